@@ -1,0 +1,76 @@
+// The one record of editor data for the whole run, and plain access to the
+// charset buffer and the character map inside it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace tilvero {
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+enum class DragMode { Swap, Copy };
+
+inline constexpr int kGlyphCount = 256;
+inline constexpr int kCharsetBytes = 2048;
+inline constexpr int kMapColumns = 81;  // capacity, x = 0..80
+inline constexpr int kMapRows = 51;     // capacity, y = 0..50
+inline constexpr int kMapCells = kMapColumns * kMapRows;
+
+using CharsetBuffer = std::array<std::uint8_t, kCharsetBytes>;
+using CharacterMap = std::array<std::int32_t, kMapCells>;
+using BitReverseTable = std::array<std::uint32_t, 256>;
+
+struct EditorState {
+    CharsetBuffer charset{};
+    std::uint8_t currentChar = 0;
+    std::int32_t cursorColumn = 0;
+    std::int32_t cursorRow = 0;
+    Rgb colorBit0{0, 0, 0};
+    Rgb colorBit1{255, 255, 255};
+    // Mirrors of the range check box and the two track bars. The Qt layer
+    // writes them on every change of the controls, so a reader always sees
+    // the control's state at the moment of use.
+    bool rangeEnabled = false;
+    int rangeBegin = 0;
+    int rangeEnd = 0;
+    // Mirror of the "Drag mode" check marks: Swap exactly when item 18 is checked.
+    DragMode dragMode = DragMode::Swap;
+    bool dragInProgress = false;
+    std::int32_t dragSource = 0;
+    CharacterMap characterMap{};
+    std::int32_t mapWidth = 40;
+    std::int32_t mapHeight = 24;
+    std::int32_t mapGridVisible = 1;
+    std::int32_t mapPopupColumn = -1;
+    std::int32_t mapPopupRow = -1;
+    bool mapWindowAvailable = false;
+    BitReverseTable bitReverseTable{};
+    std::array<std::uint8_t, 8> rotationScratch{};
+    std::string lastDirectory;
+    std::string mapFilePath;
+    std::string titleBase = "tilvero v2 0.9g";
+    std::uint32_t glyphClipboardFormatId = 0;
+    std::int32_t atariScreenCodes = 0;
+};
+
+// Gives every field its start value. currentDirectory is the process's
+// working directory; a separator is appended when it lacks one.
+void initEditorState(EditorState& state, const std::string& currentDirectory);
+void buildBitReverseTable(EditorState& state);
+void fillCharacterMapInitial(EditorState& state);
+
+// (low, high) of the two range track bars, both ends included.
+std::pair<int, int> effectiveRange(const EditorState& state);
+
+inline std::uint8_t& glyphRow(EditorState& s, int glyph, int row) { return s.charset[8 * glyph + row]; }
+inline std::uint8_t glyphRow(const EditorState& s, int glyph, int row) { return s.charset[8 * glyph + row]; }
+inline std::int32_t& mapCell(EditorState& s, int x, int y) { return s.characterMap[kMapRows * x + y]; }
+inline std::int32_t mapCell(const EditorState& s, int x, int y) { return s.characterMap[kMapRows * x + y]; }
+
+}  // namespace tilvero

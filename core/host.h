@@ -1,0 +1,70 @@
+// What the core and the file operations need from the rest of the editor:
+// the display rules, the controls that show state, the user's answers and the
+// clipboard. The editor implements it; tests stand in for it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tilvero {
+
+// A modal file requester. patterns is a list of labels and patterns in turn,
+// separated by '|'. An empty path in the answer means the user cancelled.
+struct FileRequest {
+    std::string title;
+    std::string defaultPath;
+    std::string patterns;
+};
+
+struct FileChoice {
+    std::string path;
+    int patternIndex = 0;
+};
+
+// The system clipboard as the glyph format needs it. Formats are registered
+// by name; 0 is never a valid identifier.
+class ClipboardPort {
+public:
+    virtual ~ClipboardPort() = default;
+    virtual std::uint32_t registerFormat(std::string_view name) = 0;  // 0 on failure
+    virtual bool open() = 0;
+    virtual void close() = 0;
+    // The block stored under the format, or nothing when there is none.
+    virtual std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) = 0;
+    // Stores the block beside what other programs placed there under other
+    // formats; an earlier block under the same format is replaced.
+    virtual void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) = 0;
+};
+
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+
+    // Display rules: every glyph change ends in refreshCharset, every map
+    // change in redrawMap, every track bar change in updateRangeLabels.
+    virtual void refreshCharset() = 0;
+    virtual void redrawMap() = 0;
+    virtual void updateRangeLabels() = 0;
+
+    // Controls that show editor state: called after the core changed it.
+    virtual void showRangeTrackBars() = 0;  // rangeBegin / rangeEnd
+    virtual void showDragMode() = 0;        // the two drag-mode check marks
+    virtual void showMapGrid() = 0;         // the "Grid on map" check mark
+    // MapCanvas at (0,0) sized 16*mapWidth x 16*mapHeight, the map window's
+    // client area fitted to it in place, the map redrawn, the window shown
+    // and activated. Does nothing when the map window is absent.
+    virtual void showMapSize() = 0;
+
+    // Modal exchanges with the user.
+    virtual void messageBox(std::string_view title, std::string_view text) = 0;
+    virtual bool askYesNo(std::string_view title, std::string_view text) = 0;
+    virtual FileChoice openRequester(const FileRequest& request) = 0;
+    virtual FileChoice saveRequester(const FileRequest& request) = 0;
+
+    virtual ClipboardPort& clipboard() = 0;
+};
+
+}  // namespace tilvero

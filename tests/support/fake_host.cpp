@@ -1,0 +1,68 @@
+#include "tests/support/fake_host.h"
+
+namespace tilvero::testing {
+
+std::uint32_t FakeClipboard::registerFormat(std::string_view name)
+{
+    if (registrationFails)
+        return 0;
+    auto [it, inserted] = names.try_emplace(std::string(name), static_cast<std::uint32_t>(0xC000 + names.size()));
+    return it->second;
+}
+
+bool FakeClipboard::open()
+{
+    if (openFails || isOpen)
+        return false;
+    isOpen = true;
+    ++opens;
+    return true;
+}
+
+void FakeClipboard::close()
+{
+    isOpen = false;
+    ++closes;
+}
+
+std::optional<std::vector<std::uint8_t>> FakeClipboard::data(std::uint32_t format)
+{
+    auto it = blocks.find(format);
+    if (it == blocks.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void FakeClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) { blocks[format] = bytes; }
+
+bool FakeHost::askYesNo(std::string_view title, std::string_view text)
+{
+    questions.push_back({std::string(title), std::string(text)});
+    if (yesNoAnswers.empty())
+        return false;
+    bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+}
+
+FileChoice FakeHost::openRequester(const FileRequest& request)
+{
+    openRequests.push_back(request);
+    if (fileChoices.empty())
+        return {};
+    FileChoice c = fileChoices.front();
+    fileChoices.pop_front();
+    return c;
+}
+
+FileChoice FakeHost::saveRequester(const FileRequest& request)
+{
+    saveRequests.push_back(request);
+    if (fileChoices.empty())
+        return {};
+    FileChoice c = fileChoices.front();
+    fileChoices.pop_front();
+    return c;
+}
+
+}  // namespace tilvero::testing

@@ -1,0 +1,72 @@
+// Scripted stand-ins for the clipboard and the editor host: they record what
+// the code under test asked for and answer from queues the test fills.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/host.h"
+
+namespace tilvero::testing {
+
+struct Message {
+    std::string title;
+    std::string text;
+    friend bool operator==(const Message&, const Message&) = default;
+};
+
+class FakeClipboard : public ClipboardPort {
+public:
+    std::uint32_t registerFormat(std::string_view name) override;
+    bool open() override;
+    void close() override;
+    std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) override;
+    void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) override;
+
+    bool registrationFails = false;
+    bool openFails = false;
+    bool isOpen = false;
+    int opens = 0;
+    int closes = 0;
+    std::map<std::string, std::uint32_t> names;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;
+};
+
+class FakeHost : public EditorHost {
+public:
+    void refreshCharset() override { ++refreshes; }
+    void redrawMap() override { ++mapRedraws; }
+    void updateRangeLabels() override { ++labelUpdates; }
+    void showRangeTrackBars() override { ++trackBarShows; }
+    void showDragMode() override { ++dragModeShows; }
+    void showMapGrid() override { ++gridShows; }
+    void showMapSize() override { ++mapSizeShows; }
+    void messageBox(std::string_view title, std::string_view text) override
+    {
+        messages.push_back({std::string(title), std::string(text)});
+    }
+    bool askYesNo(std::string_view title, std::string_view text) override;
+    FileChoice openRequester(const FileRequest& request) override;
+    FileChoice saveRequester(const FileRequest& request) override;
+    ClipboardPort& clipboard() override { return clipboardFake; }
+
+    int refreshes = 0;
+    int mapRedraws = 0;
+    int labelUpdates = 0;
+    int trackBarShows = 0;
+    int dragModeShows = 0;
+    int gridShows = 0;
+    int mapSizeShows = 0;
+    std::vector<Message> messages;
+    std::vector<Message> questions;
+    std::deque<bool> yesNoAnswers;           // empty: answers No
+    std::vector<FileRequest> openRequests;
+    std::vector<FileRequest> saveRequests;
+    std::deque<FileChoice> fileChoices;      // empty: the user cancels
+    FakeClipboard clipboardFake;
+};
+
+}  // namespace tilvero::testing

@@ -1,0 +1,90 @@
+// A scripted stand-in for the windowing toolkit, so the editor's whole event
+// path can run without a display.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_host.h"
+#include "ui/platform.h"
+
+namespace tilvero::testing {
+
+class FakePlatform : public Platform {
+public:
+    bool openMainWindow() override { calls.push_back("openMainWindow"); return mainWindowOpens; }
+    void createControls(ControlGroup group) override
+    {
+        calls.push_back(group == ControlGroup::Range ? "createControls:Range" : "createControls:Editing");
+    }
+    bool createMenu(int menu) override
+    {
+        calls.push_back("createMenu:" + std::to_string(menu));
+        return !failingMenus.count(menu);
+    }
+    void enableOverviewDrop() override { calls.push_back("enableOverviewDrop"); }
+    bool openMapWindow() override { calls.push_back("openMapWindow"); return mapWindowOpens; }
+    void focusOverview() override { calls.push_back("focusOverview"); }
+
+    void setWindowTitle(int window, const std::string& text) override { titles[window] = text; }
+    void setControlText(int gadget, const std::string& text) override { texts[gadget] = text; }
+    void setTrackBarPosition(int gadget, int value) override { trackBars[gadget] = value; }
+    void canvasUpdated(int gadget) override { ++canvasUpdates[gadget]; }
+    void resizeMapCanvas(int width, int height) override { mapCanvasSize = {width, height}; }
+    void showMapWindow() override { mapWindowShown = true; ++mapWindowShows; }
+    void hideMapWindow() override { mapWindowShown = false; }
+
+    void setMenuItemChecked(int commandId, bool checked) override { menuChecked[commandId] = checked; }
+    void setMenuItemEnabled(int commandId, bool enabled) override { menuEnabled[commandId] = enabled; }
+    void showPopup(int menu) override { popups.push_back(menu); }
+
+    void messageBox(std::string_view title, std::string_view text) override
+    {
+        messages.push_back({std::string(title), std::string(text)});
+    }
+    bool askYesNo(std::string_view title, std::string_view text) override;
+    FileChoice openRequester(const FileRequest& request) override;
+    FileChoice saveRequester(const FileRequest& request) override;
+    std::optional<Rgb> chooseColour() override;
+    ClipboardPort& clipboard() override { return clipboardFake; }
+
+    bool beginDrawing(Surface surface) override { return !failingSurfaces.count(surface); }
+    bool escapeHeld() override { return escape; }
+    void quit() override { quitCalled = true; }
+
+    // Script
+    bool mainWindowOpens = true;
+    bool mapWindowOpens = true;
+    std::set<int> failingMenus;
+    std::set<Surface> failingSurfaces;
+    bool escape = false;
+    std::deque<bool> yesNoAnswers;
+    std::deque<FileChoice> fileChoices;
+    std::deque<std::optional<Rgb>> colourAnswers;  // empty: cancelled
+
+    // Record
+    std::vector<std::string> calls;
+    std::map<int, std::string> titles;
+    std::map<int, std::string> texts;
+    std::map<int, int> trackBars;
+    std::map<int, int> canvasUpdates;
+    std::pair<int, int> mapCanvasSize{1280, 800};
+    bool mapWindowShown = false;
+    int mapWindowShows = 0;
+    std::map<int, bool> menuChecked;
+    std::map<int, bool> menuEnabled;
+    std::vector<int> popups;
+    std::vector<Message> messages;
+    std::vector<Message> questions;
+    std::vector<FileRequest> openRequests;
+    std::vector<FileRequest> saveRequests;
+    int colourRequests = 0;
+    bool quitCalled = false;
+    FakeClipboard clipboardFake;
+};
+
+}  // namespace tilvero::testing

@@ -1,0 +1,117 @@
+// The editor object: owns the state and the rendering, runs start-up, and
+// takes every translated toolkit event through one function, as the main
+// loop does: the Escape test first, then routing by kind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/editor_state.h"
+#include "core/host.h"
+#include "ui/platform.h"
+#include "ui/rendering.h"
+
+namespace tilvero {
+
+// The CanvasEvent codes a canvas reports.
+enum CanvasEvent : int {
+    EvLeftClick = 0,
+    EvRightClick = 1,
+    EvLeftDoubleClick = 2,
+    EvRightDoubleClick = 3,
+    EvPointerEnter = 65537,
+    EvPointerLeave = 65538,
+    EvPointerMove = 65539,
+    EvLeftDown = 65540,
+    EvLeftUp = 65541,
+    EvRightDown = 65542,
+    EvRightUp = 65543,
+    EvMiddleDown = 65544,
+    EvMiddleUp = 65545,
+    EvWheel = 65546,
+    EvKeyDown = 65547,
+    EvKeyUp = 65548,
+    EvCharacter = 65549,
+};
+
+// Virtual-key codes used by the editor.
+enum VirtualKey : int { VkEscape = 27, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40, VkInsert = 45, VkDelete = 46 };
+
+enum ButtonBits : int { LeftButtonBit = 1, RightButtonBit = 2, MiddleButtonBit = 4 };
+
+struct EditorEvent {
+    enum class Kind { Control, Menu, FileDrop, Close, Other };
+    Kind kind = Kind::Other;
+    int target = 0;   // gadget (Control, FileDrop), command id (Menu), window (Close)
+    int type = 0;     // CanvasEvent code of a control event
+    int x = 0, y = 0; // pointer, relative to the drawing area
+    int buttons = 0;  // ButtonBits held
+    int key = 0;      // virtual-key code
+    std::string paths;  // dropped paths joined by '\n'
+
+    static EditorEvent control(int gadget, int type, int x = 0, int y = 0, int buttons = 0, int key = 0)
+    {
+        return {Kind::Control, gadget, type, x, y, buttons, key, {}};
+    }
+    static EditorEvent menu(int command) { return {Kind::Menu, command, 0, 0, 0, 0, 0, {}}; }
+    static EditorEvent drop(int gadget, std::string paths) { return {Kind::FileDrop, gadget, 0, 0, 0, 0, 0, std::move(paths)}; }
+    static EditorEvent close(int window) { return {Kind::Close, window, 0, 0, 0, 0, 0, {}}; }
+};
+
+class Editor final : public EditorHost {
+public:
+    explicit Editor(Platform& platform);
+
+    // Start-up up to the main loop. arguments are the command-line arguments
+    // after the program name; currentDirectory the process's working directory.
+    void startUp(const std::vector<std::string>& arguments, const std::string& currentDirectory);
+
+    // One pass of the main loop for an event that has arrived. Returns false
+    // once the editor has ended (platform.quit() has then been called).
+    bool handleEvent(const EditorEvent& event);
+    bool running() const { return running_; }
+
+    // The Qt layer mirrors the range check box and track bars here on every change.
+    void controlValueChanged(int gadget, int value);
+
+    EditorState& state() { return state_; }
+    const EditorState& state() const { return state_; }
+    Renderer& renderer() { return renderer_; }
+    Platform& platform() { return platform_; }
+
+    void buildMenus();
+    void dispatchCommand(int command);
+    void handleControlEvent(const EditorEvent& event);
+    void selectGlyphAt(int x, int y);
+    void paintEditorPixel(int x, int y, bool set);
+    // The "Char" menu is about to open: Paste follows the clipboard.
+    void onCharMenuAboutToShow();
+
+    // EditorHost
+    void refreshCharset() override;
+    void redrawMap() override;
+    void updateRangeLabels() override;
+    void showRangeTrackBars() override;
+    void showDragMode() override;
+    void showMapGrid() override;
+    void showMapSize() override;
+    void messageBox(std::string_view title, std::string_view text) override;
+    bool askYesNo(std::string_view title, std::string_view text) override;
+    FileChoice openRequester(const FileRequest& request) override;
+    FileChoice saveRequester(const FileRequest& request) override;
+    ClipboardPort& clipboard() override;
+
+private:
+    void shutDown();
+    void chooseColour(int command);
+
+    Platform& platform_;
+    EditorState state_;
+    Renderer renderer_;
+    bool running_ = true;
+    bool mainMenuExists_ = false;
+    bool rangePopupExists_ = false;
+    bool mapEditPopupExists_ = false;
+};
+
+}  // namespace tilvero

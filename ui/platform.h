@@ -1,0 +1,91 @@
+// The editor's view of the windowing toolkit: windows, controls, menus,
+// dialogs and the clipboard, addressed by the editor's fixed numbers. The Qt
+// layer implements it; tests use a scripted stand-in. No Qt header here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/editor_state.h"
+#include "core/host.h"
+
+namespace tilvero {
+
+enum WindowNumber { MainWindowNumber = 0, MapWindowNumber = 1 };
+
+enum Gadget {
+    OverviewCanvasGadget = 0,
+    EditorCanvasGadget = 1,
+    MapCanvasGadget = 2,
+    DataFieldGadget = 3,
+    RangeCheckBoxGadget = 4,
+    RangeBeginTrackBarGadget = 5,
+    RangeEndTrackBarGadget = 6,
+    RangeBeginLabelGadget = 7,
+    RangeEndLabelGadget = 8,
+    ShiftLeftButtonGadget = 9,
+    ShiftRightButtonGadget = 10,
+    ShiftUpButtonGadget = 11,
+    ShiftDownButtonGadget = 12,
+};
+
+enum MenuNumber { MainMenuNumber = 0, RangePopupNumber = 2, MapEditPopupNumber = 3 };
+
+// The four drawing surfaces whose drawing can be refused.
+enum class Surface { OverviewImage, OverviewCanvas, EditorCanvas, MapCanvas };
+
+// The controls are created in two groups, in the order of start-up.
+enum class ControlGroup {
+    Range,   // OverviewCanvas 0, RangeBeginLabel 7, RangeBeginTrackBar 5, RangeEndLabel 8, RangeEndTrackBar 6, RangeCheckBox 4
+    Editing, // ShiftLeft 9, ShiftUp 11, ShiftDown 12, ShiftRight 10, DataField 3, EditorCanvas 1
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Start-up steps.
+    virtual bool openMainWindow() = 0;                 // 640x480 client, centred, shown
+    virtual void createControls(ControlGroup group) = 0;
+    virtual bool createMenu(int menu) = 0;             // false: the menu could not be created
+    virtual void enableOverviewDrop() = 0;
+    virtual bool openMapWindow() = 0;                  // hidden, with its MapCanvas accepting drops
+    virtual void focusOverview() = 0;
+
+    // Texts are 8-bit characters (Windows-1252 for 0x80..0x9F, Latin-1 elsewhere).
+    virtual void setWindowTitle(int window, const std::string& text) = 0;
+    virtual void setControlText(int gadget, const std::string& text) = 0;
+    // Sets a track bar from the program; reports no control event.
+    virtual void setTrackBarPosition(int gadget, int value) = 0;
+    // The canvas's image was rewritten and is complete: show it.
+    virtual void canvasUpdated(int gadget) = 0;
+    // MapCanvas moved to (0,0) and sized; the MapWindow's client area fitted
+    // to it without moving the window.
+    virtual void resizeMapCanvas(int width, int height) = 0;
+    virtual void showMapWindow() = 0;                  // shown and activated
+    virtual void hideMapWindow() = 0;
+
+    virtual void setMenuItemChecked(int commandId, bool checked) = 0;
+    virtual void setMenuItemEnabled(int commandId, bool enabled) = 0;
+    // Raises the owner window and opens the popup one pixel left of and above
+    // the pointer; a choice comes back later as a menu event.
+    virtual void showPopup(int menu) = 0;
+
+    virtual void messageBox(std::string_view title, std::string_view text) = 0;
+    virtual bool askYesNo(std::string_view title, std::string_view text) = 0;
+    virtual FileChoice openRequester(const FileRequest& request) = 0;
+    virtual FileChoice saveRequester(const FileRequest& request) = 0;
+    virtual std::optional<Rgb> chooseColour() = 0;     // black preselected; nothing on cancel
+    virtual ClipboardPort& clipboard() = 0;
+
+    // False when drawing on the surface cannot begin (fault injection).
+    virtual bool beginDrawing(Surface surface) = 0;
+
+    // Whether the Escape key is physically held down right now.
+    virtual bool escapeHeld() = 0;
+    // Leave the event loop; the process then exits with code 0.
+    virtual void quit() = 0;
+};
+
+}  // namespace tilvero
