@@ -1,0 +1,93 @@
+# Shared steps of the end-to-end tests: a private X server, the editor started
+# in a scratch home, window lookup, screenshots and pixel reads.
+set -euo pipefail
+
+BIN=$(readlink -f "$1")
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+WORK=$(mktemp -d)
+XVFB_PID=""
+EDITOR_PID=""
+
+cleanup() {
+    [ -n "$EDITOR_PID" ] && kill "$EDITOR_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+start_x() {
+    local n
+    for n in $(seq 120 220); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -dpi 96 >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        export DISPLAY=":$n"
+        for _ in $(seq 100); do
+            if xdpyinfo >/dev/null 2>&1; then return 0; fi
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+    done
+    fail "no X server"
+}
+
+# start_editor [args...]: runs the editor from $WORK with an empty home.
+start_editor() {
+    mkdir -p "$WORK/home/config"
+    (cd "$WORK" && exec env -u QT_QPA_PLATFORM HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/config" \
+        "$BIN" "$@" >"$WORK/editor.log" 2>&1) &
+    EDITOR_PID=$!
+    MAIN_WIN=$(wait_window 'tilvero v2 0.9g')
+}
+
+# wait_window NAME-REGEX: prints the id of the first visible window whose name matches.
+wait_window() {
+    local id
+    for _ in $(seq 200); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.05
+    done
+    fail "window '$1' did not appear"
+}
+
+window_name() { xdotool getwindowname "$1"; }
+
+# Sets WX WY WW WH for a window.
+window_geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$1" | sed 's/^X=/WX=/;s/^Y=/WY=/;s/^WIDTH=/WW=/;s/^HEIGHT=/WH=/')"
+}
+
+# Sets CX CY: the screen position of the main window's 640 x 480 client area below its menu bar.
+main_client_origin() {
+    window_geometry "$MAIN_WIN"
+    CX=$WX
+    CY=$((WY + WH - 480))
+}
+
+# wait_exit SECONDS: waits for the editor to end and prints its exit code.
+wait_exit() {
+    local i
+    for i in $(seq $(($1 * 20))); do
+        if ! kill -0 "$EDITOR_PID" 2>/dev/null; then
+            local rc=0
+            wait "$EDITOR_PID" || rc=$?
+            EDITOR_PID=""
+            echo "$rc"
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "running"
+}
+
+screenshot() { import -window root "$1"; }
+
+# pixel FILE X Y: prints "R,G,B" of one pixel.
+pixel() {
+    convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n 1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
+}
+
+close_request() { python3 "$HERE/xclose.py" "$1"; }
