@@ -1,0 +1,37 @@
+// The modal exchanges with the user: message boxes, file requesters and the
+// colour chooser, with the editor's 8-bit texts and byte paths.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <string_view>
+
+#include "core/editor_state.h"
+#include "core/host.h"
+
+class QWidget;
+
+namespace tilvero {
+
+// Qt's widget dialogs keep a history in a QtProject settings file of the
+// user's config directory. Nothing may outlive a run, so before the first
+// dialog the user-scope settings path is pointed at a private temporary
+// directory, removed when the application object goes. Returns that
+// directory (empty when none could be made; the settings then go nowhere).
+QString usePrivateDialogSettings();
+
+// Qt name filters from a pattern list "label|pattern|label|pattern...". Each
+// filter is "label (patterns)" and the dialog shows the label alone; a
+// trailing label without a pattern (".bmp") matches the files it names.
+QStringList nameFiltersFor(std::string_view patterns);
+
+// The default path split at its last '/' or '\': directory and proposed name.
+std::pair<QString, QString> splitDefaultPath(const QString& path);
+
+void showMessageBox(QWidget* parent, const QString& title, const QString& text);
+bool askYesNoBox(QWidget* parent, const QString& title, const QString& text);
+FileChoice runFileRequester(QWidget* parent, const FileRequest& request, bool save);
+std::optional<Rgb> runColourChooser(QWidget* parent);
+
+}  // namespace tilvero

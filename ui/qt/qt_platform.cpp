@@ -1,0 +1,453 @@
+#include "ui/qt/qt_platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTextEdit>
+#include <QTextOption>
+#include <QWindow>
+
+#include "ui/commands.h"
+#include "ui/qt/canvas_widget.h"
+#include "ui/qt/dialogs.h"
+#include "ui/qt/escape_filter.h"
+#include "ui/qt/menus.h"
+#include "ui/qt/rotation_icons.h"
+#include "ui/qt/text.h"
+#include "ui/qt/windows.h"
+
+namespace tilvero {
+namespace {
+
+void tagControl(QWidget* widget, int gadget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setProperty("gadget", gadget);
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(QtPlatformOptions options) : options_(std::move(options))
+{
+    escapeFilter_ = std::make_unique<EscapeFilter>([this](QObject* o) { return belongsToEditor(o); },
+                                                   [this] { send(EditorEvent{}); });
+}
+
+QtPlatform::~QtPlatform()
+{
+    escapeFilter_.reset();
+    mapWindow_.reset();
+    mainWindow_.reset();
+}
+
+void QtPlatform::send(const EditorEvent& event)
+{
+    if (eventSink)
+        eventSink(event);
+}
+
+void QtPlatform::setCanvasImages(const RgbImage* overview, const RgbImage* editor, const RgbImage* map)
+{
+    images_[OverviewCanvasGadget] = overview;
+    images_[EditorCanvasGadget] = editor;
+    images_[MapCanvasGadget] = map;
+    for (int g : {OverviewCanvasGadget, EditorCanvasGadget, MapCanvasGadget})
+        if (auto* canvas = qobject_cast<CanvasWidget*>(control(g))) {
+            canvas->setImage(images_[g]);
+            canvas->update();
+        }
+}
+
+bool QtPlatform::belongsToEditor(QObject* object) const
+{
+    const QWidget* windows[] = {mainWindow_.get(), mapWindow_.get()};
+    if (const auto* widget = qobject_cast<QWidget*>(object)) {
+        for (const QWidget* w : windows)
+            if (w && widget->window() == w)
+                return true;
+    } else if (const auto* window = qobject_cast<QWindow*>(object)) {
+        for (const QWidget* w : windows)
+            if (w && w->windowHandle() == window)
+                return true;
+    }
+    return false;
+}
+
+QWidget* QtPlatform::control(int gadget) const
+{
+    const auto it = controls_.find(gadget);
+    return it == controls_.end() ? nullptr : it->second.data();
+}
+
+QMenu* QtPlatform::popup(int menu) const
+{
+    if (menu == RangePopupNumber)
+        return rangePopup_;
+    if (menu == MapEditPopupNumber)
+        return mapEditPopup_;
+    return nullptr;
+}
+
+QAction* QtPlatform::mainMenuAction(int command) const
+{
+    const auto it = mainActions_.find(command);
+    return it == mainActions_.end() ? nullptr : it->second;
+}
+
+// Windows
+
+bool QtPlatform::openMainWindow()
+{
+    mainWindow_ = std::make_unique<MainWindow>();
+    mainWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MainWindowNumber)); });
+    mainWindow_->centreOnScreen();
+    mainWindow_->show();
+    mainWindow_->activateWindow();
+    return true;
+}
+
+bool QtPlatform::openMapWindow()
+{
+    if (options_.mapWindowFails || !mainWindow_)
+        return false;
+    mapWindow_ = std::make_unique<MapWindow>();
+    mapWindow_->setWindowTitle(QStringLiteral("Character map"));
+    mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
+    mapWindow_->move(mainWindow_->frameGeometry().topLeft() + QPoint(40, 40));
+    CanvasWidget* canvas = addCanvas(MapCanvasGadget, "MapCanvas", mapWindow_.get(), {0, 0, 1280, 800}, false);
+    canvas->acceptFileDrops(true);
+    if (mapEditPopup_)
+        mapEditPopup_->setParent(mapWindow_.get(), mapEditPopup_->windowFlags());
+    return true;
+}
+
+void QtPlatform::setWindowTitle(int window, const std::string& text)
+{
+    QWidget* w = window == MainWindowNumber ? static_cast<QWidget*>(mainWindow_.get())
+                                            : window == MapWindowNumber ? mapWindow_.get() : nullptr;
+    if (w)
+        w->setWindowTitle(eightBitToQString(text));
+}
+
+void QtPlatform::resizeMapCanvas(int width, int height)
+{
+    QWidget* canvas = control(MapCanvasGadget);
+    if (!mapWindow_ || !canvas)
+        return;
+    width = std::clamp(width, 1, 1280);
+    height = std::clamp(height, 1, 800);
+    canvas->setGeometry(0, 0, width, height);
+    mapWindow_->setFixedSize(width, height);
+}
+
+void QtPlatform::showMapWindow()
+{
+    if (!mapWindow_)
+        return;
+    if (!mapWindowPlaced_) {
+        // The main window's frame is known by now; it may not have been at start-up.
+        mapWindowPlaced_ = true;
+        mapWindow_->move(mainWindow_->frameGeometry().topLeft() + QPoint(40, 40));
+    }
+    mapWindow_->show();
+    mapWindow_->raise();
+    mapWindow_->activateWindow();
+}
+
+void QtPlatform::hideMapWindow()
+{
+    if (mapWindow_)
+        mapWindow_->hide();
+}
+
+// Controls
+
+CanvasWidget* QtPlatform::addCanvas(int gadget, const char* name, QWidget* parent, QRect geometry, bool sunken)
+{
+    auto* canvas = new CanvasWidget(gadget, sunken ? CanvasWidget::Border::Sunken : CanvasWidget::Border::None, parent);
+    tagControl(canvas, gadget, name);
+    canvas->setGeometry(geometry);
+    canvas->setImage(images_[gadget]);
+    canvas->setEventSink([this](const EditorEvent& e) { send(e); });
+    canvas->show();
+    controls_[gadget] = canvas;
+    return canvas;
+}
+
+QLabel* QtPlatform::addLabel(int gadget, const char* name, QRect geometry, const char* text)
+{
+    auto* label = new QLabel(QString::fromLatin1(text), mainWindow_->clientArea());
+    tagControl(label, gadget, name);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setGeometry(geometry);
+    label->show();
+    controls_[gadget] = label;
+    return label;
+}
+
+QSlider* QtPlatform::addTrackBar(int gadget, const char* name, QRect geometry)
+{
+    auto* slider = new QSlider(Qt::Horizontal, mainWindow_->clientArea());
+    tagControl(slider, gadget, name);
+    slider->setRange(0, 255);
+    slider->setValue(0);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(1);
+    slider->setGeometry(geometry);
+    QObject::connect(slider, &QSlider::valueChanged, slider, [this, gadget](int value) {
+        if (valueSink)
+            valueSink(gadget, value);
+        if (!settingTrackBar_)
+            send(EditorEvent::control(gadget, 0));
+    });
+    slider->show();
+    controls_[gadget] = slider;
+    return slider;
+}
+
+void QtPlatform::addButton(int gadget, const char* name, QRect geometry, const char* text, const char* tooltip)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), mainWindow_->clientArea());
+    tagControl(button, gadget, name);
+    button->setToolTip(QString::fromLatin1(tooltip));
+    button->setGeometry(geometry);
+    QObject::connect(button, &QPushButton::clicked, button, [this, gadget] { send(EditorEvent::control(gadget, 0)); });
+    button->show();
+    controls_[gadget] = button;
+}
+
+void QtPlatform::createControls(ControlGroup group)
+{
+    if (!mainWindow_)
+        return;
+    QWidget* client = mainWindow_->clientArea();
+    if (group == ControlGroup::Range) {
+        CanvasWidget* overview = addCanvas(OverviewCanvasGadget, "OverviewCanvas", client, {0, 0, 260, 260}, true);
+        overview->setFocusPolicy(Qt::ClickFocus);
+        addLabel(RangeBeginLabelGadget, "RangeBeginLabel", {20, 260, 255, 20}, "Begin range:0");
+        addTrackBar(RangeBeginTrackBarGadget, "RangeBeginTrackBar", {20, 280, 255, 30});
+        addLabel(RangeEndLabelGadget, "RangeEndLabel", {20, 310, 255, 20}, "End range:0");
+        addTrackBar(RangeEndTrackBarGadget, "RangeEndTrackBar", {20, 330, 255, 30});
+        auto* check = new QCheckBox(client);
+        tagControl(check, RangeCheckBoxGadget, "RangeCheckBox");
+        check->setGeometry(0, 310, 20, 20);
+        check->setToolTip(QStringLiteral("Enable range"));
+        QObject::connect(check, &QCheckBox::toggled, check, [this](bool on) {
+            if (valueSink)
+                valueSink(RangeCheckBoxGadget, on ? 1 : 0);
+            send(EditorEvent::control(RangeCheckBoxGadget, 0));
+        });
+        check->show();
+        controls_[RangeCheckBoxGadget] = check;
+        return;
+    }
+    addButton(ShiftLeftButtonGadget, "ShiftLeftButton", {262, 128, 32, 20}, "<", "shift left");
+    addButton(ShiftUpButtonGadget, "ShiftUpButton", {294, 128, 32, 20}, "^", "shift up");
+    addButton(ShiftDownButtonGadget, "ShiftDownButton", {326, 128, 32, 20}, "v", "shift down");
+    addButton(ShiftRightButtonGadget, "ShiftRightButton", {358, 128, 32, 20}, ">", "shift right");
+    auto* field = new QTextEdit(client);
+    tagControl(field, DataFieldGadget, "DataField");
+    field->setGeometry(262, 148, 128, 40);
+    field->setToolTip(QStringLiteral("Data for char"));
+    field->setAcceptRichText(false);
+    field->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    field->setLineWrapMode(QTextEdit::WidgetWidth);
+    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QTextOption option = field->document()->defaultTextOption();
+    option.setAlignment(Qt::AlignRight);
+    field->document()->setDefaultTextOption(option);
+    field->setAcceptDrops(false);
+    field->viewport()->setAcceptDrops(false);
+    field->show();
+    controls_[DataFieldGadget] = field;
+    addCanvas(EditorCanvasGadget, "EditorCanvas", client, {262, 0, 128, 128}, false);
+}
+
+void QtPlatform::enableOverviewDrop()
+{
+    if (auto* overview = qobject_cast<CanvasWidget*>(control(OverviewCanvasGadget)))
+        overview->acceptFileDrops(true);
+}
+
+void QtPlatform::focusOverview()
+{
+    if (QWidget* overview = control(OverviewCanvasGadget))
+        overview->setFocus(Qt::OtherFocusReason);
+}
+
+void QtPlatform::setControlText(int gadget, const std::string& text)
+{
+    QWidget* widget = control(gadget);
+    const QString s = eightBitToQString(text);
+    if (auto* field = qobject_cast<QTextEdit*>(widget))
+        field->setPlainText(s);
+    else if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(s);
+    else if (auto* button = qobject_cast<QPushButton*>(widget))
+        button->setText(QString(s).replace('&', "&&"));
+}
+
+void QtPlatform::setTrackBarPosition(int gadget, int value)
+{
+    if (auto* slider = qobject_cast<QSlider*>(control(gadget))) {
+        settingTrackBar_ = true;
+        slider->setValue(value);
+        settingTrackBar_ = false;
+    }
+}
+
+void QtPlatform::canvasUpdated(int gadget)
+{
+    if (QWidget* canvas = control(gadget))
+        canvas->update();
+}
+
+bool QtPlatform::beginDrawing(Surface surface)
+{
+    if (options_.failingSurfaces.count(surface))
+        return false;
+    switch (surface) {
+    case Surface::OverviewImage: return true;
+    case Surface::OverviewCanvas: return control(OverviewCanvasGadget) != nullptr;
+    case Surface::EditorCanvas: return control(EditorCanvasGadget) != nullptr;
+    case Surface::MapCanvas: return control(MapCanvasGadget) != nullptr;
+    }
+    return false;
+}
+
+// Menus
+
+bool QtPlatform::createMenu(int menu)
+{
+    if (options_.failingMenus.count(menu) || !mainWindow_)
+        return false;
+    const CommandSink onCommand = [this](int command) { send(EditorEvent::menu(command)); };
+    switch (menu) {
+    case MainMenuNumber: {
+        auto* bar = new QMenuBar(mainWindow_.get());
+        bar->setObjectName("MainMenu");
+        BuiltMenu built = buildMenuBar(bar, mainMenuLines(), onCommand);
+        mainActions_ = built.actions;
+        if (QAction* a = mainMenuAction(CmdRotateClockwise))
+            a->setIcon(iconFromBmp32(kRotateClockwiseBmp));
+        if (QAction* a = mainMenuAction(CmdRotateAnticlockwise))
+            a->setIcon(iconFromBmp32(kRotateAnticlockwiseBmp));
+        // The shortcuts act while the main window is active, never in the map window.
+        for (const auto& [command, a] : mainActions_)
+            if (!a->shortcut().isEmpty())
+                mainWindow_->addAction(a);
+        if (const auto it = built.titles.find(QStringLiteral("Char")); it != built.titles.end())
+            QObject::connect(it->second, &QMenu::aboutToShow, it->second, [this] {
+                if (charMenuAboutToShow)
+                    charMenuAboutToShow();
+            });
+        mainWindow_->setMenuBar(bar);
+        mainWindow_->centreOnScreen();  // the bar made the window taller
+        return true;
+    }
+    case RangePopupNumber:
+    case MapEditPopupNumber: {
+        auto* popup = new QMenu(mainWindow_.get());
+        const bool range = menu == RangePopupNumber;
+        popup->setObjectName(range ? "RangePopup" : "MapEditPopup");
+        buildPopup(popup, range ? rangePopupLines() : mapEditPopupLines(), onCommand);
+        (range ? rangePopup_ : mapEditPopup_) = popup;
+        if (!range && mapWindow_)
+            popup->setParent(mapWindow_.get(), popup->windowFlags());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void QtPlatform::setMenuItemChecked(int commandId, bool checked)
+{
+    if (QAction* a = mainMenuAction(commandId))
+        a->setChecked(checked);
+}
+
+void QtPlatform::setMenuItemEnabled(int commandId, bool enabled)
+{
+    if (QAction* a = mainMenuAction(commandId))
+        a->setEnabled(enabled);
+}
+
+void QtPlatform::showPopup(int menu)
+{
+    QMenu* m = popup(menu);
+    if (!m)
+        return;
+    QWidget* owner = menu == RangePopupNumber ? static_cast<QWidget*>(mainWindow_.get()) : mapWindow_.get();
+    if (owner) {
+        owner->raise();
+        owner->activateWindow();
+    }
+    m->popup(QCursor::pos() - QPoint(1, 1));
+}
+
+// Dialogs
+
+QWidget* QtPlatform::dialogParent() const
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && belongsToEditor(active))
+        return active->window();
+    return mainWindow_.get();
+}
+
+void QtPlatform::messageBox(std::string_view title, std::string_view text)
+{
+    if (options_.messageBox)
+        options_.messageBox(eightBitToQString(title), eightBitToQString(text));
+    else
+        showMessageBox(dialogParent(), eightBitToQString(title), eightBitToQString(text));
+}
+
+bool QtPlatform::askYesNo(std::string_view title, std::string_view text)
+{
+    if (options_.askYesNo)
+        return options_.askYesNo(eightBitToQString(title), eightBitToQString(text));
+    return askYesNoBox(dialogParent(), eightBitToQString(title), eightBitToQString(text));
+}
+
+FileChoice QtPlatform::openRequester(const FileRequest& request)
+{
+    return runFileRequester(dialogParent(), request, false);
+}
+
+FileChoice QtPlatform::saveRequester(const FileRequest& request)
+{
+    return runFileRequester(dialogParent(), request, true);
+}
+
+std::optional<Rgb> QtPlatform::chooseColour() { return runColourChooser(dialogParent()); }
+
+// Loop
+
+bool QtPlatform::escapeHeld() { return escapeFilter_ && escapeFilter_->held(); }
+
+void QtPlatform::quit()
+{
+    quitRequested_ = true;
+    QCoreApplication::exit(0);
+}
+
+void connectPlatformToEditor(QtPlatform& platform, Editor& editor)
+{
+    platform.eventSink = [&editor](const EditorEvent& event) { editor.handleEvent(event); };
+    platform.valueSink = [&editor](int gadget, int value) { editor.controlValueChanged(gadget, value); };
+    platform.charMenuAboutToShow = [&editor] { editor.onCharMenuAboutToShow(); };
+    Renderer& renderer = editor.renderer();
+    platform.setCanvasImages(&renderer.overviewCanvas, &renderer.editorCanvas, &renderer.mapCanvas);
+}
+
+}  // namespace tilvero

@@ -1,0 +1,13 @@
+// The editor's texts are 8-bit characters; Qt wants Unicode.
+#pragma once
+
+#include <QString>
+#include <string_view>
+
+namespace tilvero {
+
+// Windows-1252 for 0x80..0x9F (its five holes kept as the C1 controls),
+// Latin-1 elsewhere. Stops at a NUL byte, as a C string would.
+QString eightBitToQString(std::string_view text);
+
+}  // namespace tilvero

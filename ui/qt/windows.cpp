@@ -1,0 +1,58 @@
+#include "ui/qt/windows.h"
+
+#include <QCloseEvent>
+#include <QLayout>
+#include <QScreen>
+#include <algorithm>
+
+namespace tilvero {
+
+Qt::WindowFlags editorWindowFlags()
+{
+    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+}
+
+MainWindow::MainWindow() : QMainWindow(nullptr, editorWindowFlags()), client_(new QWidget(this))
+{
+    setObjectName("MainWindow");
+    client_->setObjectName("MainClientArea");
+    client_->setFixedSize(640, 480);
+    setCentralWidget(client_);
+    // The window follows its contents: the client area plus the menu bar, if any.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameGeometry().size().expandedTo(sizeHint());
+    const int x = area.left() + std::max(0, (area.width() - frame.width()) / 2);
+    const int y = area.top() + std::max(0, (area.height() - frame.height()) / 2);
+    move(x, y);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (closeRequested_)
+        closeRequested_();
+}
+
+MapWindow::MapWindow() : QWidget(nullptr, editorWindowFlags())
+{
+    setObjectName("MapWindow");
+    setFixedSize(522, 394);
+}
+
+void MapWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (closeRequested_)
+        closeRequested_();
+}
+
+}  // namespace tilvero

@@ -1,0 +1,45 @@
+// The editor's two top-level windows. A close request is not acted on here:
+// it goes to the editor, which quits (main window) or hides the window (map).
+#pragma once
+
+#include <QMainWindow>
+#include <QWidget>
+#include <functional>
+
+namespace tilvero {
+
+// Title bar with system menu, minimise and close; no maximise, no sizing.
+Qt::WindowFlags editorWindowFlags();
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow();
+    // The 640 x 480 client area below the menu bar that holds the controls.
+    QWidget* clientArea() const { return client_; }
+    void setCloseRequestSink(std::function<void()> sink) { closeRequested_ = std::move(sink); }
+    // Outer frame centred on the screen, or at its left/top edge when larger.
+    void centreOnScreen();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* client_;
+    std::function<void()> closeRequested_;
+};
+
+class MapWindow : public QWidget {
+    Q_OBJECT
+public:
+    MapWindow();
+    void setCloseRequestSink(std::function<void()> sink) { closeRequested_ = std::move(sink); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> closeRequested_;
+};
+
+}  // namespace tilvero
