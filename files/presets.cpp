@@ -1,6 +1,95 @@
 #include "files/presets.h"
-namespace tilvero {  // placeholders
-const CharsetPreset* charsetPresetFor(int) { return nullptr; }
-void loadCharsetPreset(EditorState&, EditorHost&, const CharsetPreset&) {}
-void generateHexCharset(EditorState&, EditorHost&) {}
+
+#include <algorithm>
+#include <cstddef>
+
+#include "files/charset_data.h"
+
+namespace tilvero {
+
+namespace {
+
+// The CommandId values of ui/commands.h; files/ stays free of ui/ headers.
+constexpr int CmdCharsetIbmCga = 30;
+constexpr int CmdCharsetC64 = 31;
+constexpr int CmdCharsetAtariXl = 32;
+constexpr int CmdCharsetIbm866 = 33;
+constexpr int CmdCharsetZxSpectrum = 34;
+constexpr int CmdCharsetZx80 = 35;
+constexpr int CmdCharsetMicrosha = 36;
+constexpr int CmdCharsetJupiterAce = 37;
+
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kWhite{255, 255, 255};
+
+// Indexed by command - CmdCharsetIbmCga.
+const CharsetPreset kPresets[] = {
+    {CmdCharsetIbmCga, "IBM PC CGA", kCharsetIbmCga, 2048, false, kBlack, kWhite, false},
+    {CmdCharsetC64, "C64 CAPS", kCharsetC64, 2048, false, {46, 44, 155}, {112, 109, 235}, false},
+    {CmdCharsetAtariXl, "Atari XL", kCharsetAtariXl, 1024, true, {1, 78, 157}, {97, 174, 253}, true},
+    {CmdCharsetIbm866, "IBM PC 866", kCharsetIbm866, 2048, false, kBlack, kWhite, false},
+    {CmdCharsetZxSpectrum, "ZX Spectrum", kCharsetZxSpectrum, 1152, false, {203, 203, 203}, kBlack, false},
+    {CmdCharsetZx80, "ZX80", kCharsetZx80, 512, true, kWhite, kBlack, false},
+    {CmdCharsetMicrosha, "Microsha(USSR)", kCharsetMicrosha, 1024, true, kBlack, kWhite, false},
+    {CmdCharsetJupiterAce, "Jupiter Ace", kCharsetJupiterAce, 1024, true, kBlack, kWhite, false},
+};
+
+// Digits 0..F, 3 pixels wide in columns 0..2, rows 1..6.
+constexpr std::uint8_t HexDigitTable[16][8] = {
+    {0x00, 0xE0, 0xA0, 0xA0, 0xA0, 0xA0, 0xE0, 0x00},
+    {0x00, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x00},
+    {0x00, 0xE0, 0x20, 0xE0, 0x80, 0xA0, 0xE0, 0x00},
+    {0x00, 0xE0, 0x20, 0xE0, 0x20, 0x20, 0xE0, 0x00},
+    {0x00, 0x20, 0xA0, 0xA0, 0xE0, 0x20, 0x20, 0x00},
+    {0x00, 0xE0, 0x80, 0xE0, 0x20, 0x20, 0xE0, 0x00},
+    {0x00, 0xE0, 0x80, 0xE0, 0xA0, 0xA0, 0xE0, 0x00},
+    {0x00, 0xE0, 0x20, 0x20, 0x20, 0x20, 0x20, 0x00},
+    {0x00, 0xE0, 0xA0, 0xE0, 0xA0, 0xA0, 0xE0, 0x00},
+    {0x00, 0xE0, 0xA0, 0xE0, 0x20, 0x20, 0xE0, 0x00},
+    {0x00, 0x40, 0xA0, 0xE0, 0xA0, 0xA0, 0xA0, 0x00},
+    {0x00, 0xE0, 0xA0, 0xC0, 0xA0, 0xA0, 0xE0, 0x00},
+    {0x00, 0xE0, 0xA0, 0x80, 0x80, 0xA0, 0xE0, 0x00},
+    {0x00, 0xC0, 0xA0, 0xA0, 0xA0, 0xA0, 0xC0, 0x00},
+    {0x00, 0xE0, 0x80, 0xC0, 0x80, 0x80, 0xE0, 0x00},
+    {0x00, 0xE0, 0x80, 0xC0, 0x80, 0x80, 0x80, 0x00},
+};
+
+}  // namespace
+
+const CharsetPreset* charsetPresetFor(int command)
+{
+    const int index = command - CmdCharsetIbmCga;
+    if (index < 0 || index >= static_cast<int>(std::size(kPresets)))
+        return nullptr;
+    return &kPresets[index];
 }
+
+void loadCharsetPreset(EditorState& state, EditorHost& host, const CharsetPreset& preset)
+{
+    if (preset.setsAtariScreenCodes)
+        state.atariScreenCodes = 1;
+    // Clamped so that a malformed row can never write past the buffer.
+    const std::size_t length = std::min({static_cast<std::size_t>(std::max(preset.length, 0)),
+                                         preset.source.size(), state.charset.size()});
+    std::copy_n(preset.source.begin(), length, state.charset.begin());
+    if (preset.mirror) {
+        const std::size_t mirrored = std::min(length, state.charset.size() - length);
+        for (std::size_t i = 0; i < mirrored; ++i)
+            state.charset[length + i] = static_cast<std::uint8_t>(state.charset[i] ^ 0xFF);
+    }
+    state.colorBit0 = preset.colorBit0;
+    state.colorBit1 = preset.colorBit1;
+    host.refreshCharset();
+}
+
+void generateHexCharset(EditorState& state, EditorHost& host)
+{
+    state.colorBit1 = kWhite;
+    state.colorBit0 = kBlack;
+    for (int n = 0; n < kGlyphCount; ++n)
+        for (int r = 0; r < 8; ++r)
+            glyphRow(state, n, r) = static_cast<std::uint8_t>(HexDigitTable[n / 16][r] | (HexDigitTable[n % 16][r] >> 4));
+    host.refreshCharset();
+}
+
+}  // namespace tilvero
