@@ -1,9 +1,210 @@
 #include "files/file_ops.h"
-namespace tilvero {  // placeholders
-void loadFont(EditorState&, EditorHost&, const std::string&) {}
-void loadMap(EditorState&, EditorHost&, const std::string&) {}
-void openFile(EditorState&, EditorHost&) {}
-void saveFile(EditorState&, EditorHost&, int) {}
-void saveCharsetImage(EditorState&, EditorHost&, const RgbImage&) {}
-void handleFileDrop(EditorState&, EditorHost&, int, const std::string&) {}
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "files/file_io.h"
+
+namespace tilvero {
+
+namespace {
+
+constexpr const char* kOpenTitle = "Please choose file to load";
+constexpr const char* kSaveTitle = "Please choose file to save";
+constexpr const char* kOpenPatterns = "Font (*.fnt)|*.fnt|Character map (*.map)|*.map";
+constexpr const char* kFontPatterns = "Font (*.fnt)|*.fnt";
+constexpr const char* kMapPatterns = "Character map (*.map)|*.map";
+constexpr const char* kImagePatterns = ".bmp";
+
+constexpr int kImageSide = 256;
+constexpr int kBmpHeaderBytes = 14 + 40;
+constexpr int kBmpPixelBytes = kImageSide * kImageSide * 3;
+
+void runBetweenSizeAndRead()
+{
+    if (testhooks::betweenSizeAndRead)
+        testhooks::betweenSizeAndRead();
 }
+
+// The active area, kept inside the grid's capacity whatever the fields say.
+int activeColumns(const EditorState& state) { return std::clamp(state.mapWidth, 0, kMapColumns); }
+int activeRows(const EditorState& state) { return std::clamp(state.mapHeight, 0, kMapRows); }
+
+void save(EditorHost& host, const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    if (!writeFileAtomically(path, bytes))
+        host.messageBox("Save file", "File Error:" + path);
+}
+
+void putLittleEndian(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// 24-bit bottom-up BMP of the overview picture. A picture of another size is
+// cut or padded with black to 256 x 256.
+std::vector<std::uint8_t> encodeCharsetBmp(const RgbImage& image)
+{
+    std::vector<std::uint8_t> out(kBmpHeaderBytes + kBmpPixelBytes, 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    putLittleEndian(out, 2, static_cast<std::uint32_t>(out.size()), 4);
+    putLittleEndian(out, 10, kBmpHeaderBytes, 4);
+    putLittleEndian(out, 14, 40, 4);
+    putLittleEndian(out, 18, kImageSide, 4);
+    putLittleEndian(out, 22, kImageSide, 4);
+    putLittleEndian(out, 26, 1, 2);
+    putLittleEndian(out, 28, 24, 2);
+    putLittleEndian(out, 34, kBmpPixelBytes, 4);
+    // Compression, resolutions and colour counts stay 0.
+
+    const int width = std::min(image.width(), kImageSide);
+    const int height = std::min(image.height(), kImageSide);
+    std::size_t at = kBmpHeaderBytes;
+    for (int fileRow = 0; fileRow < kImageSide; ++fileRow) {
+        const int y = kImageSide - 1 - fileRow;
+        for (int x = 0; x < kImageSide; ++x, at += 3) {
+            if (x >= width || y >= height)
+                continue;
+            const Rgb c = image.pixel(x, y);
+            out[at] = c.b;
+            out[at + 1] = c.g;
+            out[at + 2] = c.r;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void loadFont(EditorState& state, EditorHost& host, const std::string& path)
+{
+    if (path.find_first_not_of(' ') == std::string::npos)
+        return;
+
+    const FileProbe probe = probeFile(path);
+    if (probe.kind == FileProbe::Kind::Special) {
+        host.messageBox("Read error", path);
+        return;
+    }
+    std::int64_t size = probe.size;
+    if (size == 768 && host.askYesNo("ZX font", "Do yo want to place at pos #32?")) {
+        state.currentChar = 32;
+        state.cursorColumn = 0;
+        state.cursorRow = 2;
+    }
+    if (size <= 0) {
+        host.messageBox("No file", path);
+        return;
+    }
+    const std::size_t offset = 8 * static_cast<std::size_t>(state.currentChar);
+    size = std::min<std::int64_t>(size, static_cast<std::int64_t>(kCharsetBytes - offset));
+
+    runBetweenSizeAndRead();
+    ReadableFile file = ReadableFile::open(path);
+    if (!file.isOpen()) {
+        host.messageBox("Read error", path);
+        return;
+    }
+    state.lastDirectory = directoryPart(path);
+    // A file that changed since its size was taken yields at most size bytes;
+    // a short read leaves the rest of the buffer as it was.
+    file.read(std::span(state.charset).subspan(offset, static_cast<std::size_t>(size)));
+}
+
+void loadMap(EditorState& state, EditorHost& host, const std::string& path)
+{
+    const int columns = activeColumns(state);
+    const int rows = activeRows(state);
+    const std::int64_t cells = std::int64_t{columns} * rows;
+
+    const FileProbe probe = probeFile(path);
+    if (probe.size > cells) {
+        host.messageBox("Open File", "to big map:" + path);
+        return;
+    }
+    runBetweenSizeAndRead();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(cells));
+    std::size_t count = 0;
+    {
+        ReadableFile file = ReadableFile::open(path);
+        if (!file.isOpen()) {
+            host.messageBox("Open File", "unable to open:" + path);
+            return;
+        }
+        count = file.read(bytes);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        mapCell(state, static_cast<int>(i % columns), static_cast<int>(i / columns)) = bytes[i];
+    host.redrawMap();
+    state.mapFilePath = path;
+}
+
+void openFile(EditorState& state, EditorHost& host)
+{
+    const FileChoice choice = host.openRequester({kOpenTitle, state.lastDirectory, kOpenPatterns});
+    if (choice.path.empty())
+        return;
+    state.lastDirectory = directoryPart(choice.path);
+    if (choice.patternIndex == 0) {
+        loadFont(state, host, choice.path);
+        host.refreshCharset();
+    } else if (choice.patternIndex == 1) {
+        loadMap(state, host, choice.path);
+        state.mapFilePath = choice.path;
+    }
+}
+
+void saveFile(EditorState& state, EditorHost& host, int length)
+{
+    const bool mapVariant = length == -1;
+    const std::size_t offset = 8 * static_cast<std::size_t>(state.currentChar);
+    if (!mapVariant && (length < 0 || static_cast<std::size_t>(length) + offset > kCharsetBytes)) {
+        host.messageBox("Save File", "out of size");
+        return;
+    }
+    const FileChoice choice = host.saveRequester({kSaveTitle, mapVariant ? state.mapFilePath : state.lastDirectory,
+                                                  mapVariant ? kMapPatterns : kFontPatterns});
+    if (choice.path.empty())
+        return;
+    state.lastDirectory = directoryPart(choice.path);
+    const std::string path = withExtension(choice.path, mapVariant ? ".map" : ".fnt");
+
+    if (!mapVariant) {
+        save(host, path, std::span<const std::uint8_t>(state.charset).subspan(offset, static_cast<std::size_t>(length)));
+        return;
+    }
+    const int columns = activeColumns(state);
+    const int rows = activeRows(state);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(columns) * rows);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            bytes.push_back(static_cast<std::uint8_t>(mapCell(state, x, y) & 0xFF));
+    save(host, path, bytes);
+}
+
+void saveCharsetImage(EditorState& state, EditorHost& host, const RgbImage& overviewImage)
+{
+    const FileChoice choice = host.saveRequester({kSaveTitle, state.lastDirectory, kImagePatterns});
+    if (choice.path.empty())
+        return;
+    state.lastDirectory = directoryPart(choice.path);
+    const std::string path = withExtension(choice.path, ".bmp");
+    save(host, path, encodeCharsetBmp(overviewImage));
+}
+
+void handleFileDrop(EditorState& state, EditorHost& host, int gadget, const std::string& paths)
+{
+    if (gadget == 0) {
+        loadFont(state, host, paths);
+        host.refreshCharset();
+    } else if (gadget == 2) {
+        loadMap(state, host, paths);
+        host.redrawMap();
+    }
+}
+
+}  // namespace tilvero

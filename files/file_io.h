@@ -1,0 +1,62 @@
+// Path rules and the low-level reads and writes behind the font, map and
+// image files. Paths are the local 8-bit (UTF-8) bytes the rest of the
+// editor passes around.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace tilvero {
+
+// Up to and including the last '/' or '\'; empty when there is neither.
+std::string directoryPart(const std::string& path);
+
+// Appends extension (".fnt", ".map", ".bmp") unless the last four characters,
+// lower-cased, already are it.
+std::string withExtension(const std::string& path, const std::string& extension);
+
+struct FileProbe {
+    enum class Kind { Missing, Directory, Regular, Special };
+    Kind kind = Kind::Missing;
+    // -1 missing, -2 directory, the byte count of a regular file; 0 otherwise.
+    std::int64_t size = -1;
+};
+
+// Looks at the file without opening it; symlinks are followed, so a loop
+// counts as missing.
+FileProbe probeFile(const std::string& path);
+
+// An open regular file. FIFOs, devices and directories are refused without a
+// blocking open, also when one took the place of the probed file.
+class ReadableFile {
+public:
+    static ReadableFile open(const std::string& path);
+    ReadableFile(ReadableFile&& other) noexcept;
+    ReadableFile& operator=(ReadableFile&&) = delete;
+    ~ReadableFile();
+
+    bool isOpen() const { return fd_ >= 0; }
+    // Reads up to destination.size() bytes from where the last read ended;
+    // returns how many arrived before the end of the file or an error.
+    std::size_t read(std::span<std::uint8_t> destination);
+
+private:
+    explicit ReadableFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Replaces the file at path with bytes in one step: on any failure the old
+// file stays as it was and nothing else is left in its directory.
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Seams for the tests of the failure paths; the editor leaves them alone.
+namespace testhooks {
+// When >= 0, every atomic write fails once it has written this many bytes.
+inline std::int64_t failWriteAfterBytes = -1;
+// Runs between the size check and the read of a font or map load.
+inline std::function<void()> betweenSizeAndRead;
+}  // namespace testhooks
+
+}  // namespace tilvero
