@@ -1,13 +1,132 @@
 #include "core/map_ops.h"
-namespace tilvero {  // placeholders
-void setMapSize(EditorState&, EditorHost&, int, int) {}
-void fillMap(EditorState&, EditorHost&) {}
-void toggleMapGrid(EditorState&, EditorHost&) {}
-void setMapCell(EditorState&, EditorHost&, int, int) {}
-void mapInsertChar(EditorState&, EditorHost&) {}
-void mapDeleteChar(EditorState&, EditorHost&) {}
-void mapInsertLine(EditorState&, EditorHost&) {}
-void mapDeleteLine(EditorState&, EditorHost&) {}
-void mapInsertColumn(EditorState&, EditorHost&) {}
-void mapDeleteColumn(EditorState&, EditorHost&) {}
+
+#include <algorithm>
+
+namespace tilvero {
+
+namespace {
+
+// The active size as the cell loops may use it: the loops reach one column
+// and one row beyond it, so it is held to 80 x 50 whatever the fields say.
+struct ActiveArea {
+    int w;
+    int h;
+};
+
+ActiveArea activeArea(const EditorState& state)
+{
+    return {std::clamp(state.mapWidth, 1, kMapColumns - 1), std::clamp(state.mapHeight, 1, kMapRows - 1)};
 }
+
+bool insideCapacity(int x, int y) { return x >= 0 && x < kMapColumns && y >= 0 && y < kMapRows; }
+
+// The frame of the six popup operations: without a remembered cell (or with
+// one the grid cannot hold) nothing happens; otherwise the edit, the redraw,
+// and the cell is forgotten so the next operation needs a new right click.
+template <typename Edit>
+void popupOperation(EditorState& state, EditorHost& host, Edit edit)
+{
+    const int px = state.mapPopupColumn;
+    const int py = state.mapPopupRow;
+    if (!insideCapacity(px, py))
+        return;
+    edit(px, py, activeArea(state));
+    host.redrawMap();
+    state.mapPopupColumn = -1;
+    state.mapPopupRow = -1;
+}
+
+}  // namespace
+
+void setMapSize(EditorState& state, EditorHost& host, int width, int height)
+{
+    state.mapWidth = width;
+    state.mapHeight = height;
+    host.showMapSize();
+}
+
+void fillMap(EditorState& state, EditorHost& host)
+{
+    const ActiveArea a = activeArea(state);
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x)
+            mapCell(state, x, y) = state.currentChar;
+    host.redrawMap();
+}
+
+void toggleMapGrid(EditorState& state, EditorHost& host)
+{
+    state.mapGridVisible = 1 - state.mapGridVisible;
+    host.showMapGrid();
+    host.redrawMap();
+}
+
+void setMapCell(EditorState& state, EditorHost& host, int x, int y)
+{
+    if (!insideCapacity(x, y))
+        return;
+    mapCell(state, x, y) = state.currentChar;
+    host.redrawMap();
+}
+
+void mapInsertChar(EditorState& state, EditorHost& host)
+{
+    popupOperation(state, host, [&state](int px, int py, ActiveArea a) {
+        if (px < a.w)
+            for (int t = std::min(a.w, kMapColumns - 2); t >= px; --t)
+                mapCell(state, t + 1, py) = mapCell(state, t, py);
+        mapCell(state, px, py) = 0;
+    });
+}
+
+void mapDeleteChar(EditorState& state, EditorHost& host)
+{
+    popupOperation(state, host, [&state](int px, int py, ActiveArea a) {
+        if (px < a.w)
+            for (int x = px; x <= a.w - 1; ++x)
+                mapCell(state, x, py) = mapCell(state, x + 1, py);
+        mapCell(state, a.w - 1, py) = 0;
+    });
+}
+
+void mapInsertLine(EditorState& state, EditorHost& host)
+{
+    popupOperation(state, host, [&state](int, int py, ActiveArea a) {
+        for (int y = a.h; y >= py; --y)
+            for (int x = 0; x <= a.w; ++x)
+                mapCell(state, x, y) = y == py ? 0 : mapCell(state, x, y - 1);
+    });
+}
+
+void mapDeleteLine(EditorState& state, EditorHost& host)
+{
+    popupOperation(state, host, [&state](int, int py, ActiveArea a) {
+        for (int y = py; y <= a.h - 1; ++y)
+            for (int x = 0; x <= a.w; ++x)
+                mapCell(state, x, y) = y < a.h - 1 ? mapCell(state, x, y + 1) : 0;
+    });
+}
+
+void mapInsertColumn(EditorState& state, EditorHost& host)
+{
+    popupOperation(state, host, [&state](int px, int, ActiveArea a) {
+        for (int y = 0; y < a.h; ++y) {
+            for (int x = a.w - 1; x >= px; --x)
+                mapCell(state, x + 1, y) = mapCell(state, x, y);
+            mapCell(state, px, y) = 0;
+        }
+    });
+}
+
+void mapDeleteColumn(EditorState& state, EditorHost& host)
+{
+    popupOperation(state, host, [&state](int px, int, ActiveArea a) {
+        for (int y = 0; y < a.h; ++y) {
+            for (int x = px; x <= a.w - 1; ++x)
+                mapCell(state, x, y) = mapCell(state, x + 1, y);
+            mapCell(state, a.w - 1, y) = 0;
+        }
+    });
+}
+
+}  // namespace tilvero

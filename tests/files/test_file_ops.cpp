@@ -9,36 +9,39 @@ const Message kZxQuestion{"ZX font", "Do yo want to place at pos #32?"};
 
 // ---- Font loading ----
 
-TEST_F(FileOpsTest, ZxFontAnsweredYesGoesToGlyph32AndMovesTheCursor)
+class ZxFontTest : public FileOpsTest {
+protected:
+    // Loads a 768-byte font at glyph 200, answering the question with yes.
+    Bytes loadAnswering(bool yes)
+    {
+        selectGlyph(200);
+        const Bytes font = pattern(768);
+        writeBytes(file("zx.fnt"), font);
+        host.yesNoAnswers.push_back(yes);
+        loadFont(state, host, file("zx.fnt"));
+        EXPECT_EQ(host.questions, std::vector<Message>{kZxQuestion});
+        EXPECT_TRUE(host.messages.empty());
+        EXPECT_EQ(state.lastDirectory, dir);
+        return font;
+    }
+};
+
+TEST_F(ZxFontTest, AnsweredYesGoesToGlyph32AndMovesTheCursor)
 {
-    selectGlyph(200);
-    const Bytes font = pattern(768);
-    writeBytes(file("zx.fnt"), font);
-    host.yesNoAnswers.push_back(true);
+    const Bytes font = loadAnswering(true);
 
-    loadFont(state, host, file("zx.fnt"));
-
-    EXPECT_EQ(host.questions, std::vector<Message>{kZxQuestion});
     EXPECT_EQ(state.currentChar, 32);
     EXPECT_EQ(state.cursorColumn, 0);
     EXPECT_EQ(state.cursorRow, 2);
     EXPECT_EQ(charsetBytes(256, 768), font);
     EXPECT_EQ(charsetBytes(0, 256), charsetBytesBefore(0, 256));
     EXPECT_EQ(charsetBytes(1024, 1024), charsetBytesBefore(1024, 1024));
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(state.lastDirectory, dir);
 }
 
-TEST_F(FileOpsTest, ZxFontAnsweredNoLoadsWhatFitsFromTheCursor)
+TEST_F(ZxFontTest, AnsweredNoLoadsWhatFitsFromTheCursor)
 {
-    selectGlyph(200);
-    const Bytes font = pattern(768);
-    writeBytes(file("zx.fnt"), font);
-    host.yesNoAnswers.push_back(false);
+    const Bytes font = loadAnswering(false);
 
-    loadFont(state, host, file("zx.fnt"));
-
-    EXPECT_EQ(host.questions, std::vector<Message>{kZxQuestion});
     EXPECT_EQ(state.currentChar, 200);
     EXPECT_EQ(state.cursorColumn, 200 % 16);
     EXPECT_EQ(state.cursorRow, 200 / 16);
