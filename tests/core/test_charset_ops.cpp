@@ -6,21 +6,12 @@
 #include <vector>
 
 #include "core/charset_ops.h"
-#include "tests/support/fake_host.h"
+#include "tests/core/recording_host.h"
 
 namespace tilvero {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// Records the order of the calls that must follow one another.
-class OrderHost : public testing::FakeHost {
-public:
-    void refreshCharset() override { calls.push_back("refresh"); FakeHost::refreshCharset(); }
-    void updateRangeLabels() override { calls.push_back("labels"); FakeHost::updateRangeLabels(); }
-    void showRangeTrackBars() override { calls.push_back("trackbars"); FakeHost::showRangeTrackBars(); }
-    std::vector<std::string> calls;
-};
 
 class CharsetOps : public ::testing::Test {
 protected:
@@ -44,7 +35,7 @@ protected:
     }
 
     EditorState state;
-    OrderHost host;
+    testing::RecordingHost host;
     CharsetBuffer original{};
 };
 

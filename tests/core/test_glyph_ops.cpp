@@ -72,15 +72,25 @@ TEST_F(GlyphOps, WorkedExampleOnTheFGlyph)
     }
 }
 
-TEST_F(GlyphOps, HorizontalShiftsWrapTheEdgeColumn)
+TEST_F(GlyphOps, EdgePixelsLandWhereTheyShould)
 {
-    state.currentChar = 3;
-    setGlyph(3, {0x81, 0x01, 0x80, 0, 0, 0, 0, 0});
-    apply(GlyphOp::ShiftLeft);
-    EXPECT_EQ(glyph(3), (Rows{0x03, 0x02, 0x01, 0, 0, 0, 0, 0}));
-    setGlyph(3, {0x81, 0x01, 0x80, 0, 0, 0, 0, 0});
-    apply(GlyphOp::ShiftRight);
-    EXPECT_EQ(glyph(3), (Rows{0xC0, 0x80, 0x40, 0, 0, 0, 0, 0}));
+    struct Case {
+        GlyphOp op;
+        Rows before, after;
+    };
+    const Case cases[] = {
+        {GlyphOp::ShiftLeft, {0x81, 0x01, 0x80}, {0x03, 0x02, 0x01}},
+        {GlyphOp::ShiftRight, {0x81, 0x01, 0x80}, {0xC0, 0x80, 0x40}},
+        // Top-left corner: clockwise to the top-right, anticlockwise to the bottom-left.
+        {GlyphOp::RotateClockwise, {0x80}, {0x01}},
+        {GlyphOp::RotateClockwise, {0x01}, {0, 0, 0, 0, 0, 0, 0, 0x01}},
+        {GlyphOp::RotateAnticlockwise, {0x80}, {0, 0, 0, 0, 0, 0, 0, 0x80}},
+    };
+    for (const Case& c : cases) {
+        setGlyph(0, c.before);
+        apply(c.op);
+        EXPECT_EQ(glyph(0), c.after) << static_cast<int>(c.op);
+    }
 }
 
 // Reference turns pixel by pixel: (x, y) is bit 7-x of row y.
@@ -109,13 +119,6 @@ TEST_F(GlyphOps, TurnsMatchThePixelRuleWhateverTheScratchHeld)
             EXPECT_EQ(glyph(0), turnReference(g, clockwise)) << (clockwise ? "clockwise" : "anticlockwise");
         }
     }
-    // Top-left corner: clockwise to top-right, anticlockwise to bottom-left.
-    setGlyph(0, {0x80, 0, 0, 0, 0, 0, 0, 0});
-    apply(GlyphOp::RotateClockwise);
-    EXPECT_EQ(glyph(0), (Rows{0x01, 0, 0, 0, 0, 0, 0, 0}));
-    setGlyph(0, {0x80, 0, 0, 0, 0, 0, 0, 0});
-    apply(GlyphOp::RotateAnticlockwise);
-    EXPECT_EQ(glyph(0), (Rows{0, 0, 0, 0, 0, 0, 0, 0x80}));
 }
 
 TEST_F(GlyphOps, SequencesThatGiveTheGlyphBack)

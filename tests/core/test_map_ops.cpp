@@ -5,17 +5,12 @@
 #include <vector>
 
 #include "core/map_ops.h"
-#include "tests/support/fake_host.h"
+#include "tests/core/recording_host.h"
 
 namespace tilvero {
 namespace {
 
-class OrderHost : public testing::FakeHost {
-public:
-    void redrawMap() override { calls.push_back("redraw"); FakeHost::redrawMap(); }
-    void showMapGrid() override { calls.push_back("grid"); FakeHost::showMapGrid(); }
-    std::vector<std::string> calls;
-};
+using PopupOp = void (*)(EditorState&, EditorHost&);
 
 class MapOps : public ::testing::Test {
 protected:
@@ -41,130 +36,111 @@ protected:
         EXPECT_EQ(state.mapPopupColumn, -1);
         EXPECT_EQ(state.mapPopupRow, -1);
     }
+    // One popup operation on the untouched map, compared over the whole grid
+    // with the original as edit changes it.
+    template <typename Edit>
+    void expectPopupResult(PopupOp op, int px, int py, Edit edit)
+    {
+        state.characterMap = original;
+        rightClickAt(px, py);
+        op(state, host);
+        CharacterMap expected = original;
+        edit(expected);
+        EXPECT_EQ(state.characterMap, expected) << "at " << px << "," << py;
+        expectCellForgotten();
+    }
 
     EditorState state;
-    OrderHost host;
+    testing::RecordingHost host;
     CharacterMap original{};
 };
 
-using PopupOp = void (*)(EditorState&, EditorHost&);
 const PopupOp kPopupOps[] = {mapInsertChar, mapDeleteChar, mapInsertLine, mapDeleteLine, mapInsertColumn, mapDeleteColumn};
 
 TEST_F(MapOps, InsertCharPushesTheRowPastTheActiveArea)
 {
-    rightClickAt(3, 5);
-    mapInsertChar(state, host);
-    CharacterMap expected = original;
-    at(expected, 3, 5) = 0;
-    for (int x = 4; x <= 41; ++x)
-        at(expected, x, 5) = cellBefore(x - 1, 5);
-    EXPECT_EQ(state.characterMap, expected);
-    EXPECT_EQ(mapCell(state, 40, 5), cellBefore(39, 5));
-    EXPECT_EQ(mapCell(state, 41, 5), cellBefore(40, 5));
+    // Columns 40 and 41 receive the old cells (39, 5) and (40, 5).
+    expectPopupResult(mapInsertChar, 3, 5, [&](CharacterMap& m) {
+        for (int x = 41; x >= 4; --x)
+            at(m, x, 5) = cellBefore(x - 1, 5);
+        at(m, 3, 5) = 0;
+    });
     EXPECT_EQ(host.mapRedraws, 1);
-    expectCellForgotten();
-}
 
-TEST_F(MapOps, InsertCharOnTheFullMapDropsTheLastColumn)
-{
+    // On the full map the old (80, 0) drops off; nothing beyond column 80 is written.
     state.mapWidth = 80;
     state.mapHeight = 50;
-    rightClickAt(0, 0);
-    mapInsertChar(state, host);
-    CharacterMap expected = original;
-    at(expected, 0, 0) = 0;
-    for (int x = 1; x <= 80; ++x)
-        at(expected, x, 0) = cellBefore(x - 1, 0);
-    EXPECT_EQ(state.characterMap, expected);
+    expectPopupResult(mapInsertChar, 0, 0, [&](CharacterMap& m) {
+        for (int x = 80; x >= 1; --x)
+            at(m, x, 0) = cellBefore(x - 1, 0);
+        at(m, 0, 0) = 0;
+    });
 }
 
-TEST_F(MapOps, DeleteCharAtTheLastActiveColumnOnlyClearsIt)
+TEST_F(MapOps, DeleteCharClosesTheRowWithoutPullingInColumnW)
 {
-    rightClickAt(39, 7);
-    mapDeleteChar(state, host);
-    CharacterMap expected = original;
-    at(expected, 39, 7) = 0;
-    EXPECT_EQ(state.characterMap, expected);
-
-    // In the middle the row closes up without pulling in column W.
-    rightClickAt(10, 2);
-    mapDeleteChar(state, host);
-    for (int x = 10; x <= 38; ++x)
-        at(expected, x, 2) = cellBefore(x + 1, 2);
-    at(expected, 39, 2) = 0;
-    EXPECT_EQ(state.characterMap, expected);
+    expectPopupResult(mapDeleteChar, 39, 7, [&](CharacterMap& m) { at(m, 39, 7) = 0; });
+    expectPopupResult(mapDeleteChar, 10, 2, [&](CharacterMap& m) {
+        for (int x = 10; x <= 38; ++x)
+            at(m, x, 2) = cellBefore(x + 1, 2);
+        at(m, 39, 2) = 0;
+    });
 }
 
 TEST_F(MapOps, InsertLineAtTheLastRowShowsAfterGrowing)
 {
-    rightClickAt(12, 23);
-    mapInsertLine(state, host);
-    CharacterMap expected = original;
-    for (int x = 0; x <= 40; ++x) {
-        at(expected, x, 24) = cellBefore(x, 23);
-        at(expected, x, 23) = 0;
-    }
-    EXPECT_EQ(state.characterMap, expected);
+    expectPopupResult(mapInsertLine, 12, 23, [&](CharacterMap& m) {
+        for (int x = 0; x <= 40; ++x) {
+            at(m, x, 24) = cellBefore(x, 23);
+            at(m, x, 23) = 0;
+        }
+    });
+    const CharacterMap moved = state.characterMap;
     setMapSize(state, host, 40, 25);
     EXPECT_EQ(state.mapHeight, 25);
     EXPECT_EQ(mapCell(state, 5, 24), cellBefore(5, 23));
-    EXPECT_EQ(state.characterMap, expected);  // resizing moves nothing
+    EXPECT_EQ(state.characterMap, moved);  // resizing moves nothing
 }
 
-TEST_F(MapOps, InsertAndDeleteLineInTheMiddle)
+TEST_F(MapOps, InsertAndDeleteLineMoveColumnWWithTheRows)
 {
-    rightClickAt(0, 10);
-    mapInsertLine(state, host);
-    CharacterMap expected = original;
-    for (int x = 0; x <= 40; ++x) {
-        for (int y = 24; y > 10; --y)
-            at(expected, x, y) = cellBefore(x, y - 1);
-        at(expected, x, 10) = 0;
-    }
-    EXPECT_EQ(state.characterMap, expected);
-
-    state.characterMap = original;
-    rightClickAt(7, 0);
-    mapDeleteLine(state, host);
-    expected = original;
-    for (int x = 0; x <= 40; ++x) {
-        for (int y = 0; y < 23; ++y)
-            at(expected, x, y) = cellBefore(x, y + 1);
-        at(expected, x, 23) = 0;
-    }
-    EXPECT_EQ(state.characterMap, expected);  // row 24 keeps its content
+    expectPopupResult(mapInsertLine, 0, 10, [&](CharacterMap& m) {
+        for (int x = 0; x <= 40; ++x) {
+            for (int y = 24; y > 10; --y)
+                at(m, x, y) = cellBefore(x, y - 1);
+            at(m, x, 10) = 0;
+        }
+    });
+    // Row 24 keeps its content.
+    expectPopupResult(mapDeleteLine, 7, 0, [&](CharacterMap& m) {
+        for (int x = 0; x <= 40; ++x) {
+            for (int y = 0; y < 23; ++y)
+                at(m, x, y) = cellBefore(x, y + 1);
+            at(m, x, 23) = 0;
+        }
+    });
 }
 
-TEST_F(MapOps, InsertAndDeleteColumn)
+TEST_F(MapOps, InsertAndDeleteColumnWorkOnEveryActiveRow)
 {
-    rightClickAt(0, 4);
-    mapInsertColumn(state, host);
-    CharacterMap expected = original;
-    for (int y = 0; y < 24; ++y) {
-        for (int x = 40; x > 0; --x)
-            at(expected, x, y) = cellBefore(x - 1, y);
-        at(expected, 0, y) = 0;
-    }
-    EXPECT_EQ(state.characterMap, expected);
-
-    state.characterMap = original;
-    rightClickAt(39, 0);
-    mapDeleteColumn(state, host);
-    expected = original;
-    for (int y = 0; y < 24; ++y)
-        at(expected, 39, y) = 0;
-    EXPECT_EQ(state.characterMap, expected);
-
-    state.characterMap = original;
-    rightClickAt(5, 20);
-    mapDeleteColumn(state, host);
-    expected = original;
-    for (int y = 0; y < 24; ++y) {
-        for (int x = 5; x < 39; ++x)
-            at(expected, x, y) = cellBefore(x + 1, y);
-        at(expected, 39, y) = 0;
-    }
-    EXPECT_EQ(state.characterMap, expected);
+    expectPopupResult(mapInsertColumn, 0, 4, [&](CharacterMap& m) {
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 40; x > 0; --x)
+                at(m, x, y) = cellBefore(x - 1, y);
+            at(m, 0, y) = 0;
+        }
+    });
+    expectPopupResult(mapDeleteColumn, 39, 0, [&](CharacterMap& m) {
+        for (int y = 0; y < 24; ++y)
+            at(m, 39, y) = 0;
+    });
+    expectPopupResult(mapDeleteColumn, 5, 20, [&](CharacterMap& m) {
+        for (int y = 0; y < 24; ++y) {
+            for (int x = 5; x < 39; ++x)
+                at(m, x, y) = cellBefore(x + 1, y);
+            at(m, 39, y) = 0;
+        }
+    });
 }
 
 TEST_F(MapOps, PopupNeedsARememberedCellEachTime)
@@ -225,13 +201,12 @@ TEST_F(MapOps, EditsAtTheCapacityEdgesStayInside)
     EXPECT_EQ(state.mapGridVisible, 1);
 
     // Insert line on the last active row moves it into row 50, the last of the capacity.
-    state.characterMap = original;
-    rightClickAt(0, 49);
-    mapInsertLine(state, host);
-    for (int x = 0; x <= 80; ++x) {
-        EXPECT_EQ(mapCell(state, x, 50), cellBefore(x, 49)) << x;
-        EXPECT_EQ(mapCell(state, x, 49), 0) << x;
-    }
+    expectPopupResult(mapInsertLine, 0, 49, [&](CharacterMap& m) {
+        for (int x = 0; x <= 80; ++x) {
+            at(m, x, 50) = cellBefore(x, 49);
+            at(m, x, 49) = 0;
+        }
+    });
 }
 
 TEST_F(MapOps, FillCoversOnlyTheActiveArea)
