@@ -174,6 +174,7 @@ TEST_F(EditorTest, CommandTableRunsEveryOperation)
             glyphRow(state(), 1, r) = 0x7E;  // a bar: every transform changes it but the flip left-right
         glyphRow(state(), 1, 0) = 0x80;
         state().rangeEnabled = false;
+        state().rangeBegin = state().rangeEnd = 0;
     };
     struct Case {
         int command;
@@ -190,7 +191,7 @@ TEST_F(EditorTest, CommandTableRunsEveryOperation)
         {CmdShiftRight, [&] { return row(1, 0) == 0x40; }},
         {CmdShiftUp, [&] { return row(1, 7) == 0x80; }},
         {CmdShiftDown, [&] { return row(1, 1) == 0x80; }},
-        {CmdRotateClockwise, [&] { return row(1, 0) == 0x01 && row(1, 1) == 0x00; }},
+        {CmdRotateClockwise, [&] { return row(1, 0) == 0x01 && row(1, 1) == 0xFE; }},
         {CmdRotateAnticlockwise, [&] { return row(1, 7) == 0x80; }},
         {CmdSetRangeBegin, [&] { return state().rangeBegin == 1 && platform.trackBars[RangeBeginTrackBarGadget] == 1; }},
         {CmdSetRangeEnd, [&] { return state().rangeEnd == 1 && platform.trackBars[RangeEndTrackBarGadget] == 1; }},
@@ -256,7 +257,7 @@ TEST_F(EditorTest, PasteStaysGreyedWithoutAClipboardFormat)
     start();
     platform.clipboardFake.blocks[1] = std::vector<std::uint8_t>(8, 1);
     editor.onCharMenuAboutToShow();
-    EXPECT_EQ(platform.menuEnabled.count(CmdPaste), 0u);
+    EXPECT_FALSE(platform.menuEnabled.at(CmdPaste));
 }
 
 TEST_F(EditorTest, ColourCommandsUseTheChooserAndCancelChangesNothing)
