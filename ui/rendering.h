@@ -3,6 +3,8 @@
 // the character map, the two titles and the range labels.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/editor_state.h"
@@ -42,8 +44,32 @@ public:
     RgbImage mapCanvas{1280, 800};
 
 private:
+    // Eight pixels: one half of a glyph row byte (a nibble) drawn two pixels per bit.
+    struct alignas(32) HalfRowPattern {
+        std::uint32_t px[8];
+    };
+    // Sixteen pixels: the top line of a map cell under the grid.
+    struct alignas(64) CellRowPattern {
+        std::uint32_t px[16];
+    };
+
+    void updatePatterns();
+    void renderCellRow(RgbImage& image, int top, const std::uint8_t* const* glyphs, int count, bool grid);
+    void renderOverviewImage();
+    void renderEditorCanvas();
+    void renderMapCanvas();
+
     EditorState& state_;
     Platform& platform_;
+    // Built from the colours they were last drawn with; rebuilt when those change.
+    std::uint32_t patternBit0_ = 0;
+    std::uint32_t patternBit1_ = 0;
+    std::array<HalfRowPattern, 16> halfPatterns_{};
+    // Left halves under the map grid: its dotted left line starts each even
+    // image row with colorBit0 and each odd one with colorBit1.
+    std::array<HalfRowPattern, 16> gridEvenLeftPatterns_{};
+    std::array<HalfRowPattern, 16> gridOddLeftPatterns_{};
+    CellRowPattern gridTopPattern_{};
 };
 
 }  // namespace tilvero

@@ -1,0 +1,244 @@
+// Rendering benchmarks: the charset refresh, the map redraw and the pointer
+// feedback, each beside the reference bench/run divides it by (memset or
+// memcpy of the bytes it writes, and a plain QPainter renderer).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/null_platform.h"
+#include "bench/qt_baseline.h"
+#include "ui/rendering.h"
+
+namespace tilvero::bench {
+namespace {
+
+enum class Charset { AllSet, Text };
+
+constexpr std::size_t kOverviewBytes = 256 * 256 * sizeof(std::uint32_t);
+constexpr std::size_t kEditorBytes = 128 * 128 * sizeof(std::uint32_t);
+constexpr std::size_t mapBytes(int width, int height)
+{
+    return std::size_t(16 * width) * std::size_t(16 * height) * sizeof(std::uint32_t);
+}
+// A refresh writes the overview image, the overview canvas, the editor and the map.
+constexpr std::size_t refreshBytes(int width, int height)
+{
+    return 2 * kOverviewBytes + kEditorBytes + mapBytes(width, height);
+}
+
+// Made-up but shaped like a text font: control codes and 127 empty, 33..126
+// five-pixel-wide shapes on rows 1..6, 128..255 the inverse of 0..127.
+void fillTextCharset(EditorState& s)
+{
+    for (int g = 33; g < 127; ++g) {
+        std::uint32_t h = std::uint32_t(g) * 2654435761u;
+        for (int r = 1; r < 7; ++r) {
+            h = h * 1103515245u + 12345u;
+            glyphRow(s, g, r) = static_cast<std::uint8_t>(((h >> 16) & 0x1F) << 2);
+        }
+    }
+    for (int g = 128; g < 256; ++g)
+        for (int r = 0; r < 8; ++r)
+            glyphRow(s, g, r) = static_cast<std::uint8_t>(~glyphRow(s, g - 128, r));
+}
+
+std::unique_ptr<EditorState> makeState(Charset charset, int width = 80, int height = 50)
+{
+    auto s = std::make_unique<EditorState>();
+    initEditorState(*s, "/tmp/");
+    buildBitReverseTable(*s);
+    fillCharacterMapInitial(*s);
+    s->mapWindowAvailable = true;
+    s->mapWidth = width;
+    s->mapHeight = height;
+    s->colorBit0 = {16, 32, 64};
+    s->colorBit1 = {240, 220, 160};
+    s->currentChar = 65;
+    s->cursorColumn = 1;
+    s->cursorRow = 4;
+    if (charset == Charset::AllSet)
+        s->charset.fill(0xFF);
+    else
+        fillTextCharset(*s);
+    return s;
+}
+
+struct Fixture {
+    explicit Fixture(Charset charset, int width = 80, int height = 50)
+        : state(makeState(charset, width, height)), renderer(*state, platform)
+    {
+    }
+    std::unique_ptr<EditorState> state;
+    NullPlatform platform;
+    Renderer renderer;
+};
+
+void keep(const RgbImage& image)
+{
+    benchmark::DoNotOptimize(image.data());
+    benchmark::ClobberMemory();
+}
+
+void refreshCharset(benchmark::State& st, Charset charset)
+{
+    Fixture f(charset);
+    for (auto _ : st) {
+        f.renderer.refreshCharset();
+        keep(f.renderer.mapCanvas);
+    }
+    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(refreshBytes(80, 50)));
+}
+
+void qtBaseline(benchmark::State& st, Charset charset)
+{
+    auto state = makeState(charset);
+    QtBaselineRenderer baseline;
+    for (auto _ : st) {
+        baseline.refreshCharset(*state);
+        benchmark::DoNotOptimize(baseline.mapCanvas.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void redrawMap(benchmark::State& st, int width, int height)
+{
+    Fixture f(Charset::Text, width, height);
+    for (auto _ : st) {
+        f.renderer.redrawMap();
+        keep(f.renderer.mapCanvas);
+    }
+    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(mapBytes(width, height)));
+}
+
+// Cache-line aligned: glibc's memcpy runs some twenty times slower on some
+// CPUs when source and target differ by 16 bytes modulo 64, and the floor
+// must not depend on where the heap happened to put a buffer.
+struct AlignedBuffer {
+    explicit AlignedBuffer(std::size_t bytes)
+        : size(bytes), data(static_cast<unsigned char*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)), &std::free)
+    {
+        std::memset(data.get(), 1, size);
+    }
+    std::size_t size;
+    std::unique_ptr<unsigned char, decltype(&std::free)> data;
+};
+
+void memsetBytes(benchmark::State& st, std::size_t bytes)
+{
+    AlignedBuffer buffer(bytes);
+    int value = 0;
+    for (auto _ : st) {
+        std::memset(buffer.data.get(), ++value & 0xFF, bytes);
+        benchmark::DoNotOptimize(buffer.data.get());
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(bytes));
+}
+
+void memcpyOverview(benchmark::State& st)
+{
+    AlignedBuffer source(kOverviewBytes), target(kOverviewBytes);
+    for (auto _ : st) {
+        std::memcpy(target.data.get(), source.data.get(), kOverviewBytes);
+        benchmark::DoNotOptimize(target.data.get());
+        benchmark::DoNotOptimize(source.data.get());
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(kOverviewBytes));
+}
+
+void overviewHover(benchmark::State& st)
+{
+    Fixture f(Charset::Text);
+    f.renderer.refreshCharset();
+    int px = 0;
+    for (auto _ : st) {
+        f.renderer.showOverviewHover(px, 100);
+        px = (px + 7) & 255;
+        keep(f.renderer.overviewCanvas);
+    }
+}
+
+void dragPreview(benchmark::State& st)
+{
+    Fixture f(Charset::Text);
+    f.renderer.refreshCharset();
+    f.state->dragSource = 65;
+    int px = 0;
+    for (auto _ : st) {
+        f.renderer.showDragPreview(px, 100);
+        px = (px + 7) & 255;
+        keep(f.renderer.overviewCanvas);
+    }
+}
+
+// The comparison with the baseline means nothing unless both draw the same.
+bool baselineDrawsTheSamePictures()
+{
+    for (Charset charset : {Charset::AllSet, Charset::Text}) {
+        Fixture f(charset);
+        f.renderer.refreshCharset();
+        QtBaselineRenderer baseline;
+        baseline.refreshCharset(*f.state);
+        const auto same = [](const RgbImage& ours, const QImage& theirs, int width, int height) {
+            for (int y = 0; y < height; ++y)
+                if (std::memcmp(ours.row(y), theirs.constScanLine(y), std::size_t(width) * 4) != 0)
+                    return false;
+            return true;
+        };
+        if (!same(f.renderer.overviewImage, baseline.overviewImage, 256, 256) ||
+            !same(f.renderer.overviewCanvas, baseline.overviewCanvas, 256, 256) ||
+            !same(f.renderer.editorCanvas, baseline.editorCanvas, 128, 128) ||
+            !same(f.renderer.mapCanvas, baseline.mapCanvas, 1280, 800))
+            return false;
+    }
+    return true;
+}
+
+void registerBenchmarks()
+{
+    using benchmark::RegisterBenchmark;
+    RegisterBenchmark("refreshCharset/all_set", refreshCharset, Charset::AllSet);
+    RegisterBenchmark("refreshCharset/text", refreshCharset, Charset::Text);
+    RegisterBenchmark("memset/refresh_bytes", memsetBytes, refreshBytes(80, 50));
+    RegisterBenchmark("qt_baseline/all_set", qtBaseline, Charset::AllSet);
+    RegisterBenchmark("qt_baseline/text", qtBaseline, Charset::Text);
+    for (auto [w, h] : {std::pair{32, 24}, std::pair{40, 24}, std::pair{40, 25}, std::pair{80, 50}, std::pair{64, 30}}) {
+        const std::string size = std::to_string(w) + "x" + std::to_string(h);
+        RegisterBenchmark(("redrawMap/" + size).c_str(), redrawMap, w, h);
+        RegisterBenchmark(("memset/map_" + size).c_str(), memsetBytes, mapBytes(w, h));
+    }
+    RegisterBenchmark("showOverviewHover", overviewHover);
+    RegisterBenchmark("showDragPreview", dragPreview);
+    RegisterBenchmark("memcpy/overview_image", memcpyOverview);
+}
+
+}  // namespace
+}  // namespace tilvero::bench
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    if (!tilvero::bench::baselineDrawsTheSamePictures()) {
+        std::fprintf(stderr, "tilvero_bench: the QPainter baseline and the renderer draw different pictures\n");
+        return 1;
+    }
+    tilvero::bench::registerBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
