@@ -42,11 +42,12 @@ start_editor() {
     MAIN_WIN=$(wait_window 'tilvero v2 0.9g')
 }
 
-# wait_window NAME-REGEX: prints the id of the first visible window whose name matches.
+# wait_window NAME-REGEX: prints the id of the first visible window of the
+# running editor whose name matches.
 wait_window() {
     local id
     for _ in $(seq 200); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        id=$(xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name "$1" 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then echo "$id"; return 0; fi
         sleep 0.05
     done
@@ -67,20 +68,18 @@ main_client_origin() {
     CY=$((WY + WH - 480))
 }
 
-# wait_exit SECONDS: waits for the editor to end and prints its exit code.
+# wait_exit SECONDS: waits for the editor to end; sets RC to its exit code, or "running".
 wait_exit() {
-    local i
-    for i in $(seq $(($1 * 20))); do
+    RC=running
+    for _ in $(seq $(($1 * 20))); do
         if ! kill -0 "$EDITOR_PID" 2>/dev/null; then
-            local rc=0
-            wait "$EDITOR_PID" || rc=$?
+            RC=0
+            wait "$EDITOR_PID" || RC=$?
             EDITOR_PID=""
-            echo "$rc"
             return 0
         fi
         sleep 0.05
     done
-    echo "running"
 }
 
 screenshot() { import -window root "$1"; }
@@ -90,4 +89,24 @@ pixel() {
     convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n 1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
 }
 
-close_request() { python3 "$HERE/xclose.py" "$1"; }
+close_request() { /usr/bin/python3 "$HERE/xclose.py" "$1"; }
+
+# menu TITLE-X KEYS...: clicks a title of the main window's menu bar ("File"
+# at 20, "Char" at 60) and walks its menu with the keyboard.
+menu() {
+    local x=$1; shift
+    window_geometry "$MAIN_WIN"
+    xdotool mousemove $((WX + x)) $((WY + 10)) click 1
+    sleep 0.3
+    xdotool key "$@"
+    sleep 0.3
+}
+CHAR_MENU=60
+FILE_MENU=20
+
+# click_client X Y: left click at a position of the main window's client area.
+click_client() {
+    main_client_origin
+    xdotool mousemove $((CX + $1)) $((CY + $2)) click 1
+    sleep 0.2
+}
