@@ -262,7 +262,7 @@ void Editor::handleControlEvent(const EditorEvent& event)
     case MapCanvasGadget: {
         const int column = x / 16, row = y / 16;
         const bool visible = column >= 0 && column < state_.mapWidth && row >= 0 && row < state_.mapHeight;
-        if (type == EvRightClick && mapEditPopupExists_) {
+        if (type == EvRightClick && mapEditPopupExists_ && visible) {
             state_.mapPopupColumn = column;
             state_.mapPopupRow = row;
             platform_.showPopup(MapEditPopupNumber);
