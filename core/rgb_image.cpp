@@ -1,6 +1,7 @@
 #include "core/rgb_image.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace tilvero {
@@ -28,10 +29,15 @@ void RgbImage::outline(int x, int y, int w, int h, Rgb colour)
 {
     if (w <= 0 || h <= 0)
         return;
+    // The far edges computed wide, then clamped: a frame far off the picture
+    // draws nothing and must not overflow on the way.
+    auto clampInt = [](long long v) { return static_cast<int>(std::clamp<long long>(v, -1, 1LL << 30)); };
+    const int right = clampInt(static_cast<long long>(x) + w - 1);
+    const int bottom = clampInt(static_cast<long long>(y) + h - 1);
     fill(x, y, w, 1, colour);
-    fill(x, y + h - 1, w, 1, colour);
+    fill(x, bottom, w, 1, colour);
     fill(x, y, 1, h, colour);
-    fill(x + w - 1, y, 1, h, colour);
+    fill(right, y, 1, h, colour);
 }
 
 void RgbImage::setPixel(int x, int y, Rgb colour)
@@ -55,7 +61,9 @@ void RgbImage::drawImage(const RgbImage& source, int x, int y)
 RgbImage RgbImage::copyRect(int x, int y, int w, int h) const
 {
     RgbImage out(w, h);
-    out.drawImage(*this, -x, -y);
+    const long long dx = -static_cast<long long>(x), dy = -static_cast<long long>(y);
+    if (dx <= INT_MAX && dy <= INT_MAX)  // -INT_MIN does not fit: nothing of the picture lies there
+        out.drawImage(*this, static_cast<int>(dx), static_cast<int>(dy));
     return out;
 }
 
