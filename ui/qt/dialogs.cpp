@@ -109,7 +109,13 @@ FileChoice runFileRequester(QWidget* parent, const FileRequest& request, bool sa
         return {};
     FileChoice choice;
     choice.path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
-    choice.patternIndex = std::max<int>(0, int(filters.indexOf(dialog.selectedNameFilter())));
+    // With the details hidden the dialog may answer with the label alone.
+    const QString selected = dialog.selectedNameFilter();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters[i] == selected || filters[i].left(filters[i].lastIndexOf(QLatin1String(" ("))) == selected) {
+            choice.patternIndex = int(i);
+            break;
+        }
     return choice;
 }
 

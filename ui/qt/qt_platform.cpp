@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTextEdit>
 #include <QTextOption>
+#include <QThread>
 #include <QWindow>
 
 #include "ui/commands.h"
@@ -350,6 +351,7 @@ bool QtPlatform::createMenu(int menu)
                     charMenuAboutToShow();
             });
         mainWindow_->setMenuBar(bar);
+        bar->show();  // a child added to a shown window stays hidden until told
         mainWindow_->centreOnScreen();  // the bar made the window taller
         return true;
     }
@@ -438,7 +440,10 @@ bool QtPlatform::escapeHeld() { return escapeFilter_ && escapeFilter_->held(); }
 void QtPlatform::quit()
 {
     quitRequested_ = true;
-    QCoreApplication::exit(0);
+    // Before the loop runs (start-up) main sees the editor ended and returns
+    // by itself; exit() then would only make every later loop return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void connectPlatformToEditor(QtPlatform& platform, Editor& editor)

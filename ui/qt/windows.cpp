@@ -28,8 +28,12 @@ void MainWindow::centreOnScreen()
     const QScreen* screen = this->screen();
     if (!screen)
         return;
+    // The size the layout fixes (client area plus any menu bar); the window's
+    // own geometry may still lag behind while the window system catches up.
+    layout()->invalidate();
+    layout()->activate();
+    const QSize frame = sizeHint() + (frameGeometry().size() - geometry().size());
     const QRect area = screen->availableGeometry();
-    const QSize frame = frameGeometry().size().expandedTo(sizeHint());
     const int x = area.left() + std::max(0, (area.width() - frame.width()) / 2);
     const int y = area.top() + std::max(0, (area.height() - frame.height()) / 2);
     move(x, y);

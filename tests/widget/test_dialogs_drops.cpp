@@ -1,0 +1,354 @@
+// File drops, the clipboard adapter, the modal dialogs (with nothing left in
+// the user's config directory) and the Escape key.
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
+
+#include "tests/widget/widget_fixture.h"
+#include "ui/commands.h"
+#include "ui/qt/dialogs.h"
+#include "ui/qt/escape_filter.h"
+#include "ui/qt/qt_clipboard.h"
+
+namespace tilvero::testing {
+namespace {
+
+// Runs act on the modal dialog as soon as it is up; the dialog's exec() is
+// what the caller then runs.
+template <class Dialog>
+void whenModal(std::function<void(Dialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
+
+struct DropResult {
+    bool enterAccepted;
+    bool dropAccepted;
+    Qt::DropAction action;
+};
+
+DropResult dropOn(QWidget* target, const QMimeData& mime, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
+{
+    const QPointF at(20, 20);
+    QDragEnterEvent enter(at.toPoint(), actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDropEvent drop(at, actions, &mime, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return {enter.isAccepted(), drop.isAccepted(), drop.dropAction()};
+}
+
+std::vector<EditorEvent> drops(const std::vector<EditorEvent>& events)
+{
+    std::vector<EditorEvent> out;
+    for (const EditorEvent& e : events)
+        if (e.kind == EditorEvent::Kind::FileDrop)
+            out.push_back(e);
+    return out;
+}
+
+TEST_F(WidgetTest, TwoFilesDroppedOnTheOverviewArriveAsOneJoinedDrop)
+{
+    start();
+    QTemporaryDir dir;
+    const QString a = dir.filePath("first.fnt"), b = dir.filePath("second one.fnt");
+    for (const QString& path : {a, b}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8, '\x55'));
+    }
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+
+    const DropResult r = dropOn(widget("OverviewCanvas"), mime);
+    EXPECT_TRUE(r.enterAccepted);
+    EXPECT_TRUE(r.dropAccepted);
+    EXPECT_EQ(r.action, Qt::CopyAction);
+    const auto d = drops(events);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].target, OverviewCanvasGadget);
+    const std::string joined = (QFile::encodeName(a) + '\n' + QFile::encodeName(b)).toStdString();
+    EXPECT_EQ(d[0].paths, joined);
+    // The joined text names no file: the load says so with both paths.
+    EXPECT_EQ(boxes, (std::vector<Box>{{"No file", QString::fromStdString(joined)}}));
+}
+
+TEST_F(WidgetTest, OnlyLocalFilesOfferedForCopyDropOnTheTwoCanvases)
+{
+    start();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("map.map");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QMimeData local;
+    local.setUrls({QUrl::fromLocalFile(file)});
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.org/font.fnt")});
+    QMimeData text;
+    text.setText(file);
+
+    struct Case {
+        const char* target;
+        const QMimeData* mime;
+        Qt::DropActions actions;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"MapCanvas", &local, Qt::CopyAction, true},
+        {"OverviewCanvas", &local, Qt::MoveAction, false},
+        {"OverviewCanvas", &remote, Qt::CopyAction, false},
+        {"OverviewCanvas", &text, Qt::CopyAction, false},
+        {"EditorCanvas", &local, Qt::CopyAction, false},
+        {"DataField", &local, Qt::CopyAction, false},
+        {"ShiftLeftButton", &local, Qt::CopyAction, false},
+        {"RangeBeginTrackBar", &local, Qt::CopyAction, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        events.clear();
+        QWidget* target = widget(c.target);
+        EXPECT_EQ(target->acceptDrops(), std::string(c.target).find("Canvas") != std::string::npos &&
+                                             std::string(c.target) != "EditorCanvas");
+        const DropResult r = dropOn(target, *c.mime, c.actions);
+        EXPECT_EQ(r.dropAccepted, c.accepted);
+        EXPECT_EQ(drops(events).size(), c.accepted ? 1u : 0u);
+    }
+    EXPECT_EQ(drops(std::vector<EditorEvent>{}).size(), 0u);
+}
+
+TEST(QtClipboardAdapter, GlyphGoesBesideOtherFormatsAndReplacesAnEarlierOne)
+{
+    QtClipboard clip;
+    const std::uint32_t id = clip.registerFormat("tilvero");
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(clip.registerFormat("tilvero"), id);
+    EXPECT_EQ(clip.mimeType(id), "tilvero");
+    EXPECT_EQ(clip.registerFormat(""), 0u);
+    EXPECT_TRUE(clip.open());
+
+    QClipboard* system = QGuiApplication::clipboard();
+    system->setText("kept text");
+    const std::vector<std::uint8_t> first = {0, 24, 36, 66, 126, 66, 66, 0};
+    clip.setData(id, first);
+    EXPECT_EQ(system->text(), "kept text");
+    EXPECT_EQ(clip.data(id), first);
+    EXPECT_EQ(system->mimeData()->data("tilvero"), QByteArray("\x00\x18\x24\x42\x7e\x42\x42\x00", 8));
+
+    const std::vector<std::uint8_t> second = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};  // any size is carried as is
+    clip.setData(id, second);
+    EXPECT_EQ(clip.data(id), second);
+    EXPECT_EQ(system->text(), "kept text");
+
+    // The X11 protocol's own targets are not copied as data.
+    auto* withTargets = new QMimeData;
+    withTargets->setData("TARGETS", "x");
+    withTargets->setData("TIMESTAMP", "y");
+    withTargets->setData("application/x-other", "z");
+    system->setMimeData(withTargets);
+    clip.setData(id, first);
+    const QStringList formats = system->mimeData()->formats();
+    EXPECT_FALSE(formats.contains("TARGETS"));
+    EXPECT_FALSE(formats.contains("TIMESTAMP"));
+    EXPECT_EQ(system->mimeData()->data("application/x-other"), "z");
+
+    system->clear();
+    EXPECT_EQ(clip.data(id), std::nullopt);
+    EXPECT_EQ(clip.data(99), std::nullopt);
+    clip.close();
+}
+
+TEST(FileRequesterFilters, PatternListsBecomeLabelledFilters)
+{
+    EXPECT_EQ(nameFiltersFor("Font (*.fnt)|*.fnt|Character map (*.map)|*.map"),
+              (QStringList{"Font (*.fnt) (*.fnt)", "Character map (*.map) (*.map)"}));
+    EXPECT_EQ(nameFiltersFor(".bmp"), QStringList{".bmp (*.bmp)"});
+    EXPECT_EQ(nameFiltersFor("Both|*.fnt;*.map"), QStringList{"Both (*.fnt *.map)"});
+    EXPECT_EQ(splitDefaultPath("/work/dir/charmap.map"), std::pair(QString("/work/dir/"), QString("charmap.map")));
+    EXPECT_EQ(splitDefaultPath("/work/dir/"), std::pair(QString("/work/dir/"), QString()));
+    EXPECT_EQ(splitDefaultPath("C:\\fonts\\a.fnt"), std::pair(QString("C:\\fonts\\"), QString("a.fnt")));
+    EXPECT_EQ(splitDefaultPath("name"), std::pair(QString(), QString("name")));
+}
+
+TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
+{
+    start();
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("exists.bmp");
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    // Open: directory and proposed name from the default; a name that does not exist is accepted.
+    QString title, proposed;
+    QStringList filters, shownFilters;
+    whenModal<QFileDialog>([&](QFileDialog* d) {
+        title = d->windowTitle();
+        filters = d->nameFilters();
+        proposed = d->selectedFiles().value(0);
+        EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(d->selectedNameFilter(), "Font (*.fnt)");  // shown as its label
+        d->selectNameFilter(filters.value(1));
+        d->selectFile(dir.filePath("new.map"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    const std::string defaultPath = QFile::encodeName(dir.filePath("charmap.map")).toStdString();
+    FileChoice choice = platform->openRequester({"Please choose file to load", defaultPath,
+                                                 "Font (*.fnt)|*.fnt|Character map (*.map)|*.map"});
+    EXPECT_EQ(title, "Please choose file to load");
+    EXPECT_EQ(proposed, dir.filePath("charmap.map"));
+    EXPECT_EQ(filters.size(), 2);
+    EXPECT_EQ(choice.path, QFile::encodeName(dir.filePath("new.map")).toStdString());
+    EXPECT_EQ(choice.patternIndex, 1);
+
+    // Save: an existing file is taken without asking; the label-only list filters *.bmp.
+    whenModal<QFileDialog>([&](QFileDialog* d) {
+        EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_TRUE(d->testOption(QFileDialog::HideNameFilterDetails));
+        EXPECT_EQ(d->nameFilters(), QStringList{".bmp (*.bmp)"});
+        EXPECT_EQ(d->selectedNameFilter(), ".bmp");
+        EXPECT_EQ(QDir(d->directory()).absolutePath(), QDir(dir.path()).absolutePath());
+        d->selectFile(existing);
+        static_cast<QDialog*>(d)->accept();
+    });
+    choice = platform->saveRequester({"Please choose file to save", QFile::encodeName(dir.path() + "/").toStdString(), ".bmp"});
+    EXPECT_EQ(choice.path, QFile::encodeName(existing).toStdString());
+    EXPECT_EQ(choice.patternIndex, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // no overwrite question
+
+    whenModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
+    choice = platform->saveRequester({"Please choose file to save", defaultPath, "Font (*.fnt)|*.fnt"});
+    EXPECT_TRUE(choice.path.empty());
+
+    // The dialogs' history went to a private place, not to the user's config directory.
+    const QString privateDir = usePrivateDialogSettings();
+    ASSERT_FALSE(privateDir.isEmpty());
+    EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(privateDir));
+    EXPECT_TRUE(QDir(configDirectoryForTests()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST_F(WidgetTest, ColourChooserStartsBlackAndCancelGivesNothing)
+{
+    start();
+    QColor preselected;
+    whenModal<QColorDialog>([&](QColorDialog* d) {
+        preselected = d->currentColor();
+        d->setCurrentColor(QColor(255, 0, 0));
+        static_cast<QDialog*>(d)->accept();
+    });
+    editor->handleEvent(EditorEvent::menu(CmdColorBit1));
+    EXPECT_EQ(preselected, QColor(Qt::black));
+    EXPECT_EQ(editor->state().colorBit1, (Rgb{255, 0, 0}));
+
+    whenModal<QColorDialog>([](QColorDialog* d) { d->reject(); });
+    EXPECT_EQ(platform->chooseColour(), std::nullopt);
+    EXPECT_TRUE(QDir(configDirectoryForTests()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+class RealBoxesTest : public WidgetTest {
+protected:
+    void SetUp() override
+    {
+        recordBoxes = false;
+        start();
+    }
+};
+
+TEST_F(RealBoxesTest, MessageBoxesShowTheTextsAndEscapeOnlyClosesThem)
+{
+    QString title, text;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    platform->messageBox("Open File", "to big map:/tmp/x\xC8.map");
+    EXPECT_EQ(title, "Open File");
+    EXPECT_EQ(text, QString("to big map:/tmp/x") + QChar(0xC8) + ".map");
+    EXPECT_TRUE(editor->running());
+    EXPECT_FALSE(platform->escapeHeld());
+
+    for (const bool yes : {true, false}) {
+        whenModal<QMessageBox>([yes](QMessageBox* box) {
+            EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(platform->askYesNo("ZX font", "Do yo want to place at pos #32?"), yes);
+    }
+}
+
+TEST_F(WidgetTest, EscapeDeliveredToEitherWindowEndsTheEditor)
+{
+    for (const char* target : {"OverviewCanvas", "RangeEndTrackBar", "DataField", "MapCanvas"}) {
+        SCOPED_TRACE(target);
+        TearDown();
+        start();
+        if (std::string(target) == "MapCanvas") {
+            platform->showMapWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(platform->mapWindow()));
+        }
+        QTest::keyPress(widget(target), Qt::Key_Escape);
+        EXPECT_FALSE(editor->running());
+        EXPECT_TRUE(platform->quitRequested());
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front().kind, EditorEvent::Kind::Other);
+        // The key itself never reached a canvas handler.
+        for (const EditorEvent& e : events)
+            EXPECT_NE(e.type, EvKeyDown);
+        QTest::keyRelease(widget(target), Qt::Key_Escape);
+    }
+}
+
+TEST(EscapeFilterState, FollowsPressAndRealReleaseOutsideModalDialogs)
+{
+    int wakes = 0;
+    EscapeFilter filter([](QObject*) { return true; }, [&wakes] { ++wakes; });
+    QWidget target;
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent e(type, Qt::Key_Escape, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(&target, &e);
+    };
+    send(QEvent::KeyPress, false);
+    EXPECT_TRUE(filter.held());
+    EXPECT_EQ(wakes, 1);
+    send(QEvent::KeyRelease, true);  // auto-repeat: still down
+    send(QEvent::KeyPress, true);
+    EXPECT_TRUE(filter.held());
+    send(QEvent::KeyRelease, false);
+    EXPECT_FALSE(filter.held());
+
+    QDialog modal;
+    modal.setModal(true);
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    send(QEvent::KeyPress, false);
+    EXPECT_FALSE(filter.held());
+    EXPECT_EQ(wakes, 2);
+    modal.hide();
+}
+
+}  // namespace
+}  // namespace tilvero::testing
