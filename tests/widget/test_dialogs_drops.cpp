@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -320,6 +321,27 @@ TEST_F(WidgetTest, EscapeDeliveredToEitherWindowEndsTheEditor)
             EXPECT_NE(e.type, EvKeyDown);
         QTest::keyRelease(widget(target), Qt::Key_Escape);
     }
+}
+
+TEST_F(WidgetTest, EscapeInsideTheMenuBarOnlyClosesItsMenu)
+{
+    start();
+    QMenuBar* bar = platform->mainWindow()->menuBar();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(platform->mainWindow()));
+    QAction* charTitle = bar->actions().value(1);
+    ASSERT_EQ(charTitle->text(), "Char");
+    bar->setActiveAction(charTitle);  // opens the menu as a click on its title does
+    QWidget* open = QApplication::activePopupWidget();
+    ASSERT_NE(open, nullptr);
+    QTest::keyClick(open, Qt::Key_Escape);  // closes the menu; the bar keeps the keyboard
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(editor->running());
+    if (QWidget* focus = QApplication::focusWidget(); qobject_cast<QMenuBar*>(focus))
+        QTest::keyClick(focus, Qt::Key_Escape);  // leaves the bar
+    EXPECT_TRUE(editor->running());
+    EXPECT_FALSE(platform->escapeHeld());
+    QTest::keyClick(widget("OverviewCanvas"), Qt::Key_Escape);
+    EXPECT_FALSE(editor->running());
 }
 
 TEST(EscapeFilterState, FollowsPressAndRealReleaseOutsideModalDialogs)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenuBar>
 
 namespace tilvero {
 
@@ -24,8 +25,12 @@ bool EscapeFilter::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Escape)
             break;
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || !belongs_(watched))
-            break;  // the dialog, menu or popup handles it
+        // A dialog, an open menu or popup, or the menu bar still in keyboard
+        // mode after its menu was closed handles Escape itself.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+            qobject_cast<QMenuBar*>(QApplication::focusWidget()) || qobject_cast<QMenuBar*>(watched) ||
+            !belongs_(watched))
+            break;
         held_ = true;
         if (wake_)
             wake_();
