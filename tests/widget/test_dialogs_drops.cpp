@@ -43,6 +43,13 @@ void whenModal(std::function<void(Dialog*)> act)
     timer->start();
 }
 
+void writeFile(const QString& path, const QByteArray& bytes = {})
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
 struct DropResult {
     bool enterAccepted;
     bool dropAccepted;
@@ -73,11 +80,8 @@ TEST_F(WidgetTest, TwoFilesDroppedOnTheOverviewArriveAsOneJoinedDrop)
     start();
     QTemporaryDir dir;
     const QString a = dir.filePath("first.fnt"), b = dir.filePath("second one.fnt");
-    for (const QString& path : {a, b}) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(8, '\x55'));
-    }
+    for (const QString& path : {a, b})
+        writeFile(path, QByteArray(8, '\x55'));
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
 
@@ -99,9 +103,7 @@ TEST_F(WidgetTest, OnlyLocalFilesOfferedForCopyDropOnTheTwoCanvases)
     start();
     QTemporaryDir dir;
     const QString file = dir.filePath("map.map");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    writeFile(file);
     QMimeData local;
     local.setUrls({QUrl::fromLocalFile(file)});
     QMimeData remote;
@@ -135,7 +137,6 @@ TEST_F(WidgetTest, OnlyLocalFilesOfferedForCopyDropOnTheTwoCanvases)
         EXPECT_EQ(r.dropAccepted, c.accepted);
         EXPECT_EQ(drops(events).size(), c.accepted ? 1u : 0u);
     }
-    EXPECT_EQ(drops(std::vector<EditorEvent>{}).size(), 0u);
 }
 
 TEST(QtClipboardAdapter, GlyphGoesBesideOtherFormatsAndReplacesAnEarlierOne)
@@ -196,9 +197,7 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
     start();
     QTemporaryDir dir;
     const QString existing = dir.filePath("exists.bmp");
-    QFile f(existing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    writeFile(existing);
 
     // Open: directory and proposed name from the default; a name that does not exist is accepted.
     QString title, proposed;

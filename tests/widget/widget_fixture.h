@@ -88,13 +88,14 @@ protected:
                 out.push_back(e);
         return out;
     }
-    std::vector<int> types(int gadget) const
+    static std::vector<int> typesOf(const std::vector<EditorEvent>& list)
     {
         std::vector<int> out;
-        for (const EditorEvent& e : controlEvents(gadget))
+        for (const EditorEvent& e : list)
             out.push_back(e.type);
         return out;
     }
+    std::vector<int> types(int gadget) const { return typesOf(controlEvents(gadget)); }
     // The same without entering and leaving.
     std::vector<EditorEvent> inputEvents(int gadget) const
     {
@@ -102,13 +103,7 @@ protected:
         std::erase_if(out, [](const EditorEvent& e) { return e.type == EvPointerEnter || e.type == EvPointerLeave; });
         return out;
     }
-    std::vector<int> inputTypes(int gadget) const
-    {
-        std::vector<int> out;
-        for (const EditorEvent& e : inputEvents(gadget))
-            out.push_back(e.type);
-        return out;
-    }
+    std::vector<int> inputTypes(int gadget) const { return typesOf(inputEvents(gadget)); }
     std::vector<int> menuCommands() const
     {
         std::vector<int> out;

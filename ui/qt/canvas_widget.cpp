@@ -215,35 +215,25 @@ void CanvasWidget::keyReleaseEvent(QKeyEvent* event)
     report(EvKeyUp, mapFromGlobal(QCursor::pos()), QGuiApplication::mouseButtons(), virtualKeyFor(event->key()));
 }
 
-void CanvasWidget::dragEnterEvent(QDragEnterEvent* event)
+// Takes a drag or drop as a copy when it brings local files and the canvas
+// accepts drops; refuses it otherwise.
+bool CanvasWidget::takeFileDrop(QDropEvent* event)
 {
     if (!offersLocalFileCopy(this, event)) {
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    return true;
 }
 
-void CanvasWidget::dragMoveEvent(QDragMoveEvent* event)
-{
-    if (!offersLocalFileCopy(this, event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-}
+void CanvasWidget::dragEnterEvent(QDragEnterEvent* event) { takeFileDrop(event); }
+void CanvasWidget::dragMoveEvent(QDragMoveEvent* event) { takeFileDrop(event); }
 
 void CanvasWidget::dropEvent(QDropEvent* event)
 {
-    if (!offersLocalFileCopy(this, event)) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    if (sink_)
+    if (takeFileDrop(event) && sink_)
         sink_(EditorEvent::drop(gadget_, localFilePaths(event->mimeData()).toStdString()));
 }
 

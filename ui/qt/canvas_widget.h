@@ -48,6 +48,7 @@ protected:
 private:
     void report(int type, QPointF position, Qt::MouseButtons buttons, int key = 0);
     void press(QMouseEvent* event);
+    bool takeFileDrop(QDropEvent* event);
 
     int gadget_;
     const RgbImage* image_ = nullptr;
