@@ -1,0 +1,81 @@
+// A paint stroke through the real widgets: pointer movements with the left
+// button held on the pixel editor, the map shown at 80 x 50, Qt's paint
+// events processed after each movement, as a fast mouse would drive it.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "ui/commands.h"
+#include "ui/editor.h"
+#include "ui/qt/qt_platform.h"
+
+namespace {
+
+using namespace tilvero;
+
+struct Session {
+    QtPlatform platform;
+    Editor editor{platform};
+    QWidget* canvas = nullptr;
+
+    Session()
+    {
+        connectPlatformToEditor(platform, editor);
+        editor.startUp({}, "/tmp");
+        editor.handleEvent(EditorEvent::menu(CmdCharsetIbmCga));
+        editor.handleEvent(EditorEvent::menu(CmdMapSize80x50));
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == "EditorCanvas")
+                canvas = w;
+        QApplication::processEvents();
+    }
+
+    void send(QEvent::Type type, QPointF pos, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, pos, canvas->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &e);
+    }
+};
+
+void strokeOnEditorCanvas(benchmark::State& bench)
+{
+    // Left alive to the end: its widgets must not outlive the application.
+    static Session& session = *new Session;
+    constexpr int kMoves = 2000;
+    for (auto _ : bench) {
+        session.send(QEvent::MouseButtonPress, {4, 4}, Qt::LeftButton, Qt::LeftButton);
+        for (int i = 0; i < kMoves; ++i) {
+            // A zigzag over the whole canvas, so painting and erasing never settle.
+            const double x = (i * 7) % 128, y = (i * 13) % 128;
+            session.send(QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        session.send(QEvent::MouseButtonRelease, {4, 4}, Qt::LeftButton, Qt::NoButton);
+        QApplication::processEvents();
+    }
+    bench.counters["moves_per_second"] =
+        benchmark::Counter(double(kMoves) * bench.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(strokeOnEditorCanvas)->Name("stroke/2000_moves")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2,000 movements in one second: what a 1,000 Hz mouse needs with room to spare.
+void strokeBudget(benchmark::State& bench)
+{
+    for (auto _ : bench)
+        bench.SetIterationTime(1.0);
+}
+BENCHMARK(strokeBudget)->Name("stroke/budget_one_second")->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
