@@ -38,31 +38,19 @@ void FakeClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t
 bool FakeHost::askYesNo(std::string_view title, std::string_view text)
 {
     questions.push_back({std::string(title), std::string(text)});
-    if (yesNoAnswers.empty())
-        return false;
-    bool answer = yesNoAnswers.front();
-    yesNoAnswers.pop_front();
-    return answer;
+    return takeAnswer(yesNoAnswers, false);
 }
 
 FileChoice FakeHost::openRequester(const FileRequest& request)
 {
     openRequests.push_back(request);
-    if (fileChoices.empty())
-        return {};
-    FileChoice c = fileChoices.front();
-    fileChoices.pop_front();
-    return c;
+    return takeAnswer(fileChoices);
 }
 
 FileChoice FakeHost::saveRequester(const FileRequest& request)
 {
     saveRequests.push_back(request);
-    if (fileChoices.empty())
-        return {};
-    FileChoice c = fileChoices.front();
-    fileChoices.pop_front();
-    return c;
+    return takeAnswer(fileChoices);
 }
 
 }  // namespace tilvero::testing

@@ -12,6 +12,17 @@
 
 namespace tilvero::testing {
 
+// The next scripted answer, or the fallback once the script has run out.
+template <class T>
+T takeAnswer(std::deque<T>& script, T fallback = T{})
+{
+    if (script.empty())
+        return fallback;
+    T answer = std::move(script.front());
+    script.pop_front();
+    return answer;
+}
+
 struct Message {
     std::string title;
     std::string text;
