@@ -92,14 +92,30 @@ pixel() {
 close_request() { /usr/bin/python3 "$HERE/xclose.py" "$1"; }
 
 # menu TITLE-X KEYS...: clicks a title of the main window's menu bar ("File"
-# at 20, "Char" at 60) and walks its menu with the keyboard.
+# at 20, "Char" at 60) and walks its menu with the keyboard. Waits for the
+# menu to open before typing and for every menu to close afterwards, so a
+# busy machine cannot make keys land in the wrong window.
+# Qt's menus and popups are the editor's visible windows named after the
+# application alone (in _NET_WM_NAME; their WM_NAME is empty).
+visible_count() {
+    local w n=0
+    for w in $(xdotool search --all --onlyvisible --pid "$EDITOR_PID" --classname tilvero 2>/dev/null || true); do
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = tilvero ] && n=$((n + 1))
+    done
+    echo "$n"
+}
 menu() {
-    local x=$1; shift
+    local x=$1 base n
+    shift
+    base=$(visible_count)
     window_geometry "$MAIN_WIN"
     xdotool mousemove $((WX + x)) $((WY + 10)) click 1
-    sleep 0.3
-    xdotool key "$@"
-    sleep 0.3
+    for _ in $(seq 200); do n=$(visible_count); [ "$n" -gt "$base" ] && break; sleep 0.02; done
+    [ "$n" -gt "$base" ] || fail "menu did not open"
+    sleep 0.1
+    xdotool key --delay 60 "$@"
+    for _ in $(seq 200); do n=$(visible_count); [ "$n" -le "$base" ] && break; sleep 0.02; done
+    sleep 0.2
 }
 CHAR_MENU=60
 FILE_MENU=20
@@ -109,4 +125,28 @@ click_client() {
     main_client_origin
     xdotool mousemove $((CX + $1)) $((CY + $2)) click 1
     sleep 0.2
+}
+
+# wait_title WIN TEXT: waits up to 5 s for a window title; fails with the last one seen.
+wait_title() {
+    local t=""
+    for _ in $(seq 100); do
+        t=$(xdotool getwindowname "$1" 2>/dev/null || true)
+        [ "$t" = "$2" ] && return 0
+        sleep 0.05
+    done
+    fail "title is '$t', not '$2'"
+}
+
+# expect_pixel X Y R,G,B WHAT: takes screenshots for up to 5 s until the
+# screen pixel has the colour; a busy machine may paint late.
+expect_pixel() {
+    local got=""
+    for _ in $(seq 25); do
+        screenshot "$WORK/expect.png"
+        got=$(pixel "$WORK/expect.png" "$1" "$2")
+        [ "$got" = "$3" ] && return 0
+        sleep 0.2
+    done
+    fail "$4: pixel ($1,$2) is $got, not $3"
 }

@@ -7,18 +7,16 @@ start_editor
 
 # Glyph 65 lies in column 1, row 4 of the overview (2-pixel border first).
 click_client $((2 + 16 + 8)) $((2 + 64 + 8))
-title=$(window_name "$MAIN_WIN")
-[ "$title" = "tilvero v2 0.9g 65(\$41)'A'" ] || fail "title after click: $title"
+wait_title "$MAIN_WIN" "tilvero v2 0.9g 65(\$41)'A'"
 
 # Paint pixel (3, 2) of glyph 65: the editor canvas lies at (262, 0).
 click_client $((262 + 3 * 16 + 8)) $((2 * 16 + 8))
 main_client_origin
-screenshot "$WORK/shot.png"
-[ "$(pixel "$WORK/shot.png" $((CX + 262 + 3 * 16 + 8)) $((CY + 2 * 16 + 8)))" = "255,255,255" ] || fail "editor pixel not painted"
-[ "$(pixel "$WORK/shot.png" $((CX + 262 + 4 * 16 + 8)) $((CY + 2 * 16 + 8)))" = "0,0,0" ] || fail "neighbour painted"
+expect_pixel $((CX + 262 + 3 * 16 + 8)) $((CY + 2 * 16 + 8)) 255,255,255 "editor pixel"
+expect_pixel $((CX + 262 + 4 * 16 + 8)) $((CY + 2 * 16 + 8)) 0,0,0 "editor neighbour"
 # On the overview: the 2 x 2 square at (6, 4) of the cell at (16, 64).
-[ "$(pixel "$WORK/shot.png" $((CX + 2 + 16 + 6)) $((CY + 2 + 64 + 4)))" = "255,255,255" ] || fail "overview square not painted"
-[ "$(pixel "$WORK/shot.png" $((CX + 2 + 16 + 8)) $((CY + 2 + 64 + 4)))" = "0,0,0" ] || fail "overview neighbour painted"
+expect_pixel $((CX + 2 + 16 + 6)) $((CY + 2 + 64 + 4)) 255,255,255 "overview square"
+expect_pixel $((CX + 2 + 16 + 8)) $((CY + 2 + 64 + 4)) 0,0,0 "overview neighbour"
 close_request "$MAIN_WIN"
 wait_exit 5
 [ "$RC" = 0 ] || fail "exit $RC"

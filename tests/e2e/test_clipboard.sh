@@ -12,6 +12,8 @@ start_editor
 FIRST_PID=$EDITOR_PID
 FIRST_WIN=$MAIN_WIN
 click_client $((262 + 8)) 8
+main_client_origin
+expect_pixel $((CX + 262 + 8)) $((CY + 8)) 255,255,255 "painted pixel"
 menu $CHAR_MENU Down Down Down Return
 targets=$(xclip -o -selection clipboard -t TARGETS)
 echo "$targets" | grep -qx tilvero || fail "no tilvero format on the clipboard: $targets"
@@ -23,12 +25,10 @@ SECOND_PID=$EDITOR_PID
 [ "$MAIN_WIN" != "$FIRST_WIN" ] || fail "second editor's window not found"
 xdotool windowraise "$MAIN_WIN"
 main_client_origin
-screenshot "$WORK/before.png"
-[ "$(pixel "$WORK/before.png" $((CX + 262 + 8)) $((CY + 8)))" = "0,0,0" ] || fail "second editor's glyph not empty"
+expect_pixel $((CX + 262 + 8)) $((CY + 8)) 0,0,0 "second editor's glyph before the paste"
 menu $CHAR_MENU Down Down Down Down Return
-screenshot "$WORK/after.png"
-[ "$(pixel "$WORK/after.png" $((CX + 262 + 8)) $((CY + 8)))" = "255,255,255" ] || fail "glyph not pasted"
-[ "$(pixel "$WORK/after.png" $((CX + 262 + 24)) $((CY + 8)))" = "0,0,0" ] || fail "pasted too much"
+expect_pixel $((CX + 262 + 8)) $((CY + 8)) 255,255,255 "pasted pixel"
+expect_pixel $((CX + 262 + 24)) $((CY + 8)) 0,0,0 "pixel beside the pasted one"
 
 kill "$XCLIP_PID" 2>/dev/null || true
 kill "$FIRST_PID" 2>/dev/null || true

@@ -28,7 +28,10 @@ MAP_WIN=$(wait_window '^Character map')
 window_geometry "$MAP_WIN"
 [ "$WW" = 512 ] && [ "$WH" = 384 ] || fail "map window ${WW}x${WH}"
 close_request "$MAP_WIN"
-sleep 0.5
+for _ in $(seq 100); do
+    xdotool search --onlyvisible --name '^Character map' >/dev/null 2>&1 || break
+    sleep 0.05
+done
 if xdotool search --onlyvisible --name '^Character map' >/dev/null 2>&1; then fail "map window still visible"; fi
 kill -0 "$EDITOR_PID" || fail "closing the map window ended the editor"
 # Shown again by the next size command, the editor still running.
