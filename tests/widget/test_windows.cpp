@@ -11,6 +11,7 @@
 
 #include "tests/widget/widget_fixture.h"
 #include "ui/qt/canvas_widget.h"
+#include "ui/commands.h"
 #include "ui/qt/text.h"
 
 namespace tilvero::testing {
@@ -282,4 +283,30 @@ TEST(EightBitText, UsesWindows1252ForTheC1RangeAndLatin1Elsewhere)
 }
 
 }  // namespace
+}  // namespace tilvero::testing
+
+namespace tilvero::testing {
+
+TEST_F(WidgetTest, EachMapSizeCommandShowsTheMapWindowAtSixteenPixelsPerCell)
+{
+    start();
+    struct Size {
+        int command, width, height;
+    };
+    const Size sizes[] = {{CmdMapSize32x24, 32, 24}, {CmdMapSize40x24, 40, 24}, {CmdMapSize40x25, 40, 25},
+                          {CmdMapSize80x50, 80, 50}, {CmdMapSize64x30, 64, 30}, {CmdMapSize32x24, 32, 24}};
+    MapWindow* map = platform->mapWindow();
+    const QPoint position = map->pos();
+    for (const Size& s : sizes) {
+        editor->handleEvent(EditorEvent::menu(s.command));
+        EXPECT_TRUE(map->isVisible()) << s.width << "x" << s.height;
+        EXPECT_EQ(map->size(), QSize(16 * s.width, 16 * s.height));
+        EXPECT_EQ(widget("MapCanvas")->geometry(), QRect(0, 0, 16 * s.width, 16 * s.height));
+        EXPECT_EQ(map->pos(), position);
+        // Closing hides it; the next size command brings it back.
+        editor->handleEvent(EditorEvent::close(MapWindowNumber));
+        EXPECT_FALSE(map->isVisible());
+    }
+}
+
 }  // namespace tilvero::testing
