@@ -1,6 +1,8 @@
 // Rendering benchmarks: the charset refresh, the map redraw and the pointer
 // feedback, each beside the reference bench/run divides it by (memset or
-// memcpy of the bytes it writes, and a plain QPainter renderer).
+// memcpy of the bytes it writes, and a plain QPainter renderer). The full
+// cases forget what the pictures show before each call, so they render whole;
+// the incremental ones time what a pointer movement costs.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -90,10 +92,32 @@ void refreshCharset(benchmark::State& st, Charset charset)
 {
     Fixture f(charset);
     for (auto _ : st) {
+        f.renderer.invalidate();
         f.renderer.refreshCharset();
         keep(f.renderer.mapCanvas);
     }
     st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(refreshBytes(80, 50)));
+}
+
+// A paint stroke's refresh: one pixel of the current glyph flips, with the
+// initial map contents (the current glyph fills one of its columns); or
+// nothing changed, as while the pointer stays on one editor pixel.
+void refreshCharsetIncremental(benchmark::State& st, bool changePixel)
+{
+    Fixture f(Charset::Text);
+    fillCharacterMapInitial(*f.state);
+    f.state->mapWidth = 80;
+    f.state->mapHeight = 50;
+    f.renderer.refreshCharset();
+    int bit = 0;
+    for (auto _ : st) {
+        if (changePixel) {
+            glyphRow(*f.state, f.state->currentChar, (bit >> 3) & 7) ^= static_cast<std::uint8_t>(0x80 >> (bit & 7));
+            ++bit;
+        }
+        f.renderer.refreshCharset();
+        keep(f.renderer.mapCanvas);
+    }
 }
 
 void qtBaseline(benchmark::State& st, Charset charset)
@@ -111,6 +135,7 @@ void redrawMap(benchmark::State& st, int width, int height)
 {
     Fixture f(Charset::Text, width, height);
     for (auto _ : st) {
+        f.renderer.invalidate();
         f.renderer.redrawMap();
         keep(f.renderer.mapCanvas);
     }
@@ -207,6 +232,8 @@ void registerBenchmarks()
     using benchmark::RegisterBenchmark;
     RegisterBenchmark("refreshCharset/all_set", refreshCharset, Charset::AllSet);
     RegisterBenchmark("refreshCharset/text", refreshCharset, Charset::Text);
+    RegisterBenchmark("refreshCharset/incremental_one_pixel", refreshCharsetIncremental, true);
+    RegisterBenchmark("refreshCharset/incremental_unchanged", refreshCharsetIncremental, false);
     RegisterBenchmark("memset/refresh_bytes", memsetBytes, refreshBytes(80, 50));
     RegisterBenchmark("qt_baseline/all_set", qtBaseline, Charset::AllSet);
     RegisterBenchmark("qt_baseline/text", qtBaseline, Charset::Text);

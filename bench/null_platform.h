@@ -27,6 +27,7 @@ public:
     void setControlText(int, const std::string&) override {}
     void setTrackBarPosition(int, int) override {}
     void canvasUpdated(int) override {}
+    void canvasUpdated(int, std::span<const CanvasRect>) override {}
     void resizeMapCanvas(int, int) override {}
     void showMapWindow() override {}
     void hideMapWindow() override {}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ enum Gadget {
 };
 
 enum MenuNumber { MainMenuNumber = 0, RangePopupNumber = 2, MapEditPopupNumber = 3 };
+
+// A part of a canvas's drawing area, in its pixels.
+struct CanvasRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const CanvasRect&, const CanvasRect&) = default;
+};
 
 // The four drawing surfaces whose drawing can be refused.
 enum class Surface { OverviewImage, OverviewCanvas, EditorCanvas, MapCanvas };
@@ -60,6 +67,8 @@ public:
     virtual void setTrackBarPosition(int gadget, int value) = 0;
     // The canvas's image was rewritten and is complete: show it.
     virtual void canvasUpdated(int gadget) = 0;
+    // Only these parts of the canvas's image changed (at least one): show them.
+    virtual void canvasUpdated(int gadget, std::span<const CanvasRect> parts) = 0;
     // MapCanvas moved to (0,0) and sized; the MapWindow's client area fitted
     // to it without moving the window.
     virtual void resizeMapCanvas(int width, int height) = 0;

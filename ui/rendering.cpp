@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <vector>
 
 namespace tilvero {
 
@@ -38,15 +40,85 @@ std::string rangeLabelText(const char* prefix, int position)
 
 void copyHalf(std::uint32_t* dst, const std::uint32_t* pattern) { std::memcpy(dst, pattern, 8 * sizeof(std::uint32_t)); }
 
-// Outlines the 16 x 16 cell holding pixel (px, py). A cell off the picture
-// is skipped: the outline's far edge would overflow near INT_MAX.
-void outlineCellAt(RgbImage& image, long long px, long long py, Rgb colour)
+bool sameGlyph(const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 8) == 0; }
+
+// The overview cell (0..255) holding pixel (px, py), dividing toward zero as
+// for the pointer; -1 when that cell is off the overview.
+int overviewCellAt(int px, int py)
 {
-    const long long x = kCellPixels * (px / kCellPixels), y = kCellPixels * (py / kCellPixels);
-    if (x <= -kCellPixels || y <= -kCellPixels || x >= image.width() || y >= image.height())
-        return;
-    image.outline(static_cast<int>(x), static_cast<int>(y), kCellPixels, kCellPixels, colour);
+    const int column = px / kCellPixels, row = py / kCellPixels;
+    return column >= 0 && column < 16 && row >= 0 && row < 16 ? 16 * row + column : -1;
 }
+
+// The cursor's cell 0..255, or -1 when the cursor lies off the grid.
+int cursorCell(const EditorState& s)
+{
+    const int column = s.cursorColumn, row = s.cursorRow;
+    return column >= 0 && column < 16 && row >= 0 && row < 16 ? 16 * row + column : -1;
+}
+
+void outlineCell(RgbImage& image, int column, int row, Rgb colour)
+{
+    image.outline(kCellPixels * column, kCellPixels * row, kCellPixels, kCellPixels, colour);
+}
+
+// Gathers the cells a drawing rewrote, visited row by row and left to right,
+// as rectangles for the toolkit: a run along a row is one rectangle, and a
+// run of the same span right below it extends that rectangle downward.
+class ChangedCells {
+public:
+    void add(int column, int row)
+    {
+        if (runLength_ > 0 && row == runRow_ && column == runColumn_ + runLength_) {
+            ++runLength_;
+            return;
+        }
+        flush();
+        runColumn_ = column;
+        runRow_ = row;
+        runLength_ = 1;
+    }
+    std::span<const CanvasRect> rects()
+    {
+        flush();
+        return rects_;
+    }
+
+private:
+    void flush()
+    {
+        if (runLength_ == 0)
+            return;
+        const CanvasRect run{kCellPixels * runColumn_, kCellPixels * runRow_, kCellPixels * runLength_, kCellPixels};
+        runLength_ = 0;
+        if (run.y != rowTop_) {
+            above_.clear();
+            if (run.y == rowTop_ + kCellPixels)
+                above_.swap(current_);
+            current_.clear();
+            abovePosition_ = 0;
+            rowTop_ = run.y;
+        }
+        while (abovePosition_ < above_.size() && rects_[above_[abovePosition_]].x < run.x)
+            ++abovePosition_;
+        if (abovePosition_ < above_.size()) {
+            CanvasRect& r = rects_[above_[abovePosition_]];
+            if (r.x == run.x && r.w == run.w) {
+                r.h += kCellPixels;
+                current_.push_back(above_[abovePosition_++]);
+                return;
+            }
+        }
+        current_.push_back(rects_.size());
+        rects_.push_back(run);
+    }
+
+    std::vector<CanvasRect> rects_;
+    std::vector<std::size_t> above_, current_;  // rectangles ending at the top and at the bottom of the row
+    std::size_t abovePosition_ = 0;
+    int rowTop_ = -2 * kCellPixels;
+    int runColumn_ = 0, runRow_ = 0, runLength_ = 0;
+};
 
 }  // namespace
 
@@ -103,6 +175,13 @@ std::string mapWindowTitle(const EditorState& state, int column, int row)
 
 Renderer::Renderer(EditorState& state, Platform& platform) : state_(state), platform_(platform) {}
 
+void Renderer::invalidate() { overviewImageKnown_ = overviewCanvasKnown_ = editorKnown_ = mapKnown_ = false; }
+
+Renderer::Colours Renderer::currentColours() const
+{
+    return {packRgb(state_.colorBit0), packRgb(state_.colorBit1)};
+}
+
 void Renderer::updatePatterns()
 {
     const std::uint32_t c0 = packRgb(state_.colorBit0), c1 = packRgb(state_.colorBit1);
@@ -122,17 +201,18 @@ void Renderer::updatePatterns()
         gridTopPattern_.px[s] = (s % 2 == 0 && s > 0) ? c1 : c0;
 }
 
-// Draws one row of glyph cells, 16 image rows from `top`: each glyph row byte
+// Draws a run of glyph cells, 16 image rows from (left, top): each glyph row byte
 // becomes two half patterns copied into two image rows. The grid is part of
 // the patterns, so every pixel is written once.
-void Renderer::renderCellRow(RgbImage& image, int top, const std::uint8_t* const* glyphs, int count, bool grid)
+void Renderer::renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs, int count,
+                             bool grid)
 {
     const HalfRowPattern* right = halfPatterns_.data();
     const HalfRowPattern* upperLeft = grid ? gridEvenLeftPatterns_.data() : right;
     const HalfRowPattern* lowerLeft = grid ? gridOddLeftPatterns_.data() : right;
     for (int r = 0; r < 8; ++r) {
-        std::uint32_t* upper = image.row(top + 2 * r);
-        std::uint32_t* lower = image.row(top + 2 * r + 1);
+        std::uint32_t* upper = image.row(top + 2 * r) + left;
+        std::uint32_t* lower = image.row(top + 2 * r + 1) + left;
         if (grid && r == 0) {
             for (int i = 0; i < count; ++i) {
                 const std::uint8_t v = glyphs[i][0];
@@ -152,36 +232,127 @@ void Renderer::renderCellRow(RgbImage& image, int top, const std::uint8_t* const
     }
 }
 
+// Renders the glyphs whose picture changed since the image last showed them,
+// in runs along each cell row; all of them after a change of colours.
 void Renderer::renderOverviewImage()
 {
     updatePatterns();
+    const Colours colours = currentColours();
+    const bool whole = !overviewImageKnown_ || colours != overviewImageColours_;
+    const auto changed = [&](int glyph) {
+        return whole || !sameGlyph(&state_.charset[8 * glyph], &overviewImageGlyphs_[8 * glyph]);
+    };
     const std::uint8_t* glyphs[16];
-    for (int row = 0; row < 16; ++row) {
-        for (int column = 0; column < 16; ++column)
-            glyphs[column] = &state_.charset[8 * (16 * row + column)];
-        renderCellRow(overviewImage, kCellPixels * row, glyphs, 16, false);
-    }
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 16;) {
+            if (!changed(16 * row + column)) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            for (; end < 16 && changed(16 * row + end); ++end) {
+                glyphs[end - column] = &state_.charset[8 * (16 * row + end)];
+                overviewCanvasStale_.set(16 * row + end);
+            }
+            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, end - column, false);
+            column = end;
+        }
+    overviewImageGlyphs_ = state_.charset;
+    overviewImageColours_ = colours;
+    overviewImageKnown_ = true;
 }
 
-void Renderer::renderMapCanvas()
+// Renders the cells whose picture changes: a new code, a changed glyph, or
+// the hover outline's cell (unless `keepOutline`: it is about to be outlined
+// again). A change of colours, grid or size renders the whole active area.
+void Renderer::renderMapCanvas(bool keepOutline)
 {
     updatePatterns();
     const int width = std::clamp(state_.mapWidth, 0, std::min(kMapColumns - 1, mapCanvas.width() / kCellPixels));
     const int height = std::clamp(state_.mapHeight, 0, std::min(kMapRows - 1, mapCanvas.height() / kCellPixels));
-    const std::uint8_t* glyphs[kMapColumns];
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            glyphs[x] = &state_.charset[8 * (mapCell(state_, x, y) & 0xFF)];
-        renderCellRow(mapCanvas, kCellPixels * y, glyphs, width, state_.mapGridVisible != 0);
+    const Colours colours = currentColours();
+    const bool grid = state_.mapGridVisible != 0;
+    const bool whole = !mapKnown_ || colours != mapColours_ || grid != mapGrid_ || width != mapWidth_ ||
+                       height != mapHeight_;
+    const int outlineCell = mapOutlineShown_ && mapOutlineColumn_ < width && mapOutlineRow_ < height
+                                ? kMapRows * mapOutlineColumn_ + mapOutlineRow_
+                                : -1;
+    if (whole)
+        mapOutlineShown_ = false;
+    std::array<std::uint8_t, kGlyphCount> glyphChanged;
+    for (int g = 0; g < kGlyphCount; ++g)
+        glyphChanged[g] = !sameGlyph(&state_.charset[8 * g], &mapGlyphs_[8 * g]);
+    const int restoredOutline = keepOutline ? -1 : outlineCell;
+    const auto dirty = [&](int cell) {
+        const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+        return whole || code != mapCodes_[cell] || glyphChanged[code] || cell == restoredOutline;
+    };
+    // Most refreshes change nothing here; find that out from the glyphs in
+    // use and a plain comparison of the codes before visiting cells.
+    bool anyDirty = whole || restoredOutline >= 0;
+    for (int g = 0; !anyDirty && g < kGlyphCount; ++g)
+        anyDirty = glyphChanged[g] && mapGlyphUses_[g] > 0;
+    for (int x = 0; !anyDirty && x < width; ++x) {
+        const std::int32_t* codes = &state_.characterMap[kMapRows * x];
+        const std::uint8_t* shown = &mapCodes_[kMapRows * x];
+        unsigned found = 0;
+        for (int y = 0; y < height; ++y)
+            found |= static_cast<std::uint8_t>(codes[y]) ^ shown[y];
+        anyDirty = found != 0;
     }
+    if (whole)
+        mapGlyphUses_.fill(0);
+    ChangedCells changed;
+    const std::uint8_t* glyphs[kMapColumns];
+    for (int y = 0; anyDirty && y < height; ++y)
+        for (int x = 0; x < width;) {
+            if (!dirty(kMapRows * x + y)) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            for (; end < width && dirty(kMapRows * end + y); ++end) {
+                const int cell = kMapRows * end + y;
+                if (!whole)
+                    --mapGlyphUses_[mapCodes_[cell]];
+                mapCodes_[cell] = static_cast<std::uint8_t>(state_.characterMap[cell]);
+                ++mapGlyphUses_[mapCodes_[cell]];
+                glyphs[end - x] = &state_.charset[8 * mapCodes_[cell]];
+                if (cell == outlineCell)
+                    mapOutlineShown_ = false;
+                if (!whole)
+                    changed.add(end, y);
+            }
+            renderCellRow(mapCanvas, kCellPixels * x, kCellPixels * y, glyphs, end - x, grid);
+            x = end;
+        }
+    mapGlyphs_ = state_.charset;
+    mapColours_ = colours;
+    mapGrid_ = grid;
+    mapWidth_ = width;
+    mapHeight_ = height;
+    mapKnown_ = true;
+    if (whole)
+        platform_.canvasUpdated(MapCanvasGadget);
+    else if (const auto rects = changed.rects(); !rects.empty())
+        platform_.canvasUpdated(MapCanvasGadget, rects);
 }
 
 // 15 x 15 squares on colorBit0, so each cell's last column and row stay
 // colorBit0; the dotted grid at every 16th column and row, white at even
-// positions, black at odd ones, so every crossing is white.
-void Renderer::renderEditorCanvas()
+// positions, black at odd ones, so every crossing is white. The canvas is
+// small: it renders whole, and only when its glyph or colours changed.
+bool Renderer::renderEditorCanvas()
 {
-    const std::uint32_t c0 = packRgb(state_.colorBit0), c1 = packRgb(state_.colorBit1);
+    const Colours colours = currentColours();
+    std::array<std::uint8_t, 8> glyph;
+    std::memcpy(glyph.data(), &state_.charset[8 * state_.currentChar], glyph.size());
+    if (editorKnown_ && colours == editorColours_ && glyph == editorGlyph_)
+        return false;
+    editorKnown_ = true;
+    editorColours_ = colours;
+    editorGlyph_ = glyph;
+    const std::uint32_t c0 = colours.bit0, c1 = colours.bit1;
     std::uint32_t evenRow[128], oddRow[128], lastRow[128], gridRow[128];
     for (int x = 0; x < 128; ++x) {
         lastRow[x] = c0;
@@ -190,7 +361,7 @@ void Renderer::renderEditorCanvas()
     for (int t = 0; t < 8; ++t)
         lastRow[kCellPixels * t] = kGridBlack;  // the cell's last row is odd
     for (int y = 0; y < 8; ++y) {
-        const std::uint8_t v = glyphRow(state_, state_.currentChar, y);
+        const std::uint8_t v = glyph[y];
         for (int x = 0; x < 8; ++x) {
             const std::uint32_t colour = (v & (0x80 >> x)) ? c1 : c0;
             std::fill_n(evenRow + kCellPixels * x, 15, colour);
@@ -207,28 +378,31 @@ void Renderer::renderEditorCanvas()
             std::memcpy(editorCanvas.row(top + k), k % 2 ? oddRow : evenRow, sizeof evenRow);
         std::memcpy(editorCanvas.row(top + 15), lastRow, sizeof lastRow);
     }
+    return true;
 }
 
 void Renderer::redrawOverview()
 {
-    if (platform_.beginDrawing(Surface::OverviewImage))
+    if (platform_.beginDrawing(Surface::OverviewImage)) {
         renderOverviewImage();
-    else
+    } else {
+        overviewImageKnown_ = false;
         platform_.messageBox("tilvo", "draw image char error!");
+    }
     if (!platform_.beginDrawing(Surface::OverviewCanvas)) {
+        overviewCanvasKnown_ = false;
         platform_.messageBox("tilvo", "draw cursor error!");
         return;
     }
-    overviewCanvas.drawImage(overviewImage, 0, 0);
-    drawCursorHighlight();
-    platform_.canvasUpdated(OverviewCanvasGadget);
+    drawOverviewCanvas(OverviewFeedback{}, nullptr);
 }
 
-void Renderer::drawCursorHighlight()
+void Renderer::paintHighlight()
 {
-    const int column = state_.cursorColumn, row = state_.cursorRow;
-    if (column < 0 || column > 15 || row < 0 || row > 15)
+    const int cell = cursorCell(state_);
+    if (cell < 0)
         return;
+    const int column = cell % 16, row = cell / 16;
     const std::uint32_t colour = packRgb(kHighlight);
     for (int i = 0; i < kCellPixels; ++i) {
         std::uint32_t* line = overviewCanvas.row(kCellPixels * row + i) + kCellPixels * column;
@@ -237,28 +411,99 @@ void Renderer::drawCursorHighlight()
     }
 }
 
+void Renderer::drawCursorHighlight()
+{
+    paintHighlight();
+    // Drawn outside the tracked drawings: the next one restores the cell.
+    if (const int cell = cursorCell(state_); cell >= 0)
+        overviewCanvasStale_.set(static_cast<std::size_t>(cell));
+}
+
+Renderer::CellSet Renderer::cellsUnder(const OverviewFeedback& feedback) const
+{
+    CellSet cells;
+    if (feedback.outlineCell >= 0)
+        cells.set(static_cast<std::size_t>(feedback.outlineCell));
+    if (feedback.kind == OverviewFeedback::Kind::Drag) {
+        const long long left = feedback.previewX, top = feedback.previewY;
+        const long long right = left + kCellPixels - 1, bottom = top + kCellPixels - 1;
+        if (right >= 0 && bottom >= 0 && left < 256 && top < 256)
+            for (long long row = std::max(top, 0LL) / kCellPixels; row <= std::min(bottom, 255LL) / kCellPixels; ++row)
+                for (long long column = std::max(left, 0LL) / kCellPixels;
+                     column <= std::min(right, 255LL) / kCellPixels; ++column)
+                    cells.set(static_cast<std::size_t>(16 * row + column));
+    }
+    return cells;
+}
+
+// The overview image under the cursor highlight and `feedback`, as a full
+// copy would draw it; only the cells whose picture changes are copied again.
+void Renderer::drawOverviewCanvas(const OverviewFeedback& feedback, const RgbImage* dragImage)
+{
+    const int highlight = cursorCell(state_);
+    const bool whole = !overviewCanvasKnown_ || overviewCanvasStale_.all();
+    if (!whole && overviewCanvasStale_.none() && highlight == overviewHighlightCell_ && feedback == overviewFeedback_)
+        return;
+    ChangedCells changed;
+    if (whole) {
+        overviewCanvas.drawImage(overviewImage, 0, 0);
+    } else {
+        CellSet cells = overviewCanvasStale_ | cellsUnder(overviewFeedback_) | cellsUnder(feedback);
+        for (int cell : {overviewHighlightCell_, highlight})
+            if (cell >= 0)
+                cells.set(static_cast<std::size_t>(cell));
+        for (int cell = 0; cell < 256; ++cell) {
+            if (!cells[static_cast<std::size_t>(cell)])
+                continue;
+            const int left = kCellPixels * (cell % 16), top = kCellPixels * (cell / 16);
+            for (int y = top; y < top + kCellPixels; ++y)
+                std::memcpy(overviewCanvas.row(y) + left, overviewImage.row(y) + left,
+                            kCellPixels * sizeof(std::uint32_t));
+            changed.add(cell % 16, cell / 16);
+        }
+    }
+    paintHighlight();
+    if (feedback.kind == OverviewFeedback::Kind::Drag && dragImage)
+        overviewCanvas.drawImage(*dragImage, feedback.previewX, feedback.previewY);
+    if (feedback.outlineCell >= 0)
+        outlineCell(overviewCanvas, feedback.outlineCell % 16, feedback.outlineCell / 16,
+                    feedback.kind == OverviewFeedback::Kind::Hover ? kHoverOutline : kPointerOutline);
+    overviewCanvasKnown_ = true;
+    overviewCanvasStale_.reset();
+    overviewHighlightCell_ = highlight;
+    overviewFeedback_ = feedback;
+    if (whole)
+        platform_.canvasUpdated(OverviewCanvasGadget);
+    else
+        platform_.canvasUpdated(OverviewCanvasGadget, changed.rects());
+}
+
 void Renderer::redrawEditor()
 {
     if (!platform_.beginDrawing(Surface::EditorCanvas)) {
+        editorKnown_ = false;
         platform_.messageBox("tilvo", "draw character error!");
         return;
     }
-    renderEditorCanvas();
+    const bool changed = renderEditorCanvas();
     platform_.setControlText(DataFieldGadget, dataFieldText(state_));
-    platform_.canvasUpdated(EditorCanvasGadget);
+    if (changed)
+        platform_.canvasUpdated(EditorCanvasGadget);
     redrawMap();
 }
 
-void Renderer::redrawMap()
+void Renderer::redrawMap() { redrawMapKeepingOutline(false); }
+
+void Renderer::redrawMapKeepingOutline(bool keepOutline)
 {
     if (!state_.mapWindowAvailable)
         return;
     if (!platform_.beginDrawing(Surface::MapCanvas)) {
+        mapKnown_ = false;
         platform_.messageBox("tilvo", "draw char map error!");
         return;
     }
-    renderMapCanvas();
-    platform_.canvasUpdated(MapCanvasGadget);
+    renderMapCanvas(keepOutline);
 }
 
 void Renderer::refreshCharset()
@@ -287,12 +532,14 @@ void Renderer::updateRangeLabels()
 
 void Renderer::showOverviewHover(int px, int py)
 {
-    if (!platform_.beginDrawing(Surface::OverviewCanvas))
+    if (!platform_.beginDrawing(Surface::OverviewCanvas)) {
+        overviewCanvasKnown_ = false;
         return;
-    overviewCanvas.drawImage(overviewImage, 0, 0);
-    drawCursorHighlight();
-    outlineCellAt(overviewCanvas, px, py, kHoverOutline);
-    platform_.canvasUpdated(OverviewCanvasGadget);
+    }
+    OverviewFeedback hover;
+    hover.kind = OverviewFeedback::Kind::Hover;
+    hover.outlineCell = overviewCellAt(px, py);
+    drawOverviewCanvas(hover, nullptr);
 }
 
 void Renderer::showDragPreview(int px, int py)
@@ -302,27 +549,42 @@ void Renderer::showDragPreview(int px, int py)
     // cell copies as black.
     const long long source = state_.dragSource;
     const auto clampOrigin = [](long long v) { return static_cast<int>(std::clamp(v, -16LL, 256LL)); };
-    const RgbImage dragImage = overviewImage.copyRect(clampOrigin(kCellPixels * (source % 16)),
-                                                      clampOrigin(kCellPixels * (source / 16)), kCellPixels,
-                                                      kCellPixels);
-    if (!platform_.beginDrawing(Surface::OverviewCanvas))
+    OverviewFeedback drag;
+    drag.kind = OverviewFeedback::Kind::Drag;
+    drag.outlineCell = overviewCellAt(px, py);
+    drag.previewX = px;
+    drag.previewY = py;
+    drag.sourceX = clampOrigin(kCellPixels * (source % 16));
+    drag.sourceY = clampOrigin(kCellPixels * (source / 16));
+    const RgbImage dragImage = overviewImage.copyRect(drag.sourceX, drag.sourceY, kCellPixels, kCellPixels);
+    if (!platform_.beginDrawing(Surface::OverviewCanvas)) {
+        overviewCanvasKnown_ = false;
         return;
-    overviewCanvas.drawImage(overviewImage, 0, 0);
-    drawCursorHighlight();
-    overviewCanvas.drawImage(dragImage, px, py);
-    outlineCellAt(overviewCanvas, px, py, kPointerOutline);
-    platform_.canvasUpdated(OverviewCanvasGadget);
+    }
+    drawOverviewCanvas(drag, &dragImage);
 }
 
+// The outline stays where it is when the same cell is hovered again and its
+// picture did not change.
 void Renderer::showMapHover(int column, int row)
 {
     if (!state_.mapWindowAvailable)
         return;
-    redrawMap();
+    const bool sameCell = mapOutlineShown_ && column == mapOutlineColumn_ && row == mapOutlineRow_;
+    redrawMapKeepingOutline(sameCell);
     if (platform_.beginDrawing(Surface::MapCanvas)) {
-        outlineCellAt(mapCanvas, kCellPixels * static_cast<long long>(column),
-                      kCellPixels * static_cast<long long>(row), kPointerOutline);
-        platform_.canvasUpdated(MapCanvasGadget);
+        const bool onCanvas = column >= 0 && row >= 0 && column < mapCanvas.width() / kCellPixels &&
+                              row < mapCanvas.height() / kCellPixels;
+        if (onCanvas && !(sameCell && mapOutlineShown_)) {
+            outlineCell(mapCanvas, column, row, kPointerOutline);
+            mapOutlineShown_ = true;
+            mapOutlineColumn_ = column;
+            mapOutlineRow_ = row;
+            const CanvasRect part{kCellPixels * column, kCellPixels * row, kCellPixels, kCellPixels};
+            platform_.canvasUpdated(MapCanvasGadget, std::span(&part, 1));
+        }
+    } else {
+        mapKnown_ = false;
     }
     platform_.setWindowTitle(MapWindowNumber, mapWindowTitle(state_, column, row));
 }

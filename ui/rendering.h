@@ -1,9 +1,12 @@
 // Everything the editor draws and every text it shows about the charset:
 // the overview with its cursor highlight, the pixel editor and its data text,
-// the character map, the two titles and the range labels.
+// the character map, the two titles and the range labels. The renderer
+// remembers what each picture shows and redraws only what changes, yet every
+// operation leaves its whole surface exactly as a full redraw would.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +38,10 @@ public:
     void showDragPreview(int px, int py);
     void showMapHover(int column, int row);
 
+    // Forgets what the pictures are known to show: the next drawing of each
+    // renders it whole and reports the whole canvas.
+    void invalidate();
+
     // The retained picture of all 256 glyphs, and what each canvas shows.
     // The map canvas image has the largest map's size; only its top-left
     // 16*mapWidth x 16*mapHeight is drawn and shown.
@@ -52,12 +59,30 @@ private:
     struct alignas(64) CellRowPattern {
         std::uint32_t px[16];
     };
+    struct Colours {
+        std::uint32_t bit0 = 0, bit1 = 0;
+        friend bool operator==(const Colours&, const Colours&) = default;
+    };
+    // What was drawn over the overview image on the canvas, besides the highlight.
+    struct OverviewFeedback {
+        enum class Kind { None, Hover, Drag } kind = Kind::None;
+        int outlineCell = -1;            // 0..255; -1: none, or off the canvas
+        int previewX = 0, previewY = 0;  // the drag preview's top-left
+        int sourceX = 0, sourceY = 0;    // its origin in the overview image
+        friend bool operator==(const OverviewFeedback&, const OverviewFeedback&) = default;
+    };
+    using CellSet = std::bitset<256>;
 
+    Colours currentColours() const;
     void updatePatterns();
-    void renderCellRow(RgbImage& image, int top, const std::uint8_t* const* glyphs, int count, bool grid);
+    void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs, int count, bool grid);
     void renderOverviewImage();
-    void renderEditorCanvas();
-    void renderMapCanvas();
+    bool renderEditorCanvas();
+    void renderMapCanvas(bool keepOutline);
+    void paintHighlight();
+    void drawOverviewCanvas(const OverviewFeedback& feedback, const RgbImage* dragImage);
+    CellSet cellsUnder(const OverviewFeedback& feedback) const;
+    void redrawMapKeepingOutline(bool keepOutline);
 
     EditorState& state_;
     Platform& platform_;
@@ -70,6 +95,33 @@ private:
     std::array<HalfRowPattern, 16> gridEvenLeftPatterns_{};
     std::array<HalfRowPattern, 16> gridOddLeftPatterns_{};
     CellRowPattern gridTopPattern_{};
+
+    // What each picture shows, so that a redraw renders only the cells whose
+    // picture changes. A picture not known renders whole.
+    bool overviewImageKnown_ = false;
+    Colours overviewImageColours_;
+    CharsetBuffer overviewImageGlyphs_{};  // the glyphs as the overview image shows them
+
+    bool overviewCanvasKnown_ = false;
+    // Cells to copy again: their image changed, or a highlight was drawn on
+    // them outside the tracked drawings.
+    CellSet overviewCanvasStale_;
+    int overviewHighlightCell_ = -1;
+    OverviewFeedback overviewFeedback_;
+
+    bool editorKnown_ = false;
+    Colours editorColours_;
+    std::array<std::uint8_t, 8> editorGlyph_{};
+
+    bool mapKnown_ = false;
+    Colours mapColours_;
+    bool mapGrid_ = false;
+    int mapWidth_ = 0, mapHeight_ = 0;
+    CharsetBuffer mapGlyphs_{};                      // the glyphs as the map shows them
+    std::array<std::uint8_t, kMapCells> mapCodes_{};  // the code each cell shows, at 51*x+y
+    std::array<int, kGlyphCount> mapGlyphUses_{};     // active cells showing each code
+    bool mapOutlineShown_ = false;  // the hover outline of this cell is on the map
+    int mapOutlineColumn_ = 0, mapOutlineRow_ = 0;
 };
 
 }  // namespace tilvero

@@ -33,7 +33,18 @@ public:
     void setWindowTitle(int window, const std::string& text) override { titles[window] = text; }
     void setControlText(int gadget, const std::string& text) override { texts[gadget] = text; }
     void setTrackBarPosition(int gadget, int value) override { trackBars[gadget] = value; }
-    void canvasUpdated(int gadget) override { ++canvasUpdates[gadget]; }
+    void canvasUpdated(int gadget) override
+    {
+        ++canvasUpdates[gadget];
+        if (logCanvasUpdates)
+            canvasUpdateLog.push_back({gadget, true, {}});
+    }
+    void canvasUpdated(int gadget, std::span<const CanvasRect> parts) override
+    {
+        ++canvasUpdates[gadget];
+        if (logCanvasUpdates)
+            canvasUpdateLog.push_back({gadget, false, {parts.begin(), parts.end()}});
+    }
     void resizeMapCanvas(int width, int height) override { mapCanvasSize = {width, height}; }
     void showMapWindow() override { mapWindowShown = true; ++mapWindowShows; }
     void hideMapWindow() override { mapWindowShown = false; }
@@ -71,7 +82,14 @@ public:
     std::map<int, std::string> titles;
     std::map<int, std::string> texts;
     std::map<int, int> trackBars;
-    std::map<int, int> canvasUpdates;
+    std::map<int, int> canvasUpdates;  // either kind of update, by gadget
+    struct CanvasUpdate {
+        int gadget;
+        bool whole;
+        std::vector<CanvasRect> parts;  // when not whole
+    };
+    bool logCanvasUpdates = false;  // off by default, so long runs stay flat
+    std::vector<CanvasUpdate> canvasUpdateLog;
     std::pair<int, int> mapCanvasSize{1280, 800};
     bool mapWindowShown = false;
     int mapWindowShows = 0;

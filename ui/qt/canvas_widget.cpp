@@ -106,17 +106,44 @@ CanvasWidget::CanvasWidget(int gadget, Border border, QWidget* parent) : QFrame(
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void CanvasWidget::updateParts(std::span<const CanvasRect> parts)
+{
+    // Past a few dozen pieces one rectangle repaints faster than the pieces.
+    constexpr std::size_t kMostPieces = 32;
+    QRect all;
+    for (const CanvasRect& part : parts) {
+        const QRect r = QRect(part.x, part.y, part.w, part.h).translated(drawingOrigin()) & contentsRect();
+        if (r.isEmpty())
+            continue;
+        all |= r;
+        if (parts.size() <= kMostPieces)
+            update(r);
+    }
+    if (parts.size() > kMostPieces && !all.isEmpty())
+        update(all);
+}
+
+// Draws only what the toolkit asks for: the parts of the picture in the
+// event's region, copied 1:1, and the border only when the region reaches it.
 void CanvasWidget::paintEvent(QPaintEvent* event)
 {
-    QFrame::paintEvent(event);
+    const QRect drawingArea = contentsRect();
+    if (!drawingArea.contains(event->rect()))
+        QFrame::paintEvent(event);
     if (!image_ || image_->width() <= 0 || image_->height() <= 0)
         return;
     const QImage view(reinterpret_cast<const uchar*>(image_->data()), image_->width(), image_->height(),
                       static_cast<qsizetype>(image_->width()) * 4, QImage::Format_RGB32);
+    const QPoint origin = drawingOrigin();
+    const QRect picture = view.rect().translated(origin) & drawingArea;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setClipRect(contentsRect());
-    painter.drawImage(drawingOrigin(), view);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : event->region()) {
+        const QRect target = r & picture;
+        if (!target.isEmpty())
+            painter.drawImage(target.topLeft(), view, target.translated(-origin));
+    }
 }
 
 void CanvasWidget::report(int type, QPointF position, Qt::MouseButtons buttons, int key)

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <functional>
+#include <span>
 
 #include "core/rgb_image.h"
 #include "ui/editor.h"
@@ -25,6 +26,8 @@ public:
     void setEventSink(EventSink sink) { sink_ = std::move(sink); }
     // The picture to show; it stays owned by the renderer.
     void setImage(const RgbImage* image) { image_ = image; }
+    // Repaints only these parts of the picture (in drawing-area pixels).
+    void updateParts(std::span<const CanvasRect> parts);
     // Local files dropped onto the canvas, as a copy.
     void acceptFileDrops(bool on) { setAcceptDrops(on); }
     // The top-left of the drawing area inside the border.

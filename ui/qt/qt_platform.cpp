@@ -311,6 +311,12 @@ void QtPlatform::canvasUpdated(int gadget)
         canvas->update();
 }
 
+void QtPlatform::canvasUpdated(int gadget, std::span<const CanvasRect> parts)
+{
+    if (auto* canvas = qobject_cast<CanvasWidget*>(control(gadget)))
+        canvas->updateParts(parts);
+}
+
 bool QtPlatform::beginDrawing(Surface surface)
 {
     if (options_.failingSurfaces.count(surface))

@@ -61,6 +61,7 @@ public:
     void setControlText(int gadget, const std::string& text) override;
     void setTrackBarPosition(int gadget, int value) override;
     void canvasUpdated(int gadget) override;
+    void canvasUpdated(int gadget, std::span<const CanvasRect> parts) override;
     void resizeMapCanvas(int width, int height) override;
     void showMapWindow() override;
     void hideMapWindow() override;
