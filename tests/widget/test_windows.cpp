@@ -157,6 +157,14 @@ TEST_F(WidgetTest, DataFieldShowsTheTextRightAlignedAndWrappedAndTakesNoDrops)
     // Replaced, not appended.
     platform->setControlText(DataFieldGadget, "1,2");
     EXPECT_EQ(field->toPlainText(), "1,2");
+    // What the user typed is replaced by the next editor redraw, even when the glyph is the same.
+    editor->refreshCharset();
+    EXPECT_EQ(field->toPlainText(), "0,0,0,0,0,0,0,0");
+    field->setFocus();
+    QTest::keyClicks(field, "typed");
+    ASSERT_NE(field->toPlainText(), "0,0,0,0,0,0,0,0");
+    editor->refreshCharset();
+    EXPECT_EQ(field->toPlainText(), "0,0,0,0,0,0,0,0");
     // The labels take the 8-bit texts too.
     platform->setControlText(RangeBeginLabelGadget, "BeginRange:128:\x80");
     EXPECT_EQ(widget<QLabel>("RangeBeginLabel")->text(), QString("BeginRange:128:") + QChar(0x20AC));

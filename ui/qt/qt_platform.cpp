@@ -288,8 +288,12 @@ void QtPlatform::setControlText(int gadget, const std::string& text)
 {
     QWidget* widget = control(gadget);
     const QString s = eightBitToQString(text);
-    if (auto* field = qobject_cast<QTextEdit*>(widget))
-        field->setPlainText(s);
+    if (auto* field = qobject_cast<QTextEdit*>(widget)) {
+        // Laying the text out again costs more than the whole redraw while
+        // painting; text the user typed differs and is still replaced.
+        if (field->toPlainText() != s)
+            field->setPlainText(s);
+    }
     else if (auto* label = qobject_cast<QLabel*>(widget))
         label->setText(s);
     else if (auto* button = qobject_cast<QPushButton*>(widget))
