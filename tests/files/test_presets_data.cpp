@@ -75,7 +75,7 @@ TEST(CharsetData, SpectrumIsEmptyLettersThenBlocks)
     EXPECT_EQ(sizeof kCharsetZxSpectrum, 144u * 8);
     for (int g = 0; g < 32; ++g)
         EXPECT_EQ(glyphOf(kCharsetZxSpectrum, g), Rows{}) << "glyph " << g;
-    const std::vector<std::uint8_t> font = readFont("zx-spectrum-32-127.bin");
+    const std::vector<std::uint8_t> font = readFont("zx48k-rom-32-127.bin");
     ASSERT_EQ(font.size(), 96u * 8);
     expectGlyphsFrom(kCharsetZxSpectrum, 32, 127, font, 0);
     // 128..143 are checked against the quadrant bits in test_presets.cpp.
