@@ -15,7 +15,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -s "$WORK/editor.log" ]; then echo "--- editor output:" >&2; cat "$WORK/editor.log" >&2; fi
+    if [ -n "$EDITOR_PID" ] && [ -r "/proc/$EDITOR_PID/wchan" ]; then
+        echo "--- editor still running, waiting in $(cat "/proc/$EDITOR_PID/wchan")" >&2
+        echo "--- its visible windows:" >&2
+        for w in $(xdotool search --all --onlyvisible --pid "$EDITOR_PID" --classname tilvero 2>/dev/null || true); do
+            echo "    $w '$(xdotool getwindowname "$w" 2>/dev/null)'" >&2
+        done
+        gdb -batch -p "$EDITOR_PID" -ex 'thread 1' -ex 'bt 25' 2>/dev/null | grep -E '^#' >&2 || true
+
+    fi
+    exit 1
+}
 
 start_x() {
     local n
@@ -89,7 +102,20 @@ pixel() {
     convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n 1 | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1,\2,\3/'
 }
 
-close_request() { /usr/bin/python3 "$HERE/xclose.py" "$1"; }
+# close_request WIN: the window manager's close request, as the close box
+# sends it. Under Xvfb a request sent the moment a window has been mapped is
+# now and then never acted on, so it is sent again, up to five times, until
+# the window is hidden or the editor has ended.
+close_request() {
+    for _ in 1 2 3 4 5; do
+        /usr/bin/python3 "$HERE/xclose.py" "$1" 2>/dev/null || return 0
+        for _ in $(seq 20); do
+            kill -0 "$EDITOR_PID" 2>/dev/null || return 0
+            xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '.' 2>/dev/null | grep -qx "$1" || return 0
+            sleep 0.05
+        done
+    done
+}
 
 # menu TITLE-X KEYS...: clicks a title of the main window's menu bar ("File"
 # at 20, "Char" at 60) and walks its menu with the keyboard. Waits for the

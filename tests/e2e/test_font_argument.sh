@@ -20,8 +20,15 @@ check_overview "$WORK/font.fnt"
 # Ctrl+O opens the requester; cancelling it leaves everything as it was.
 xdotool windowfocus --sync "$MAIN_WIN" key ctrl+o
 DIALOG=$(wait_window '^Please choose file to load$')
-xdotool windowfocus --sync "$DIALOG" key Escape
-sleep 0.5
+# The dialog may take the keyboard focus late: Escape until it has gone.
+for _ in $(seq 20); do
+    xdotool windowfocus --sync "$DIALOG" key Escape 2>/dev/null || true
+    sleep 0.25
+    xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to load$' >/dev/null 2>&1 || break
+done
+if xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to load$' >/dev/null 2>&1; then
+    fail "the file requester did not close on Escape"
+fi
 close_request "$MAIN_WIN"
 wait_exit 5
 [ "$RC" = 0 ] || fail "exit $RC"
