@@ -11,6 +11,7 @@ public:
     std::uint32_t registerFormat(std::string_view) override { return 1; }
     bool open() override { return true; }
     void close() override {}
+    bool hasData(std::uint32_t) override { return false; }
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t) override { return std::nullopt; }
     void setData(std::uint32_t, const std::vector<std::uint8_t>&) override {}
 };
@@ -34,7 +35,7 @@ public:
     void setMenuItemChecked(int, bool) override {}
     void setMenuItemEnabled(int, bool) override {}
     void showPopup(int) override {}
-    void messageBox(std::string_view, std::string_view) override {}
+    void messageBox(std::string_view, std::string_view, std::string_view = {}) override {}
     bool askYesNo(std::string_view, std::string_view) override { return false; }
     FileChoice openRequester(const FileRequest&) override { return {}; }
     FileChoice saveRequester(const FileRequest&) override { return {}; }

@@ -149,7 +149,7 @@ bool clipboardHasGlyph(const EditorState& state, EditorHost& host)
     ClipboardPort& clipboard = host.clipboard();
     if (!clipboard.open())
         return false;
-    const bool present = clipboard.data(state.glyphClipboardFormatId).has_value();
+    const bool present = clipboard.hasData(state.glyphClipboardFormatId);
     clipboard.close();
     return present;
 }

@@ -32,6 +32,9 @@ public:
     virtual std::uint32_t registerFormat(std::string_view name) = 0;  // 0 on failure
     virtual bool open() = 0;
     virtual void close() = 0;
+    // Whether a block is offered under the format; asks for the list of
+    // formats only, never for the data, which another program may make large.
+    virtual bool hasData(std::uint32_t format) = 0;
     // The block stored under the format, or nothing when there is none.
     virtual std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) = 0;
     // Stores the block beside what other programs placed there under other
@@ -59,7 +62,9 @@ public:
     virtual void showMapSize() = 0;
 
     // Modal exchanges with the user.
-    virtual void messageBox(std::string_view title, std::string_view text) = 0;
+    // text is in the editor's 8-bit character set; path, shown right after
+    // it, is a file name in the system's bytes.
+    virtual void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) = 0;
     virtual bool askYesNo(std::string_view title, std::string_view text) = 0;
     virtual FileChoice openRequester(const FileRequest& request) = 0;
     virtual FileChoice saveRequester(const FileRequest& request) = 0;

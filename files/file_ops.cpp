@@ -34,7 +34,7 @@ int activeRows(const EditorState& state) { return std::clamp(state.mapHeight, 0,
 void save(EditorHost& host, const std::string& path, std::span<const std::uint8_t> bytes)
 {
     if (!writeFileAtomically(path, bytes))
-        host.messageBox("Save file", "File Error:" + path);
+        host.messageBox("Save file", "File Error:", path);
 }
 
 void putLittleEndian(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int bytes)
@@ -86,7 +86,7 @@ void loadFont(EditorState& state, EditorHost& host, const std::string& path)
 
     const FileProbe probe = probeFile(path);
     if (probe.kind == FileProbe::Kind::Special) {
-        host.messageBox("Read error", path);
+        host.messageBox("Read error", "", path);
         return;
     }
     std::int64_t size = probe.size;
@@ -96,7 +96,7 @@ void loadFont(EditorState& state, EditorHost& host, const std::string& path)
         state.cursorRow = 2;
     }
     if (size <= 0) {
-        host.messageBox("No file", path);
+        host.messageBox("No file", "", path);
         return;
     }
     const std::size_t offset = 8 * static_cast<std::size_t>(state.currentChar);
@@ -105,7 +105,7 @@ void loadFont(EditorState& state, EditorHost& host, const std::string& path)
     runBetweenSizeAndRead();
     ReadableFile file = ReadableFile::open(path);
     if (!file.isOpen()) {
-        host.messageBox("Read error", path);
+        host.messageBox("Read error", "", path);
         return;
     }
     state.lastDirectory = directoryPart(path);
@@ -122,7 +122,7 @@ void loadMap(EditorState& state, EditorHost& host, const std::string& path)
 
     const FileProbe probe = probeFile(path);
     if (probe.size > cells) {
-        host.messageBox("Open File", "to big map:" + path);
+        host.messageBox("Open File", "to big map:", path);
         return;
     }
     runBetweenSizeAndRead();
@@ -131,7 +131,7 @@ void loadMap(EditorState& state, EditorHost& host, const std::string& path)
     {
         ReadableFile file = ReadableFile::open(path);
         if (!file.isOpen()) {
-            host.messageBox("Open File", "unable to open:" + path);
+            host.messageBox("Open File", "unable to open:", path);
             return;
         }
         count = file.read(bytes);

@@ -24,14 +24,14 @@ constexpr Rgb kWhite{255, 255, 255};
 
 // Indexed by command - CmdCharsetIbmCga.
 const CharsetPreset kPresets[] = {
-    {CmdCharsetIbmCga, "IBM PC CGA", kCharsetIbmCga, 2048, false, kBlack, kWhite, false},
-    {CmdCharsetC64, "C64 CAPS", kCharsetC64, 2048, false, {46, 44, 155}, {112, 109, 235}, false},
-    {CmdCharsetAtariXl, "Atari XL", kCharsetAtariXl, 1024, true, {1, 78, 157}, {97, 174, 253}, true},
-    {CmdCharsetIbm866, "IBM PC 866", kCharsetIbm866, 2048, false, kBlack, kWhite, false},
-    {CmdCharsetZxSpectrum, "ZX Spectrum", kCharsetZxSpectrum, 1152, false, {203, 203, 203}, kBlack, false},
-    {CmdCharsetZx80, "ZX80", kCharsetZx80, 512, true, kWhite, kBlack, false},
-    {CmdCharsetMicrosha, "Microsha(USSR)", kCharsetMicrosha, 1024, true, kBlack, kWhite, false},
-    {CmdCharsetJupiterAce, "Jupiter Ace", kCharsetJupiterAce, 1024, true, kBlack, kWhite, false},
+    {CmdCharsetIbmCga, "IBM PC CGA", "cga", kCharsetIbmCga, 2048, false, kBlack, kWhite, false},
+    {CmdCharsetC64, "C64 CAPS", "c64", kCharsetC64, 2048, false, {46, 44, 155}, {112, 109, 235}, false},
+    {CmdCharsetAtariXl, "Atari XL", "atari", kCharsetAtariXl, 1024, true, {1, 78, 157}, {97, 174, 253}, true},
+    {CmdCharsetIbm866, "IBM PC 866", "cp866", kCharsetIbm866, 2048, false, kBlack, kWhite, false},
+    {CmdCharsetZxSpectrum, "ZX Spectrum", "zx", kCharsetZxSpectrum, 1152, false, {203, 203, 203}, kBlack, false},
+    {CmdCharsetZx80, "ZX80", "zx80", kCharsetZx80, 512, true, kWhite, kBlack, false},
+    {CmdCharsetMicrosha, "Microsha(USSR)", "microsha", kCharsetMicrosha, 1024, true, kBlack, kWhite, false},
+    {CmdCharsetJupiterAce, "Jupiter Ace", "ace", kCharsetJupiterAce, 1024, true, kBlack, kWhite, false},
 };
 
 // Digits 0..F, 3 pixels wide in columns 0..2, rows 1..6.
@@ -64,19 +64,41 @@ const CharsetPreset* charsetPresetFor(int command)
     return &kPresets[index];
 }
 
+std::span<const CharsetPreset> charsetPresets() { return kPresets; }
+
+const CharsetPreset* charsetPresetNamed(std::string_view name)
+{
+    for (const CharsetPreset& preset : kPresets)
+        if (preset.name == name)
+            return &preset;
+    return nullptr;
+}
+
+void writeCharsetPreset(CharsetBuffer& charset, const CharsetPreset& preset)
+{
+    // Clamped so that a malformed row can never write past the buffer.
+    const std::size_t length =
+        std::min({static_cast<std::size_t>(std::max(preset.length, 0)), preset.source.size(), charset.size()});
+    std::copy_n(preset.source.begin(), length, charset.begin());
+    if (preset.mirror) {
+        const std::size_t mirrored = std::min(length, charset.size() - length);
+        for (std::size_t i = 0; i < mirrored; ++i)
+            charset[length + i] = static_cast<std::uint8_t>(charset[i] ^ 0xFF);
+    }
+}
+
+void writeHexCharset(CharsetBuffer& charset)
+{
+    for (int n = 0; n < kGlyphCount; ++n)
+        for (int r = 0; r < 8; ++r)
+            charset[8 * n + r] = static_cast<std::uint8_t>(HexDigitTable[n / 16][r] | (HexDigitTable[n % 16][r] >> 4));
+}
+
 void loadCharsetPreset(EditorState& state, EditorHost& host, const CharsetPreset& preset)
 {
     if (preset.setsAtariScreenCodes)
         state.atariScreenCodes = 1;
-    // Clamped so that a malformed row can never write past the buffer.
-    const std::size_t length = std::min({static_cast<std::size_t>(std::max(preset.length, 0)),
-                                         preset.source.size(), state.charset.size()});
-    std::copy_n(preset.source.begin(), length, state.charset.begin());
-    if (preset.mirror) {
-        const std::size_t mirrored = std::min(length, state.charset.size() - length);
-        for (std::size_t i = 0; i < mirrored; ++i)
-            state.charset[length + i] = static_cast<std::uint8_t>(state.charset[i] ^ 0xFF);
-    }
+    writeCharsetPreset(state.charset, preset);
     state.colorBit0 = preset.colorBit0;
     state.colorBit1 = preset.colorBit1;
     host.refreshCharset();
@@ -86,9 +108,7 @@ void generateHexCharset(EditorState& state, EditorHost& host)
 {
     state.colorBit1 = kWhite;
     state.colorBit0 = kBlack;
-    for (int n = 0; n < kGlyphCount; ++n)
-        for (int r = 0; r < 8; ++r)
-            glyphRow(state, n, r) = static_cast<std::uint8_t>(HexDigitTable[n / 16][r] | (HexDigitTable[n % 16][r] >> 4));
+    writeHexCharset(state.charset);
     host.refreshCharset();
 }
 

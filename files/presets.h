@@ -13,6 +13,7 @@ namespace tilvero {
 struct CharsetPreset {
     int command;                         // CommandId that loads it
     std::string_view menuText;
+    std::string_view name;               // short name, for command lines
     std::span<const std::uint8_t> source;
     int length;                          // bytes copied to the start of the charset
     bool mirror;                         // inverse of the copied bytes written right behind them
@@ -23,6 +24,13 @@ struct CharsetPreset {
 
 // The preset loaded by a command 30..37, or nullptr.
 const CharsetPreset* charsetPresetFor(int command);
+// All eight, in command order; the one of a short name, or nullptr.
+std::span<const CharsetPreset> charsetPresets();
+const CharsetPreset* charsetPresetNamed(std::string_view name);
+
+// What the two commands write into the charset, without colours or refresh.
+void writeCharsetPreset(CharsetBuffer& charset, const CharsetPreset& preset);
+void writeHexCharset(CharsetBuffer& charset);
 
 void loadCharsetPreset(EditorState& state, EditorHost& host, const CharsetPreset& preset);
 void generateHexCharset(EditorState& state, EditorHost& host);

@@ -312,7 +312,10 @@ void Editor::showMapSize()
     platform_.showMapWindow();
 }
 
-void Editor::messageBox(std::string_view title, std::string_view text) { platform_.messageBox(title, text); }
+void Editor::messageBox(std::string_view title, std::string_view text, std::string_view path)
+{
+    platform_.messageBox(title, text, path);
+}
 bool Editor::askYesNo(std::string_view title, std::string_view text) { return platform_.askYesNo(title, text); }
 FileChoice Editor::openRequester(const FileRequest& request) { return platform_.openRequester(request); }
 FileChoice Editor::saveRequester(const FileRequest& request) { return platform_.saveRequester(request); }

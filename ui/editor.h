@@ -95,7 +95,7 @@ public:
     void showDragMode() override;
     void showMapGrid() override;
     void showMapSize() override;
-    void messageBox(std::string_view title, std::string_view text) override;
+    void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override;
     bool askYesNo(std::string_view title, std::string_view text) override;
     FileChoice openRequester(const FileRequest& request) override;
     FileChoice saveRequester(const FileRequest& request) override;

@@ -81,7 +81,8 @@ public:
     // the pointer; a choice comes back later as a menu event.
     virtual void showPopup(int menu) = 0;
 
-    virtual void messageBox(std::string_view title, std::string_view text) = 0;
+    // text: 8-bit characters; path: file-name bytes shown right after it.
+    virtual void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) = 0;
     virtual bool askYesNo(std::string_view title, std::string_view text) = 0;
     virtual FileChoice openRequester(const FileRequest& request) = 0;
     virtual FileChoice saveRequester(const FileRequest& request) = 0;

@@ -321,6 +321,9 @@ TEST_F(GlyphClipboard, HasGlyphAsksUnderTheFormatAndClosesAgain)
     copyGlyphToClipboard(state, host);
     EXPECT_TRUE(clipboardHasGlyph(state, host));
     EXPECT_EQ(clipboard().opens, 3);
+    // Only the list of formats is asked for: another program's block may be huge.
+    EXPECT_EQ(clipboard().formatQueries, 2);
+    EXPECT_EQ(clipboard().dataReads, 0);
     expectBalanced();
 }
 

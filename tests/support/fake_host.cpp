@@ -25,8 +25,15 @@ void FakeClipboard::close()
     ++closes;
 }
 
+bool FakeClipboard::hasData(std::uint32_t format)
+{
+    ++formatQueries;
+    return blocks.count(format) != 0;
+}
+
 std::optional<std::vector<std::uint8_t>> FakeClipboard::data(std::uint32_t format)
 {
+    ++dataReads;
     auto it = blocks.find(format);
     if (it == blocks.end())
         return std::nullopt;

@@ -34,6 +34,7 @@ public:
     std::uint32_t registerFormat(std::string_view name) override;
     bool open() override;
     void close() override;
+    bool hasData(std::uint32_t format) override;
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) override;
     void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) override;
 
@@ -42,6 +43,8 @@ public:
     bool isOpen = false;
     int opens = 0;
     int closes = 0;
+    int formatQueries = 0;  // hasData calls
+    int dataReads = 0;      // data calls
     std::map<std::string, std::uint32_t> names;
     std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;
 };
@@ -55,9 +58,9 @@ public:
     void showDragMode() override { ++dragModeShows; }
     void showMapGrid() override { ++gridShows; }
     void showMapSize() override { ++mapSizeShows; }
-    void messageBox(std::string_view title, std::string_view text) override
+    void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override
     {
-        messages.push_back({std::string(title), std::string(text)});
+        messages.push_back({std::string(title), std::string(text) + std::string(path)});
     }
     bool askYesNo(std::string_view title, std::string_view text) override;
     FileChoice openRequester(const FileRequest& request) override;

@@ -53,9 +53,9 @@ public:
     void setMenuItemEnabled(int commandId, bool enabled) override { menuEnabled[commandId] = enabled; }
     void showPopup(int menu) override { popups.push_back(menu); }
 
-    void messageBox(std::string_view title, std::string_view text) override
+    void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override
     {
-        messages.push_back({std::string(title), std::string(text)});
+        messages.push_back({std::string(title), std::string(text) + std::string(path)});
     }
     bool askYesNo(std::string_view title, std::string_view text) override;
     FileChoice openRequester(const FileRequest& request) override;

@@ -35,6 +35,13 @@ QString QtClipboard::mimeType(std::uint32_t format) const
     return format >= 1 && format <= names_.size() ? names_[format - 1] : QString();
 }
 
+bool QtClipboard::hasData(std::uint32_t format)
+{
+    const QString mime = mimeType(format);
+    const QMimeData* current = QGuiApplication::clipboard()->mimeData();
+    return !mime.isEmpty() && current && current->hasFormat(mime);
+}
+
 std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
 {
     const QString mime = mimeType(format);

@@ -15,6 +15,7 @@ public:
     // Qt has no failing open: the clipboard is always there.
     bool open() override { return true; }
     void close() override {}
+    bool hasData(std::uint32_t format) override;
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) override;
     void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) override;
 

@@ -416,12 +416,14 @@ QWidget* QtPlatform::dialogParent() const
     return mainWindow_.get();
 }
 
-void QtPlatform::messageBox(std::string_view title, std::string_view text)
+void QtPlatform::messageBox(std::string_view title, std::string_view text, std::string_view path)
 {
+    // The fixed part is the editor's 8-bit text, the path the system's file-name bytes.
+    const QString shown = eightBitToQString(text) + fileNameToQString(path);
     if (options_.messageBox)
-        options_.messageBox(eightBitToQString(title), eightBitToQString(text));
+        options_.messageBox(eightBitToQString(title), shown);
     else
-        showMessageBox(dialogParent(), eightBitToQString(title), eightBitToQString(text));
+        showMessageBox(dialogParent(), eightBitToQString(title), shown);
 }
 
 bool QtPlatform::askYesNo(std::string_view title, std::string_view text)

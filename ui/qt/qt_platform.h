@@ -68,7 +68,7 @@ public:
     void setMenuItemChecked(int commandId, bool checked) override;
     void setMenuItemEnabled(int commandId, bool enabled) override;
     void showPopup(int menu) override;
-    void messageBox(std::string_view title, std::string_view text) override;
+    void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override;
     bool askYesNo(std::string_view title, std::string_view text) override;
     FileChoice openRequester(const FileRequest& request) override;
     FileChoice saveRequester(const FileRequest& request) override;

@@ -1,5 +1,7 @@
 #include "ui/qt/text.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <array>
 
 namespace tilvero {
@@ -25,6 +27,15 @@ QString eightBitToQString(std::string_view text)
         out.append(QChar(byte >= 0x80 && byte <= 0x9F ? kWindows1252High[byte - 0x80] : char16_t(byte)));
     }
     return out;
+}
+
+}  // namespace tilvero
+
+namespace tilvero {
+
+QString fileNameToQString(std::string_view path)
+{
+    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
 }
 
 }  // namespace tilvero

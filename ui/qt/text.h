@@ -11,3 +11,10 @@ namespace tilvero {
 QString eightBitToQString(std::string_view text);
 
 }  // namespace tilvero
+
+namespace tilvero {
+
+// A file name's bytes as the system's file-name encoding reads them.
+QString fileNameToQString(std::string_view path);
+
+}  // namespace tilvero
