@@ -7,6 +7,9 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_file_loaders fuzz_paste fuzz_editor_events
 CLANGXX ?= clang++-14
 JOBS ?= $(shell nproc)
+# CI fails on any compiler warning; elsewhere (another compiler release may
+# warn about new things) warnings stay warnings.
+WERROR ?= $(if $(CI),ON,OFF)
 
 .PHONY: all deps configure build run test test-asan bench fuzz screenshot clean
 
@@ -16,7 +19,7 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILVERO_WERROR=$(WERROR)
 
 configure: deps $(BUILD)/build.ninja
 
@@ -37,7 +40,7 @@ test: build
 # The whole tree under clang with ASan + UBSan; the tests get the sanitizer
 # options from CMake, so any report fails its test.
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(CLANGXX) -DTILVERO_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(CLANGXX) -DTILVERO_SANITIZE=ON -DTILVERO_WERROR=$(WERROR)
 
 test-asan: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

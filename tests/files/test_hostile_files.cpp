@@ -84,9 +84,9 @@ struct Outcome {
 struct Case {
     using Maker = std::function<std::string(const std::string& dir)>;
     using Change = std::function<void(const std::string& path)>;
-    Case(const char* what, Maker make, Outcome font, Outcome map, Change meanwhile = {}, bool unprivileged = false)
-        : what(what), make(std::move(make)), font(std::move(font)), map(std::move(map)),
-          meanwhile(std::move(meanwhile)), unprivileged(unprivileged)
+    Case(const char* name, Maker maker, Outcome asFont, Outcome asMap, Change change = {}, bool asUser = false)
+        : what(name), make(std::move(maker)), font(std::move(asFont)), map(std::move(asMap)),
+          meanwhile(std::move(change)), unprivileged(asUser)
     {
     }
     const char* what;
@@ -293,8 +293,8 @@ TEST_P(HostileFileTest, EachFileGetsItsMessageOrLoadsWhatItShould)
 INSTANTIATE_TEST_SUITE_P(Routes, HostileFileTest,
                          ::testing::Values(Route::OpenAsFont, Route::OpenAsMap, Route::DropOnOverview,
                                            Route::DropOnMap, Route::CommandLine),
-                         [](const auto& info) {
-                             std::string name = routeName(info.param);
+                         [](const auto& p) {
+                             std::string name = routeName(p.param);
                              for (char& ch : name)
                                  if (!std::isalnum(static_cast<unsigned char>(ch)))
                                      ch = '_';

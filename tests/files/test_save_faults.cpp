@@ -78,7 +78,7 @@ TEST_P(SaveAtEveryOffsetTest, FailedWriteKeepsTheOldFileAndReportsIt)
 INSTANTIATE_TEST_SUITE_P(Saves, SaveAtEveryOffsetTest,
                          ::testing::Values(SaveKind{"font", ".fnt", 2048}, SaveKind{"map", ".map", 80 * 50},
                                            SaveKind{"image", ".bmp", 196662, 4096}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tilvero::testing

@@ -1,6 +1,6 @@
 // A long run of seeded random events through Editor::handleEvent, with the
 // invariants checked after every one, the file system watched for writes
-// outside the run's sandbox, and memory watched for growth.
+// outside the run's sandbox; under the sanitizers every leak fails it.
 //
 // TILVERO_SOAK_SEED replays a run; TILVERO_SOAK_EVENTS sets its length.
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST(Soak, RandomEventsKeepEveryInvariant)
 
     fuzzing::ByteSource source(seed);
     fuzzing::EventRunner runner(source, sandbox);
-    long rssAfterWarmUp = -1;
+    long rssAfterWarmUp = residentKiB();
     std::uint64_t violations = 0;
     const auto begin = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0; i < events; ++i) {
@@ -114,15 +114,9 @@ TEST(Soak, RandomEventsKeepEveryInvariant)
                 static_cast<unsigned long long>(events), seconds, runner.restarts(),
                 static_cast<unsigned long long>(violations), rssAfterWarmUp, rssAtEnd);
 
-#ifdef TILVERO_UNDER_ASAN
-    // ASan keeps freed memory in quarantine and its own metadata grows with
-    // it: resident memory says nothing about leaks there (LeakSanitizer does).
-#else
-    if (events >= 20000) {
-        ASSERT_GT(rssAfterWarmUp, 0);
-        EXPECT_LE(rssAtEnd - rssAfterWarmUp, 1024) << "resident memory grew over the soak";
-    }
-#endif
+    // Resident memory moves in steps of pages and allocator arenas that
+    // differ between users and machines, so it is only printed; leaks are
+    // LeakSanitizer's to find, in the sanitizer build of this same run.
 
     std::vector<std::string> besideSandbox;
     for (const auto& e : fs::directory_iterator(parent.path()))

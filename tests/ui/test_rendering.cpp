@@ -253,8 +253,9 @@ protected:
     {
         for (int y = 0; y < 800; ++y)
             for (int x = 0; x < 1280; ++x)
-                if (x >= 16 * width || y >= 16 * height)
+                if (x >= 16 * width || y >= 16 * height) {
                     ASSERT_EQ(renderer.mapCanvas.pixel(x, y), kSentinel) << x << "," << y;
+                }
     }
 };
 
