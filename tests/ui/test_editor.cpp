@@ -151,7 +151,7 @@ TEST_F(EditorTest, UnknownCommandChangesNothing)
 {
     start();
     const EditorState before = state();
-    for (int id : {-1, 49, 100}) {
+    for (int id : {-1, kCommandCount, 100}) {
         send(EditorEvent::menu(id));
     }
     EXPECT_EQ(state().charset, before.charset);
