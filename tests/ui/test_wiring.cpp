@@ -512,6 +512,21 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
     for (const Case& c : buttons)
         run(c);
 
+    // From glyph 0 each of the three font saves writes its whole length.
+    for (const auto& [command, length] : {std::pair{CmdSaveFont768, 768}, {CmdSaveFont1024, 1024},
+                                          {CmdSaveFont2048, 2048}}) {
+        SCOPED_TRACE(commandText(command));
+        prepare();
+        EditorState& s = editor->state();
+        s.currentChar = 0;
+        s.cursorColumn = s.cursorRow = 0;
+        editor->handleEvent(EditorEvent::menu(command));
+        EXPECT_TRUE(platform->messages.empty());
+        const Bytes saved = readFile(root / "out/saved.fnt");
+        EXPECT_EQ(saved.size(), static_cast<std::size_t>(length));
+        EXPECT_TRUE(saved == Bytes(s.charset.begin(), s.charset.begin() + length));
+    }
+
     std::vector<int> all(kMenuCommandCount);
     std::iota(all.begin(), all.end(), 0);
     EXPECT_EQ(covered, all) << "every command with a menu item, in id order";
