@@ -1,6 +1,7 @@
 // What the core and the file operations need from the rest of the editor:
-// the display rules, the controls that show state, the user's answers and the
-// clipboard. The editor implements it; tests stand in for it.
+// the user's answers and the clipboard (UserPort), the display rules and the
+// controls that show state (EditorHost). The editor implements them; tests
+// stand in for them.
 #pragma once
 
 #include <cstdint>
@@ -42,26 +43,13 @@ public:
     virtual void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) = 0;
 };
 
-class EditorHost {
+// The modal exchanges with the user and the clipboard: the one port the core,
+// the file operations and the toolkit layer share. The editor hands its calls
+// on to the toolkit; tests answer from scripts.
+class UserPort {
 public:
-    virtual ~EditorHost() = default;
+    virtual ~UserPort() = default;
 
-    // Display rules: every glyph change ends in refreshCharset, every map
-    // change in redrawMap, every track bar change in updateRangeLabels.
-    virtual void refreshCharset() = 0;
-    virtual void redrawMap() = 0;
-    virtual void updateRangeLabels() = 0;
-
-    // Controls that show editor state: called after the core changed it.
-    virtual void showRangeTrackBars() = 0;  // rangeBegin / rangeEnd
-    virtual void showDragMode() = 0;        // the two drag-mode check marks
-    virtual void showMapGrid() = 0;         // the "Grid on map" check mark
-    // MapCanvas at (0,0) sized 16*mapWidth x 16*mapHeight, the map window's
-    // client area fitted to it in place, the map redrawn, the window shown
-    // and activated. Does nothing when the map window is absent.
-    virtual void showMapSize() = 0;
-
-    // Modal exchanges with the user.
     // text is in the editor's 8-bit character set; path, shown right after
     // it, is a file name in the system's bytes.
     virtual void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) = 0;
@@ -70,6 +58,29 @@ public:
     virtual FileChoice saveRequester(const FileRequest& request) = 0;
 
     virtual ClipboardPort& clipboard() = 0;
+
+    // The loaders call this after they took a file's size and before they
+    // open it to read. Another program may change the file in between; tests
+    // do it here. Nothing happens in the editor.
+    virtual void betweenSizeAndRead() {}
+};
+
+class EditorHost : public UserPort {
+public:
+    // Display rules: every glyph change ends in refreshCharset, every map
+    // change in redrawMap, every track bar change in updateRangeLabels.
+    virtual void refreshCharset() = 0;
+    virtual void redrawMap() = 0;
+    virtual void updateRangeLabels() = 0;
+
+    // Controls that show editor state: called after the core changed it.
+    virtual void showRangeTrackBars() = 0;  // rangeBegin / rangeEnd
+    virtual void showDragMode() = 0;        // the two drag-mode marks
+    virtual void showMapGrid() = 0;         // the "Grid on map" check mark
+    // MapCanvas at (0,0) sized 16*mapWidth x 16*mapHeight, the map window's
+    // client area fitted to it in place, the map redrawn, the window shown
+    // and activated. Does nothing when the map window is absent.
+    virtual void showMapSize() = 0;
 };
 
 }  // namespace tilvero

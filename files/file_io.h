@@ -55,8 +55,6 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 namespace testhooks {
 // When >= 0, every atomic write fails once it has written this many bytes.
 inline std::int64_t failWriteAfterBytes = -1;
-// Runs between the size check and the read of a font or map load.
-inline std::function<void()> betweenSizeAndRead;
 }  // namespace testhooks
 
 }  // namespace tilvero

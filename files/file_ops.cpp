@@ -21,12 +21,6 @@ constexpr int kImageSide = 256;
 constexpr int kBmpHeaderBytes = 14 + 40;
 constexpr int kBmpPixelBytes = kImageSide * kImageSide * 3;
 
-void runBetweenSizeAndRead()
-{
-    if (testhooks::betweenSizeAndRead)
-        testhooks::betweenSizeAndRead();
-}
-
 // The active area, kept inside the grid's capacity whatever the fields say.
 int activeColumns(const EditorState& state) { return std::clamp(state.mapWidth, 0, kMapColumns); }
 int activeRows(const EditorState& state) { return std::clamp(state.mapHeight, 0, kMapRows); }
@@ -102,7 +96,7 @@ void loadFont(EditorState& state, EditorHost& host, const std::string& path)
     const std::size_t offset = 8 * static_cast<std::size_t>(state.currentChar);
     size = std::min<std::int64_t>(size, static_cast<std::int64_t>(kCharsetBytes - offset));
 
-    runBetweenSizeAndRead();
+    host.betweenSizeAndRead();
     ReadableFile file = ReadableFile::open(path);
     if (!file.isOpen()) {
         host.messageBox("Read error", "", path);
@@ -125,7 +119,7 @@ void loadMap(EditorState& state, EditorHost& host, const std::string& path)
         host.messageBox("Open File", "to big map:", path);
         return;
     }
-    runBetweenSizeAndRead();
+    host.betweenSizeAndRead();
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(cells));
     std::size_t count = 0;
     {

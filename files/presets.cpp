@@ -9,29 +9,18 @@ namespace tilvero {
 
 namespace {
 
-// The CommandId values of ui/commands.h; files/ stays free of ui/ headers.
-constexpr int CmdCharsetIbmCga = 30;
-constexpr int CmdCharsetC64 = 31;
-constexpr int CmdCharsetAtariXl = 32;
-constexpr int CmdCharsetIbm866 = 33;
-constexpr int CmdCharsetZxSpectrum = 34;
-constexpr int CmdCharsetZx80 = 35;
-constexpr int CmdCharsetMicrosha = 36;
-constexpr int CmdCharsetJupiterAce = 37;
-
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
 
-// Indexed by command - CmdCharsetIbmCga.
 const CharsetPreset kPresets[] = {
-    {CmdCharsetIbmCga, "IBM PC CGA", "cga", kCharsetIbmCga, 2048, false, kBlack, kWhite, false},
-    {CmdCharsetC64, "C64 CAPS", "c64", kCharsetC64, 2048, false, {46, 44, 155}, {112, 109, 235}, false},
-    {CmdCharsetAtariXl, "Atari XL", "atari", kCharsetAtariXl, 1024, true, {1, 78, 157}, {97, 174, 253}, true},
-    {CmdCharsetIbm866, "IBM PC 866", "cp866", kCharsetIbm866, 2048, false, kBlack, kWhite, false},
-    {CmdCharsetZxSpectrum, "ZX Spectrum", "zx", kCharsetZxSpectrum, 1152, false, {203, 203, 203}, kBlack, false},
-    {CmdCharsetZx80, "ZX80", "zx80", kCharsetZx80, 512, true, kWhite, kBlack, false},
-    {CmdCharsetMicrosha, "Microsha(USSR)", "microsha", kCharsetMicrosha, 1024, true, kBlack, kWhite, false},
-    {CmdCharsetJupiterAce, "Jupiter Ace", "ace", kCharsetJupiterAce, 1024, true, kBlack, kWhite, false},
+    {"cga", kCharsetIbmCga, 2048, false, kBlack, kWhite, false},
+    {"c64", kCharsetC64, 2048, false, {46, 44, 155}, {112, 109, 235}, false},
+    {"atari", kCharsetAtariXl, 1024, true, {1, 78, 157}, {97, 174, 253}, true},
+    {"cp866", kCharsetIbm866, 2048, false, kBlack, kWhite, false},
+    {"zx", kCharsetZxSpectrum, 1152, false, {203, 203, 203}, kBlack, false},
+    {"zx80", kCharsetZx80, 512, true, kWhite, kBlack, false},
+    {"microsha", kCharsetMicrosha, 1024, true, kBlack, kWhite, false},
+    {"ace", kCharsetJupiterAce, 1024, true, kBlack, kWhite, false},
 };
 
 // Digits 0..F, 3 pixels wide in columns 0..2, rows 1..6.
@@ -55,14 +44,6 @@ constexpr std::uint8_t HexDigitTable[16][8] = {
 };
 
 }  // namespace
-
-const CharsetPreset* charsetPresetFor(int command)
-{
-    const int index = command - CmdCharsetIbmCga;
-    if (index < 0 || index >= static_cast<int>(std::size(kPresets)))
-        return nullptr;
-    return &kPresets[index];
-}
 
 std::span<const CharsetPreset> charsetPresets() { return kPresets; }
 

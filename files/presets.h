@@ -11,9 +11,7 @@
 namespace tilvero {
 
 struct CharsetPreset {
-    int command;                         // CommandId that loads it
-    std::string_view menuText;
-    std::string_view name;               // short name, for command lines
+    std::string_view name;               // short name: the command table and command lines find it by this
     std::span<const std::uint8_t> source;
     int length;                          // bytes copied to the start of the charset
     bool mirror;                         // inverse of the copied bytes written right behind them
@@ -22,9 +20,7 @@ struct CharsetPreset {
     bool setsAtariScreenCodes;
 };
 
-// The preset loaded by a command 30..37, or nullptr.
-const CharsetPreset* charsetPresetFor(int command);
-// All eight, in command order; the one of a short name, or nullptr.
+// All eight, in the order of their commands; the one of a short name, or nullptr.
 std::span<const CharsetPreset> charsetPresets();
 const CharsetPreset* charsetPresetNamed(std::string_view name);
 

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool changed = false;
     const bool fileGone = change == BecomesFifo || change == BecomesDirectory;
     if (change >= Truncated) {
-        testhooks::betweenSizeAndRead = [&] {
+        host.onBetweenSizeAndRead = [&] {
             changed = true;
             if (change == Truncated) {
                 atRead.resize(std::min<std::size_t>(content.size(), amount * 12u));
@@ -134,7 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case DropOnMap: handleFileDrop(state, host, MapCanvasGadget, path); break;
     case RouteCount: break;
     }
-    testhooks::betweenSizeAndRead = nullptr;
 
     REQUIRE(state.mapWidth == width && state.mapHeight == height, "a load changed the map size");
     const std::string directory = dir.path() + "/";

@@ -1,98 +1,237 @@
 #include "ui/commands.h"
 
-#include <array>
+#include "core/charset_ops.h"
+#include "core/glyph_ops.h"
+#include "core/map_ops.h"
+#include "files/file_ops.h"
+#include "files/presets.h"
+#include "ui/editor.h"
 
 namespace tilvero {
 namespace {
 
-using L = MenuLine;
+using E = Editor&;
+using C = const Command&;
+using Handler = void (*)(Editor&, const Command&);
 
-constexpr L kMainMenu[] = {
-    {L::Title, "File"},
-    {L::Item, "Open...", CmdOpen, "Ctrl+O"},
-    {L::Submenu, "Save"},
-    {L::Item, "ZX 96 chars(768bytes)", CmdSaveFont768},
-    {L::Item, "Atari 128 chars(1024bytes)", CmdSaveFont1024},
-    {L::Item, "IBM 256 chars(2048bytes)", CmdSaveFont2048},
-    {L::Separator, ""},
-    {L::Item, "Character_map", CmdSaveMap},
-    {L::Item, "Characters image", CmdSaveImage},
-    {L::End, ""},
-    {L::Item, "Quit", CmdQuit},
-    {L::End, ""},
-    {L::Title, "Char"},
-    {L::Submenu, "Map"},
-    {L::Item, "ZX 32x24", CmdMapSize32x24},
-    {L::Item, "Atari 40x24", CmdMapSize40x24},
-    {L::Item, "C64 40x25", CmdMapSize40x25},
-    {L::Item, "PC 80x50", CmdMapSize80x50},
-    {L::Item, "USSR 64x30", CmdMapSize64x30},
-    {L::Separator, ""},
-    {L::Item, "Fill map with current char", CmdFillMap},
-    {L::Item, "Grid on map", CmdGridOnMap},
-    {L::End, ""},
-    {L::Submenu, "Charset"},
-    {L::Item, "IBM PC CGA", CmdCharsetIbmCga},
-    {L::Item, "IBM PC 866", CmdCharsetIbm866},
-    {L::Separator, ""},
-    {L::Item, "ZX Spectrum", CmdCharsetZxSpectrum},
-    {L::Item, "ZX80", CmdCharsetZx80},
-    {L::Item, "Jupiter Ace", CmdCharsetJupiterAce},
-    {L::Separator, ""},
-    {L::Item, "C64 CAPS", CmdCharsetC64},
-    {L::Item, "Atari XL", CmdCharsetAtariXl},
-    {L::Item, "Microsha(USSR)", CmdCharsetMicrosha},
-    {L::Separator, ""},
-    {L::Item, "Hex numbers", CmdHexNumbers},
-    {L::End, ""},
-    {L::Separator, ""},
-    {L::Item, "Copy", CmdCopy},
-    {L::Item, "Paste", CmdPaste},
-    {L::Separator, ""},
-    {L::Item, "Drag mode:swap", CmdDragSwap},
-    {L::Item, "Drag mode:copy", CmdDragCopy},
-    {L::Separator, ""},
-    {L::Item, "rotate clockwise", CmdRotateClockwise},
-    {L::Item, "rotate anticlockwise", CmdRotateAnticlockwise},
-    {L::Separator, ""},
-    {L::Item, "Color for bit=0...", CmdColorBit0},
-    {L::Item, "Color for bit=1...", CmdColorBit1},
-    {L::Separator, ""},
-    {L::Item, "Erase all charset", CmdEraseAll},
-    {L::Item, "Clear character", CmdClearChar},
-    {L::Item, "Invert", CmdInvert, "Ctrl+I"},
-    {L::Item, "Flip char left-right", CmdFlipLeftRight},
-    {L::Item, "Flip char up-down", CmdFlipUpDown},
-    {L::Separator, ""},
-    {L::Item, "Set begin range", CmdSetRangeBegin},
-    {L::Item, "Set end range", CmdSetRangeEnd},
-    {L::Item, "Copy data range to current", CmdCopyRangeToCurrent},
-    {L::Separator, ""},
-    {L::Item, "Char shift left", CmdShiftLeft},
-    {L::Item, "Char shift right", CmdShiftRight},
-    {L::Item, "Char shift up", CmdShiftUp},
-    {L::Item, "Char shift down", CmdShiftDown},
-    {L::End, ""},
+// Builds a complete row, so that no field is ever left to chance.
+struct Row {
+    Command command;
+
+    constexpr Row keys(std::string_view names, KeyScope scope = KeyScope::MainWindow) const
+    {
+        Row r = *this;
+        r.command.keys = names;
+        r.command.keyScope = scope;
+        return r;
+    }
+    constexpr Row checkedAtStart() const
+    {
+        Row r = *this;
+        r.command.checked = true;
+        return r;
+    }
+    constexpr Row greyedAtStart() const
+    {
+        Row r = *this;
+        r.command.greyed = true;
+        return r;
+    }
+    constexpr Row mark(Mark m) const
+    {
+        Row r = *this;
+        r.command.mark = m;
+        return r;
+    }
+    constexpr Row preset(std::string_view name) const
+    {
+        Row r = *this;
+        r.command.preset = name;
+        return r;
+    }
+    constexpr operator Command() const { return command; }
 };
 
-constexpr L kRangePopup[] = {
-    {L::Item, "Set begin range", CmdSetRangeBegin},
-    {L::Item, "Set end range", CmdSetRangeEnd},
-    {L::Item, "Copy data range to current", CmdCopyRangeToCurrent},
+constexpr Row row(CommandId id, std::string_view text, Handler run)
+{
+    return {Command{id, text, {}, KeyScope::MainWindow, false, false, Mark::None, {}, run}};
+}
+
+void glyphOp(E e, GlyphOp op) { applyGlyphOp(e.state(), e, op); }
+void mapSize(E e, int width, int height) { setMapSize(e.state(), e, width, height); }
+
+void loadPreset(E e, C c)
+{
+    if (const CharsetPreset* preset = charsetPresetNamed(c.preset))
+        loadCharsetPreset(e.state(), e, *preset);
+}
+
+constexpr Command kCommands[] = {
+    row(CmdOpen, "Open...", [](E e, C) { openFile(e.state(), e); }).keys("Ctrl+O"),
+    row(CmdQuit, "Quit", [](E e, C) { e.shutDown(); }),
+    row(CmdSaveFont768, "ZX 96 chars(768bytes)", [](E e, C) { saveFile(e.state(), e, 768); }),
+    row(CmdSaveFont1024, "Atari 128 chars(1024bytes)", [](E e, C) { saveFile(e.state(), e, 1024); }),
+    row(CmdSaveFont2048, "IBM 256 chars(2048bytes)", [](E e, C) { saveFile(e.state(), e, 2048); }),
+    row(CmdSaveMap, "Character_map", [](E e, C) { saveFile(e.state(), e, -1); }),
+    row(CmdSaveImage, "Characters image", [](E e, C) { saveCharsetImage(e.state(), e, e.renderer().overviewImage); }),
+    row(CmdInvert, "Invert", [](E e, C) { glyphOp(e, GlyphOp::Invert); }).keys("Ctrl+I"),
+    row(CmdFlipLeftRight, "Flip char left-right", [](E e, C) { glyphOp(e, GlyphOp::FlipLeftRight); }),
+    row(CmdFlipUpDown, "Flip char up-down", [](E e, C) { glyphOp(e, GlyphOp::FlipUpDown); }),
+    row(CmdEraseAll, "Erase all charset", [](E e, C) { eraseAllGlyphs(e.state(), e); }),
+    row(CmdClearChar, "Clear character", [](E e, C) { glyphOp(e, GlyphOp::Clear); }),
+    row(CmdShiftLeft, "Char shift left", [](E e, C) { glyphOp(e, GlyphOp::ShiftLeft); }),
+    row(CmdShiftRight, "Char shift right", [](E e, C) { glyphOp(e, GlyphOp::ShiftRight); }),
+    row(CmdShiftUp, "Char shift up", [](E e, C) { glyphOp(e, GlyphOp::ShiftUp); }),
+    row(CmdShiftDown, "Char shift down", [](E e, C) { glyphOp(e, GlyphOp::ShiftDown); }),
+    row(CmdSetRangeBegin, "Set begin range", [](E e, C) { setRangeBeginToCurrent(e.state(), e); }),
+    row(CmdSetRangeEnd, "Set end range", [](E e, C) { setRangeEndToCurrent(e.state(), e); }),
+    row(CmdDragSwap, "Drag mode:swap", [](E e, C) { setDragMode(e.state(), e, DragMode::Swap); })
+        .mark(Mark::Radio)
+        .checkedAtStart(),
+    row(CmdDragCopy, "Drag mode:copy", [](E e, C) { setDragMode(e.state(), e, DragMode::Copy); }).mark(Mark::Radio),
+    row(CmdCopyRangeToCurrent, "Copy data range to current", [](E e, C) { copyRangeToCurrent(e.state(), e); }),
+    row(CmdCopy, "Copy", [](E e, C) { copyGlyphToClipboard(e.state(), e); }),
+    row(CmdPaste, "Paste", [](E e, C) { pasteGlyphFromClipboard(e.state(), e); }).greyedAtStart(),
+    row(CmdMapSize32x24, "ZX 32x24", [](E e, C) { mapSize(e, 32, 24); }),
+    row(CmdMapSize40x24, "Atari 40x24", [](E e, C) { mapSize(e, 40, 24); }),
+    row(CmdMapSize40x25, "C64 40x25", [](E e, C) { mapSize(e, 40, 25); }),
+    row(CmdMapSize80x50, "PC 80x50", [](E e, C) { mapSize(e, 80, 50); }),
+    row(CmdMapSize64x30, "USSR 64x30", [](E e, C) { mapSize(e, 64, 30); }),
+    row(CmdFillMap, "Fill map with current char", [](E e, C) { fillMap(e.state(), e); }),
+    row(CmdGridOnMap, "Grid on map", [](E e, C) { toggleMapGrid(e.state(), e); }).mark(Mark::Check).checkedAtStart(),
+    row(CmdCharsetIbmCga, "IBM PC CGA", loadPreset).preset("cga"),
+    row(CmdCharsetC64, "C64 CAPS", loadPreset).preset("c64"),
+    row(CmdCharsetAtariXl, "Atari XL", loadPreset).preset("atari"),
+    row(CmdCharsetIbm866, "IBM PC 866", loadPreset).preset("cp866"),
+    row(CmdCharsetZxSpectrum, "ZX Spectrum", loadPreset).preset("zx"),
+    row(CmdCharsetZx80, "ZX80", loadPreset).preset("zx80"),
+    row(CmdCharsetMicrosha, "Microsha(USSR)", loadPreset).preset("microsha"),
+    row(CmdCharsetJupiterAce, "Jupiter Ace", loadPreset).preset("ace"),
+    row(CmdHexNumbers, "Hex numbers", [](E e, C) { generateHexCharset(e.state(), e); }),
+    row(CmdColorBit1, "Color for bit=1...", [](E e, C) { e.chooseColour(&EditorState::colorBit1); }),
+    row(CmdColorBit0, "Color for bit=0...", [](E e, C) { e.chooseColour(&EditorState::colorBit0); }),
+    row(CmdRotateClockwise, "rotate clockwise", [](E e, C) { glyphOp(e, GlyphOp::RotateClockwise); }),
+    row(CmdRotateAnticlockwise, "rotate anticlockwise", [](E e, C) { glyphOp(e, GlyphOp::RotateAnticlockwise); }),
+    row(CmdMapInsertChar, "Insert char", [](E e, C) { mapInsertChar(e.state(), e); }),
+    row(CmdMapDeleteChar, "Delete char", [](E e, C) { mapDeleteChar(e.state(), e); }),
+    row(CmdMapInsertLine, "Insert line", [](E e, C) { mapInsertLine(e.state(), e); }),
+    row(CmdMapDeleteLine, "Delete line", [](E e, C) { mapDeleteLine(e.state(), e); }),
+    row(CmdMapInsertColumn, "Insert column", [](E e, C) { mapInsertColumn(e.state(), e); }),
+    row(CmdMapDeleteColumn, "Delete column", [](E e, C) { mapDeleteColumn(e.state(), e); }),
+    row(CmdUndo, {}, [](E e, C) { e.undo(); }).keys("Ctrl+Z", KeyScope::BothWindows),
+    row(CmdRedo, {}, [](E e, C) { e.redo(); }).keys("Ctrl+Shift+Z; Ctrl+Y", KeyScope::BothWindows),
 };
 
-constexpr L kMapEditPopup[] = {
-    {L::Item, "Insert char", CmdMapInsertChar},
-    {L::Item, "Delete char", CmdMapDeleteChar},
-    {L::Separator, ""},
-    {L::Item, "Insert line", CmdMapInsertLine},
-    {L::Item, "Delete line", CmdMapDeleteLine},
-    {L::Separator, ""},
-    {L::Item, "Insert column", CmdMapInsertColumn},
-    {L::Item, "Delete column", CmdMapDeleteColumn},
+constexpr bool rowsFollowTheirIds()
+{
+    for (int i = 0; i < static_cast<int>(std::size(kCommands)); ++i)
+        if (kCommands[i].id != i || !kCommands[i].run)
+            return false;
+    return true;
+}
+static_assert(std::size(kCommands) == kCommandCount && rowsFollowTheirIds(), "row i of the table is command i");
+
+constexpr MenuLine title(std::string_view text) { return {MenuLine::Title, text, -1}; }
+constexpr MenuLine submenu(std::string_view text) { return {MenuLine::Submenu, text, -1}; }
+constexpr MenuLine end() { return {MenuLine::End, {}, -1}; }
+constexpr MenuLine item(CommandId id) { return {MenuLine::Item, {}, id}; }
+constexpr MenuLine separator() { return {MenuLine::Separator, {}, -1}; }
+
+constexpr MenuLine kMainMenu[] = {
+    title("File"),
+        item(CmdOpen),
+        submenu("Save"),
+            item(CmdSaveFont768),
+            item(CmdSaveFont1024),
+            item(CmdSaveFont2048),
+            separator(),
+            item(CmdSaveMap),
+            item(CmdSaveImage),
+        end(),
+        item(CmdQuit),
+    end(),
+    title("Char"),
+        submenu("Map"),
+            item(CmdMapSize32x24),
+            item(CmdMapSize40x24),
+            item(CmdMapSize40x25),
+            item(CmdMapSize80x50),
+            item(CmdMapSize64x30),
+            separator(),
+            item(CmdFillMap),
+            item(CmdGridOnMap),
+        end(),
+        submenu("Charset"),
+            item(CmdCharsetIbmCga),
+            item(CmdCharsetIbm866),
+            separator(),
+            item(CmdCharsetZxSpectrum),
+            item(CmdCharsetZx80),
+            item(CmdCharsetJupiterAce),
+            separator(),
+            item(CmdCharsetC64),
+            item(CmdCharsetAtariXl),
+            item(CmdCharsetMicrosha),
+            separator(),
+            item(CmdHexNumbers),
+        end(),
+        separator(),
+        item(CmdCopy),
+        item(CmdPaste),
+        separator(),
+        item(CmdDragSwap),
+        item(CmdDragCopy),
+        separator(),
+        item(CmdRotateClockwise),
+        item(CmdRotateAnticlockwise),
+        separator(),
+        item(CmdColorBit0),
+        item(CmdColorBit1),
+        separator(),
+        item(CmdEraseAll),
+        item(CmdClearChar),
+        item(CmdInvert),
+        item(CmdFlipLeftRight),
+        item(CmdFlipUpDown),
+        separator(),
+        item(CmdSetRangeBegin),
+        item(CmdSetRangeEnd),
+        item(CmdCopyRangeToCurrent),
+        separator(),
+        item(CmdShiftLeft),
+        item(CmdShiftRight),
+        item(CmdShiftUp),
+        item(CmdShiftDown),
+    end(),
+};
+
+constexpr MenuLine kRangePopup[] = {
+    item(CmdSetRangeBegin),
+    item(CmdSetRangeEnd),
+    item(CmdCopyRangeToCurrent),
+};
+
+constexpr MenuLine kMapEditPopup[] = {
+    item(CmdMapInsertChar),
+    item(CmdMapDeleteChar),
+    separator(),
+    item(CmdMapInsertLine),
+    item(CmdMapDeleteLine),
+    separator(),
+    item(CmdMapInsertColumn),
+    item(CmdMapDeleteColumn),
 };
 
 }  // namespace
+
+std::span<const Command> commands() { return kCommands; }
+
+const Command* findCommand(int id)
+{
+    if (id < 0 || id >= kCommandCount)
+        return nullptr;
+    return &kCommands[id];
+}
 
 std::span<const MenuLine> mainMenuLines() { return kMainMenu; }
 std::span<const MenuLine> rangePopupLines() { return kRangePopup; }
@@ -100,11 +239,8 @@ std::span<const MenuLine> mapEditPopupLines() { return kMapEditPopup; }
 
 std::string_view commandText(int command)
 {
-    for (const auto& table : {mainMenuLines(), mapEditPopupLines()})
-        for (const MenuLine& line : table)
-            if (line.kind == MenuLine::Item && line.command == command)
-                return line.text;
-    return {};
+    const Command* c = findCommand(command);
+    return c ? c->text : std::string_view{};
 }
 
 }  // namespace tilvero

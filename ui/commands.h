@@ -1,5 +1,7 @@
-// Every command of the editor by its number, and the one table the menu
-// builder, the popups and the dispatcher all read.
+// Every command of the editor by its number, and the one table that defines
+// each of them: its text, keys, start state, mark and handler. The menus list
+// command ids only; the dispatcher, the menu builders and the preset lookup
+// all read the same rows.
 #pragma once
 
 #include <span>
@@ -57,25 +59,62 @@ enum CommandId : int {
     CmdMapDeleteLine = 46,
     CmdMapInsertColumn = 47,
     CmdMapDeleteColumn = 48,
+    // Keys only, no menu item.
+    CmdUndo = 49,
+    CmdRedo = 50,
 };
 
-inline constexpr int kCommandCount = 49;
+// Commands 0..48 have menu items; the rest are reached by keys alone.
+inline constexpr int kMenuCommandCount = 49;
+inline constexpr int kCommandCount = 51;
+
+class Editor;
+
+// How a menu item shows its state.
+enum class Mark {
+    None,
+    Check,  // a check box of its own
+    Radio,  // one of the exclusive drag-mode pair: a radio mark on the chosen one
+};
+
+// Where a command's keys act.
+enum class KeyScope {
+    MainWindow,  // shown beside its menu item; the map window has none
+    BothWindows, // no menu item; the keys act while either window is active
+};
+
+struct Command {
+    CommandId id;
+    std::string_view text;     // as the menus show it; empty for a command of keys alone
+    // Portable key names ("Ctrl+O"), several separated by "; ".
+    std::string_view keys;
+    KeyScope keyScope;
+    bool checked;              // at start
+    bool greyed;               // at start
+    Mark mark;
+    std::string_view preset;   // the built-in charset it loads, by short name
+    void (*run)(Editor& editor, const Command& command);
+};
+
+// Every command, indexed by its id.
+std::span<const Command> commands();
+// The row of an id, or nullptr for an id outside the table.
+const Command* findCommand(int id);
 
 // One line of a menu, in display order. A Title opens a menu of the bar, a
 // Submenu a nested menu; both run until their matching End.
 struct MenuLine {
     enum Kind { Title, Submenu, End, Item, Separator };
     Kind kind;
-    std::string_view text;      // label as shown; for items with a shortcut, the label only
-    int command = -1;           // CommandId of an Item
-    std::string_view shortcut;  // "Ctrl+O" / "Ctrl+I" or empty
+    std::string_view text;  // of a Title or a Submenu; an Item takes its command's
+    int command;            // CommandId of an Item, -1 otherwise
 };
 
 std::span<const MenuLine> mainMenuLines();
 std::span<const MenuLine> rangePopupLines();
 std::span<const MenuLine> mapEditPopupLines();
 
-// The menu text of a command, as it stands in the menus.
+// The menu text of a command, as it stands in the menus; empty when it has none.
 std::string_view commandText(int command);
 
 }  // namespace tilvero

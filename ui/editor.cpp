@@ -7,7 +7,6 @@
 #include "core/glyph_ops.h"
 #include "core/map_ops.h"
 #include "files/file_ops.h"
-#include "files/presets.h"
 #include "ui/commands.h"
 
 namespace tilvero {
@@ -45,9 +44,14 @@ void Editor::buildMenus()
     if (!mainMenuExists_) {
         platform_.messageBox("tilvo", "create menu error!");
     } else {
-        platform_.setMenuItemChecked(CmdGridOnMap, true);
-        platform_.setMenuItemEnabled(CmdPaste, false);
-        platform_.setMenuItemChecked(CmdDragSwap, true);
+        // In display order, so each item gets its start state as soon as it is in place.
+        for (const MenuLine& line : mainMenuLines()) {
+            const Command* c = line.kind == MenuLine::Item ? findCommand(line.command) : nullptr;
+            if (c && c->checked)
+                platform_.setMenuItemChecked(c->id, true);
+            if (c && c->greyed)
+                platform_.setMenuItemEnabled(c->id, false);
+        }
     }
     rangePopupExists_ = platform_.createMenu(RangePopupNumber);
     if (!rangePopupExists_)
@@ -125,74 +129,20 @@ void Editor::onCharMenuAboutToShow()
     platform_.setMenuItemEnabled(CmdPaste, clipboardHasGlyph(state_, *this));
 }
 
-void Editor::chooseColour(int command)
+void Editor::chooseColour(Rgb EditorState::*colour)
 {
-    const std::optional<Rgb> colour = platform_.chooseColour();
-    if (!colour)
+    const std::optional<Rgb> chosen = platform_.chooseColour();
+    if (!chosen)
         return;
-    (command == CmdColorBit1 ? state_.colorBit1 : state_.colorBit0) = *colour;
+    state_.*colour = *chosen;
     renderer_.refreshCharset();
     renderer_.redrawMap();
 }
 
 void Editor::dispatchCommand(int command)
 {
-    auto op = [this](GlyphOp g) { applyGlyphOp(state_, *this, g); };
-    switch (command) {
-    case CmdOpen: openFile(state_, *this); break;
-    case CmdQuit: shutDown(); break;
-    case CmdSaveFont768: saveFile(state_, *this, 768); break;
-    case CmdSaveFont1024: saveFile(state_, *this, 1024); break;
-    case CmdSaveFont2048: saveFile(state_, *this, 2048); break;
-    case CmdSaveMap: saveFile(state_, *this, -1); break;
-    case CmdSaveImage: saveCharsetImage(state_, *this, renderer_.overviewImage); break;
-    case CmdInvert: op(GlyphOp::Invert); break;
-    case CmdFlipLeftRight: op(GlyphOp::FlipLeftRight); break;
-    case CmdFlipUpDown: op(GlyphOp::FlipUpDown); break;
-    case CmdEraseAll: eraseAllGlyphs(state_, *this); break;
-    case CmdClearChar: op(GlyphOp::Clear); break;
-    case CmdShiftLeft: op(GlyphOp::ShiftLeft); break;
-    case CmdShiftRight: op(GlyphOp::ShiftRight); break;
-    case CmdShiftUp: op(GlyphOp::ShiftUp); break;
-    case CmdShiftDown: op(GlyphOp::ShiftDown); break;
-    case CmdSetRangeBegin: setRangeBeginToCurrent(state_, *this); break;
-    case CmdSetRangeEnd: setRangeEndToCurrent(state_, *this); break;
-    case CmdDragSwap: setDragMode(state_, *this, DragMode::Swap); break;
-    case CmdDragCopy: setDragMode(state_, *this, DragMode::Copy); break;
-    case CmdCopyRangeToCurrent: copyRangeToCurrent(state_, *this); break;
-    case CmdCopy: copyGlyphToClipboard(state_, *this); break;
-    case CmdPaste: pasteGlyphFromClipboard(state_, *this); break;
-    case CmdMapSize32x24: setMapSize(state_, *this, 32, 24); break;
-    case CmdMapSize40x24: setMapSize(state_, *this, 40, 24); break;
-    case CmdMapSize40x25: setMapSize(state_, *this, 40, 25); break;
-    case CmdMapSize80x50: setMapSize(state_, *this, 80, 50); break;
-    case CmdMapSize64x30: setMapSize(state_, *this, 64, 30); break;
-    case CmdFillMap: fillMap(state_, *this); break;
-    case CmdGridOnMap: toggleMapGrid(state_, *this); break;
-    case CmdCharsetIbmCga:
-    case CmdCharsetC64:
-    case CmdCharsetAtariXl:
-    case CmdCharsetIbm866:
-    case CmdCharsetZxSpectrum:
-    case CmdCharsetZx80:
-    case CmdCharsetMicrosha:
-    case CmdCharsetJupiterAce:
-        if (const CharsetPreset* preset = charsetPresetFor(command))
-            loadCharsetPreset(state_, *this, *preset);
-        break;
-    case CmdHexNumbers: generateHexCharset(state_, *this); break;
-    case CmdColorBit1:
-    case CmdColorBit0: chooseColour(command); break;
-    case CmdRotateClockwise: op(GlyphOp::RotateClockwise); break;
-    case CmdRotateAnticlockwise: op(GlyphOp::RotateAnticlockwise); break;
-    case CmdMapInsertChar: mapInsertChar(state_, *this); break;
-    case CmdMapDeleteChar: mapDeleteChar(state_, *this); break;
-    case CmdMapInsertLine: mapInsertLine(state_, *this); break;
-    case CmdMapDeleteLine: mapDeleteLine(state_, *this); break;
-    case CmdMapInsertColumn: mapInsertColumn(state_, *this); break;
-    case CmdMapDeleteColumn: mapDeleteColumn(state_, *this); break;
-    default: break;
-    }
+    if (const Command* c = findCommand(command))
+        c->run(*this, *c);
 }
 
 void Editor::selectGlyphAt(int x, int y)
@@ -320,5 +270,6 @@ bool Editor::askYesNo(std::string_view title, std::string_view text) { return pl
 FileChoice Editor::openRequester(const FileRequest& request) { return platform_.openRequester(request); }
 FileChoice Editor::saveRequester(const FileRequest& request) { return platform_.saveRequester(request); }
 ClipboardPort& Editor::clipboard() { return platform_.clipboard(); }
+void Editor::betweenSizeAndRead() { platform_.betweenSizeAndRead(); }
 
 }  // namespace tilvero

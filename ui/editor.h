@@ -80,7 +80,17 @@ public:
     Platform& platform() { return platform_; }
 
     void buildMenus();
+    // Runs the command's row of the table; an id outside it does nothing.
     void dispatchCommand(int command);
+    // Shutdown: the event loop is left and the process ends with code 0.
+    void shutDown();
+    // The colour chooser, black preselected; a choice becomes the colour and
+    // the charset and map are drawn again, a cancel changes nothing.
+    void chooseColour(Rgb EditorState::*colour);
+    // Step back and forth through the changes of glyphs and map; the history
+    // of changes fills them in.
+    void undo() {}
+    void redo() {}
     void handleControlEvent(const EditorEvent& event);
     void selectGlyphAt(int x, int y);
     void paintEditorPixel(int x, int y, bool set);
@@ -95,15 +105,16 @@ public:
     void showDragMode() override;
     void showMapGrid() override;
     void showMapSize() override;
+
+    // UserPort: handed on to the toolkit.
     void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override;
     bool askYesNo(std::string_view title, std::string_view text) override;
     FileChoice openRequester(const FileRequest& request) override;
     FileChoice saveRequester(const FileRequest& request) override;
     ClipboardPort& clipboard() override;
+    void betweenSizeAndRead() override;
 
 private:
-    void shutDown();
-    void chooseColour(int command);
 
     Platform& platform_;
     EditorState state_;

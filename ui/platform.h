@@ -48,9 +48,9 @@ enum class ControlGroup {
     Editing, // ShiftLeft 9, ShiftUp 11, ShiftDown 12, ShiftRight 10, DataField 3, EditorCanvas 1
 };
 
-class Platform {
+// The dialogs and the clipboard come from UserPort.
+class Platform : public UserPort {
 public:
-    virtual ~Platform() = default;
 
     // Start-up steps.
     virtual bool openMainWindow() = 0;                 // 640x480 client, centred, shown
@@ -81,13 +81,7 @@ public:
     // the pointer; a choice comes back later as a menu event.
     virtual void showPopup(int menu) = 0;
 
-    // text: 8-bit characters; path: file-name bytes shown right after it.
-    virtual void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) = 0;
-    virtual bool askYesNo(std::string_view title, std::string_view text) = 0;
-    virtual FileChoice openRequester(const FileRequest& request) = 0;
-    virtual FileChoice saveRequester(const FileRequest& request) = 0;
     virtual std::optional<Rgb> chooseColour() = 0;     // black preselected; nothing on cancel
-    virtual ClipboardPort& clipboard() = 0;
 
     // False when drawing on the surface cannot begin (fault injection).
     virtual bool beginDrawing(Surface surface) = 0;

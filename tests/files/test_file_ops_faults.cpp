@@ -307,7 +307,7 @@ TEST_F(FileOpsTest, FontThatGrowsAfterTheSizeCheckReadsOnlyWhatWasMeasured)
     selectGlyph(250);
     writeBytes(file("grow.fnt"), pattern(8));
     const Bytes grown = pattern(4096, 5);
-    testhooks::betweenSizeAndRead = [&] { writeBytes(file("grow.fnt"), grown); };
+    host.onBetweenSizeAndRead = [&] { writeBytes(file("grow.fnt"), grown); };
 
     loadFont(state, host, file("grow.fnt"));
 
@@ -322,7 +322,7 @@ TEST_F(FileOpsTest, FontNearTheEndThatGrowsNeverRunsPastTheBuffer)
     selectGlyph(255);
     writeBytes(file("grow.fnt"), pattern(2048));
     const Bytes grown = pattern(65536, 5);
-    testhooks::betweenSizeAndRead = [&] { writeBytes(file("grow.fnt"), grown); };
+    host.onBetweenSizeAndRead = [&] { writeBytes(file("grow.fnt"), grown); };
 
     loadFont(state, host, file("grow.fnt"));
 
@@ -338,7 +338,7 @@ TEST_F(FileOpsTest, FontNearTheEndThatGrowsNeverRunsPastTheBuffer)
 TEST_F(FileOpsTest, FontThatShrinksAfterTheSizeCheckCopiesWhatWasRead)
 {
     writeBytes(file("shrink.fnt"), pattern(2048));
-    testhooks::betweenSizeAndRead = [&] { writeBytes(file("shrink.fnt"), pattern(10, 5)); };
+    host.onBetweenSizeAndRead = [&] { writeBytes(file("shrink.fnt"), pattern(10, 5)); };
 
     loadFont(state, host, file("shrink.fnt"));
 
@@ -359,7 +359,7 @@ TEST_F(FileOpsTest, MapThatChangesAfterTheSizeCheckStaysInTheActiveArea)
     for (const Case c : {Case{5000, 768}, Case{5, 5}}) {
         state.characterMap = before.characterMap;
         writeBytes(file("m.map"), pattern(100));
-        testhooks::betweenSizeAndRead = [&] { writeBytes(file("m.map"), pattern(c.grownTo, 5)); };
+        host.onBetweenSizeAndRead = [&] { writeBytes(file("m.map"), pattern(c.grownTo, 5)); };
 
         loadMap(state, host, file("m.map"));
 
@@ -378,7 +378,7 @@ TEST_F(FileOpsTest, MapThatChangesAfterTheSizeCheckStaysInTheActiveArea)
 TEST_F(FileOpsTest, FileReplacedByAFifoAfterTheSizeCheckIsRefused)
 {
     writeBytes(file("swap.fnt"), pattern(16));
-    testhooks::betweenSizeAndRead = [&] {
+    host.onBetweenSizeAndRead = [&] {
         fs::remove(file("swap.fnt"));
         ASSERT_EQ(::mkfifo(file("swap.fnt").c_str(), 0644), 0);
     };

@@ -60,7 +60,6 @@ protected:
     void TearDown() override
     {
         testhooks::failWriteAfterBytes = -1;
-        testhooks::betweenSizeAndRead = nullptr;
     }
 
     std::string file(const std::string& name) const { return dir + name; }

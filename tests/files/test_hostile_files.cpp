@@ -214,7 +214,6 @@ protected:
     {
         ::alarm(0);
         std::signal(SIGALRM, previousAlarm);
-        testhooks::betweenSizeAndRead = nullptr;
     }
 
     QTemporaryDir temp;
@@ -231,9 +230,9 @@ TEST_P(HostileFileTest, EachFileGetsItsMessageOrLoadsWhatItShould)
         const std::string dir = temp.path().toStdString() + "/case" + std::to_string(n++) + "/";
         fs::create_directory(dir);
         const std::string path = c.make(dir);
-        testhooks::betweenSizeAndRead = c.meanwhile ? std::function<void()>([&] { c.meanwhile(path); }) : nullptr;
-
         FakePlatform platform;
+        if (c.meanwhile)
+            platform.onBetweenSizeAndRead = [&] { c.meanwhile(path); };
         Editor editor(platform);
         {
             std::optional<AsNobody> nobody;
@@ -260,7 +259,6 @@ TEST_P(HostileFileTest, EachFileGetsItsMessageOrLoadsWhatItShould)
             }
             ::alarm(0);
         }
-        testhooks::betweenSizeAndRead = nullptr;
 
         const EditorState& s = editor.state();
         const bool font = isFontRoute(route);

@@ -42,17 +42,16 @@ EditorState preparedState()
     return state;
 }
 
-const CharsetPreset& presetFor(int command)
+const CharsetPreset& presetFor(std::string_view name)
 {
-    const CharsetPreset* preset = charsetPresetFor(command);
-    EXPECT_NE(preset, nullptr) << "command " << command;
+    const CharsetPreset* preset = charsetPresetNamed(name);
+    EXPECT_NE(preset, nullptr) << name;
     static const CharsetPreset none{};
     return preset ? *preset : none;
 }
 
 struct PresetCase {
-    int command;
-    std::string menuText;
+    std::string name;
     int glyphs;  // copied from the source table
     bool mirror;
     Rgb colorBit0;
@@ -62,39 +61,38 @@ struct PresetCase {
 };
 
 const PresetCase kPresetCases[] = {
-    {30, "IBM PC CGA", 256, false, {0, 0, 0}, {255, 255, 255}, 0,
+    {"cga", 256, false, {0, 0, 0}, {255, 255, 255}, 0,
      {{65, {0x18, 0x24, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}}}},
-    {31, "C64 CAPS", 256, false, {46, 44, 155}, {112, 109, 235}, 0,
+    {"c64", 256, false, {46, 44, 155}, {112, 109, 235}, 0,
      {{1, {0x18, 0x3C, 0x66, 0x7E, 0x66, 0x66, 0x66, 0x00}},
       {129, {0xE7, 0xC3, 0x99, 0x81, 0x99, 0x99, 0x99, 0xFF}}}},
-    {32, "Atari XL", 128, true, {1, 78, 157}, {97, 174, 253}, 1,
+    {"atari", 128, true, {1, 78, 157}, {97, 174, 253}, 1,
      {{33, {0x00, 0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x00}},
       {161, {0xFF, 0xE7, 0xC3, 0x99, 0x99, 0x81, 0x99, 0xFF}},
       {128, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}}},
-    {33, "IBM PC 866", 256, false, {0, 0, 0}, {255, 255, 255}, 0,
+    {"cp866", 256, false, {0, 0, 0}, {255, 255, 255}, 0,
      {{65, {0x30, 0x48, 0x84, 0x84, 0xFC, 0x84, 0x84, 0x00}},
       {128, {0x3E, 0x42, 0x82, 0x82, 0xFE, 0x82, 0x82, 0x00}}}},
-    {34, "ZX Spectrum", 144, false, {203, 203, 203}, {0, 0, 0}, 0,
+    {"zx", 144, false, {203, 203, 203}, {0, 0, 0}, 0,
      {{65, {0x00, 0x3C, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}},
       {5, {0, 0, 0, 0, 0, 0, 0, 0}}}},
-    {35, "ZX80", 64, true, {255, 255, 255}, {0, 0, 0}, 0,
+    {"zx80", 64, true, {255, 255, 255}, {0, 0, 0}, 0,
      {{38, {0x00, 0x3E, 0x41, 0x41, 0x7F, 0x41, 0x41, 0x00}},
       {64, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
       {102, {0xFF, 0xC1, 0xBE, 0xBE, 0x80, 0xBE, 0xBE, 0xFF}}}},
-    {36, "Microsha(USSR)", 128, true, {0, 0, 0}, {255, 255, 255}, 0,
+    {"microsha", 128, true, {0, 0, 0}, {255, 255, 255}, 0,
      {{65, {0x04, 0x0A, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x00}},
       {97, {0x04, 0x0A, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x00}}}},
-    {37, "Jupiter Ace", 128, true, {0, 0, 0}, {255, 255, 255}, 0,
+    {"ace", 128, true, {0, 0, 0}, {255, 255, 255}, 0,
      {{65, {0x00, 0x3C, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}}}},
 };
 
 TEST(CharsetPreset, EachCommandWritesItsTableFromGlyphZeroAndKeepsTheRest)
 {
     for (const PresetCase& c : kPresetCases) {
-        SCOPED_TRACE(c.menuText);
-        const CharsetPreset& preset = presetFor(c.command);
-        EXPECT_EQ(preset.command, c.command);
-        EXPECT_EQ(preset.menuText, c.menuText);
+        SCOPED_TRACE(c.name);
+        const CharsetPreset& preset = presetFor(c.name);
+        EXPECT_EQ(preset.name, c.name);
         EXPECT_EQ(preset.length, 8 * c.glyphs);
         ASSERT_EQ(preset.source.size(), static_cast<std::size_t>(8 * c.glyphs));
         EXPECT_EQ(preset.mirror, c.mirror);
@@ -130,18 +128,22 @@ TEST(CharsetPreset, EachCommandWritesItsTableFromGlyphZeroAndKeepsTheRest)
     }
 }
 
-TEST(CharsetPreset, OnlyCommandsThirtyToThirtySevenHaveAPreset)
+TEST(CharsetPreset, EightPresetsInCommandOrderAndNoOtherName)
 {
-    for (int command : {-1, 0, 29, 38, 48, 1000})
-        EXPECT_EQ(charsetPresetFor(command), nullptr) << "command " << command;
+    std::vector<std::string_view> names;
+    for (const CharsetPreset& preset : charsetPresets())
+        names.push_back(preset.name);
+    EXPECT_EQ(names, (std::vector<std::string_view>{"cga", "c64", "atari", "cp866", "zx", "zx80", "microsha", "ace"}));
+    for (std::string_view name : {"", "CGA", "cga ", "hex", "IBM PC CGA"})
+        EXPECT_EQ(charsetPresetNamed(name), nullptr) << name;
 }
 
 TEST(CharsetPreset, SpectrumAfter866KeepsTheUpper866Glyphs)
 {
     EditorState state = preparedState();
     testing::FakeHost host;
-    loadCharsetPreset(state, host, presetFor(33));
-    loadCharsetPreset(state, host, presetFor(34));
+    loadCharsetPreset(state, host, presetFor("cp866"));
+    loadCharsetPreset(state, host, presetFor("zx"));
     for (int i = 8 * 144; i < kCharsetBytes; ++i)
         ASSERT_EQ(state.charset[i], kCharsetIbm866[i]) << "byte " << i;
     EXPECT_EQ(glyphOf(state, 65), (Rows{0x00, 0x3C, 0x42, 0x42, 0x7E, 0x42, 0x42, 0x00}));
@@ -165,14 +167,14 @@ TEST(CharsetPreset, BlockGraphicsFollowTheQuadrantBits)
 {
     EditorState state = preparedState();
     testing::FakeHost host;
-    loadCharsetPreset(state, host, presetFor(34));
+    loadCharsetPreset(state, host, presetFor("zx"));
     // Spectrum: bit 0 top right, bit 1 top left, bit 2 bottom right, bit 3 bottom left.
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(glyphOf(state, 128 + k), quadrantGlyph(k & 2, k & 1, k & 8, k & 4)) << "glyph " << 128 + k;
     EXPECT_EQ(glyphOf(state, 128 + 9), (Rows{0x0F, 0x0F, 0x0F, 0x0F, 0xF0, 0xF0, 0xF0, 0xF0}));
 
     // Jupiter Ace: bit 0 top right, bit 1 top left, bit 2 bottom right; 8..31 repeat 0..7.
-    loadCharsetPreset(state, host, presetFor(37));
+    loadCharsetPreset(state, host, presetFor("ace"));
     for (int k = 0; k < 32; ++k)
         EXPECT_EQ(glyphOf(state, k), quadrantGlyph(k & 2, k & 1, false, k & 4)) << "glyph " << k;
     EXPECT_EQ(glyphOf(state, 21), (Rows{0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F}));
@@ -184,7 +186,7 @@ TEST(CharsetPreset, MicroshaEndsInASolidBlock)
 {
     EditorState state = preparedState();
     testing::FakeHost host;
-    loadCharsetPreset(state, host, presetFor(36));
+    loadCharsetPreset(state, host, presetFor("microsha"));
     // Solid over the whole 6 x 7 letter cell, like its letters' pixel columns 2..7 and rows 0..6.
     EXPECT_EQ(glyphOf(state, 127), (Rows{0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x00}));
     EXPECT_EQ(glyphOf(state, 255), (Rows{0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xFF}));

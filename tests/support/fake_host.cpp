@@ -42,22 +42,4 @@ std::optional<std::vector<std::uint8_t>> FakeClipboard::data(std::uint32_t forma
 
 void FakeClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) { blocks[format] = bytes; }
 
-bool FakeHost::askYesNo(std::string_view title, std::string_view text)
-{
-    questions.push_back({std::string(title), std::string(text)});
-    return takeAnswer(yesNoAnswers, false);
-}
-
-FileChoice FakeHost::openRequester(const FileRequest& request)
-{
-    openRequests.push_back(request);
-    return takeAnswer(fileChoices);
-}
-
-FileChoice FakeHost::saveRequester(const FileRequest& request)
-{
-    saveRequests.push_back(request);
-    return takeAnswer(fileChoices);
-}
-
 }  // namespace tilvero::testing

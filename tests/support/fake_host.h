@@ -1,8 +1,9 @@
-// Scripted stand-ins for the clipboard and the editor host: they record what
+// Scripted stand-ins for the clipboard, the user and the editor host: they record what
 // the code under test asked for and answer from queues the test fills.
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -49,7 +50,49 @@ public:
     std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;
 };
 
-class FakeHost : public EditorHost {
+// The user's side of the port, for either the editor host or the toolkit:
+// records every question and requester, answers from the scripts.
+template <class Port>
+class ScriptedUser : public Port {
+public:
+    void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override
+    {
+        messages.push_back({std::string(title), std::string(text) + std::string(path)});
+    }
+    bool askYesNo(std::string_view title, std::string_view text) override
+    {
+        questions.push_back({std::string(title), std::string(text)});
+        return takeAnswer(yesNoAnswers, false);
+    }
+    FileChoice openRequester(const FileRequest& request) override
+    {
+        openRequests.push_back(request);
+        return takeAnswer(fileChoices);
+    }
+    FileChoice saveRequester(const FileRequest& request) override
+    {
+        saveRequests.push_back(request);
+        return takeAnswer(fileChoices);
+    }
+    ClipboardPort& clipboard() override { return clipboardFake; }
+    void betweenSizeAndRead() override
+    {
+        if (onBetweenSizeAndRead)
+            onBetweenSizeAndRead();
+    }
+
+    std::vector<Message> messages;
+    std::vector<Message> questions;
+    std::deque<bool> yesNoAnswers;           // empty: answers No
+    std::vector<FileRequest> openRequests;
+    std::vector<FileRequest> saveRequests;
+    std::deque<FileChoice> fileChoices;      // empty: the user cancels
+    FakeClipboard clipboardFake;
+    // Changes the file a load has just measured, before it is read.
+    std::function<void()> onBetweenSizeAndRead;
+};
+
+class FakeHost : public ScriptedUser<EditorHost> {
 public:
     void refreshCharset() override { ++refreshes; }
     void redrawMap() override { ++mapRedraws; }
@@ -58,14 +101,6 @@ public:
     void showDragMode() override { ++dragModeShows; }
     void showMapGrid() override { ++gridShows; }
     void showMapSize() override { ++mapSizeShows; }
-    void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override
-    {
-        messages.push_back({std::string(title), std::string(text) + std::string(path)});
-    }
-    bool askYesNo(std::string_view title, std::string_view text) override;
-    FileChoice openRequester(const FileRequest& request) override;
-    FileChoice saveRequester(const FileRequest& request) override;
-    ClipboardPort& clipboard() override { return clipboardFake; }
 
     int refreshes = 0;
     int mapRedraws = 0;
@@ -74,13 +109,6 @@ public:
     int dragModeShows = 0;
     int gridShows = 0;
     int mapSizeShows = 0;
-    std::vector<Message> messages;
-    std::vector<Message> questions;
-    std::deque<bool> yesNoAnswers;           // empty: answers No
-    std::vector<FileRequest> openRequests;
-    std::vector<FileRequest> saveRequests;
-    std::deque<FileChoice> fileChoices;      // empty: the user cancels
-    FakeClipboard clipboardFake;
 };
 
 }  // namespace tilvero::testing

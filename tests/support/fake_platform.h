@@ -14,7 +14,7 @@
 
 namespace tilvero::testing {
 
-class FakePlatform : public Platform {
+class FakePlatform : public ScriptedUser<Platform> {
 public:
     bool openMainWindow() override { calls.push_back("openMainWindow"); return mainWindowOpens; }
     void createControls(ControlGroup group) override
@@ -53,15 +53,7 @@ public:
     void setMenuItemEnabled(int commandId, bool enabled) override { menuEnabled[commandId] = enabled; }
     void showPopup(int menu) override { popups.push_back(menu); }
 
-    void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override
-    {
-        messages.push_back({std::string(title), std::string(text) + std::string(path)});
-    }
-    bool askYesNo(std::string_view title, std::string_view text) override;
-    FileChoice openRequester(const FileRequest& request) override;
-    FileChoice saveRequester(const FileRequest& request) override;
     std::optional<Rgb> chooseColour() override;
-    ClipboardPort& clipboard() override { return clipboardFake; }
 
     bool beginDrawing(Surface surface) override { return !failingSurfaces.count(surface); }
     bool escapeHeld() override { return escape; }
@@ -73,8 +65,6 @@ public:
     std::set<int> failingMenus;
     std::set<Surface> failingSurfaces;
     bool escape = false;
-    std::deque<bool> yesNoAnswers;
-    std::deque<FileChoice> fileChoices;
     std::deque<std::optional<Rgb>> colourAnswers;  // empty: cancelled
 
     // Record
@@ -96,13 +86,8 @@ public:
     std::map<int, bool> menuChecked;
     std::map<int, bool> menuEnabled;
     std::vector<int> popups;
-    std::vector<Message> messages;
-    std::vector<Message> questions;
-    std::vector<FileRequest> openRequests;
-    std::vector<FileRequest> saveRequests;
     int colourRequests = 0;
     bool quitCalled = false;
-    FakeClipboard clipboardFake;
 };
 
 }  // namespace tilvero::testing

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <set>
 #include <filesystem>
 #include <fstream>
@@ -151,7 +150,7 @@ TEST_F(EditorTest, UnknownCommandChangesNothing)
 {
     start();
     const EditorState before = state();
-    for (int id : {-1, 49, 100}) {
+    for (int id : {-1, kCommandCount, 100}) {
         send(EditorEvent::menu(id));
     }
     EXPECT_EQ(state().charset, before.charset);
@@ -159,80 +158,6 @@ TEST_F(EditorTest, UnknownCommandChangesNothing)
     EXPECT_EQ(state().currentChar, before.currentChar);
     EXPECT_TRUE(editor.running());
     EXPECT_TRUE(platform.messages.empty());
-}
-
-// Each command of the table reaches its operation: one observable effect each.
-TEST_F(EditorTest, CommandTableRunsEveryOperation)
-{
-    start();
-    auto fresh = [&] {
-        state().charset.fill(0);
-        state().currentChar = 1;
-        state().cursorColumn = 1;
-        state().cursorRow = 0;
-        for (int r = 0; r < 8; ++r)
-            glyphRow(state(), 1, r) = 0x7E;  // a bar: every transform changes it but the flip left-right
-        glyphRow(state(), 1, 0) = 0x80;
-        state().rangeEnabled = false;
-        state().rangeBegin = state().rangeEnd = 0;
-    };
-    struct Case {
-        int command;
-        std::function<bool()> changed;
-    };
-    auto row = [&](int g, int r) { return glyphRow(state(), g, r); };
-    const Case cases[] = {
-        {CmdInvert, [&] { return row(1, 0) == 0x7F; }},
-        {CmdFlipLeftRight, [&] { return row(1, 0) == 0x01; }},
-        {CmdFlipUpDown, [&] { return row(1, 7) == 0x80 && row(1, 0) == 0x7E; }},
-        {CmdEraseAll, [&] { return row(1, 0) == 0 && row(1, 1) == 0; }},
-        {CmdClearChar, [&] { return row(1, 0) == 0 && row(1, 1) == 0; }},
-        {CmdShiftLeft, [&] { return row(1, 0) == 0x01; }},
-        {CmdShiftRight, [&] { return row(1, 0) == 0x40; }},
-        {CmdShiftUp, [&] { return row(1, 7) == 0x80; }},
-        {CmdShiftDown, [&] { return row(1, 1) == 0x80; }},
-        {CmdRotateClockwise, [&] { return row(1, 0) == 0x01 && row(1, 1) == 0xFE; }},
-        {CmdRotateAnticlockwise, [&] { return row(1, 7) == 0x80; }},
-        {CmdSetRangeBegin, [&] { return state().rangeBegin == 1 && platform.trackBars[RangeBeginTrackBarGadget] == 1; }},
-        {CmdSetRangeEnd, [&] { return state().rangeEnd == 1 && platform.trackBars[RangeEndTrackBarGadget] == 1; }},
-        {CmdDragCopy, [&] { return state().dragMode == DragMode::Copy && platform.menuChecked[CmdDragCopy]; }},
-        {CmdCopyRangeToCurrent, [&] { return row(1, 0) == 0 && row(1, 1) == 0; }},  // range 0..0 copied onto glyph 1
-        {CmdMapSize32x24, [&] { return state().mapWidth == 32 && platform.mapWindowShown; }},
-        {CmdMapSize40x24, [&] { return state().mapWidth == 40 && state().mapHeight == 24; }},
-        {CmdMapSize40x25, [&] { return state().mapHeight == 25; }},
-        {CmdMapSize80x50, [&] { return state().mapWidth == 80 && state().mapHeight == 50; }},
-        {CmdMapSize64x30, [&] { return state().mapWidth == 64 && state().mapHeight == 30; }},
-        {CmdFillMap, [&] { return mapCell(state(), 0, 0) == 1; }},
-        {CmdGridOnMap, [&] { return state().mapGridVisible == 0 && !platform.menuChecked[CmdGridOnMap]; }},
-        {CmdCharsetIbmCga, [&] { return row(65, 0) == 0x18; }},
-        {CmdCharsetC64, [&] { return state().colorBit0 == Rgb{46, 44, 155}; }},
-        {CmdCharsetAtariXl, [&] { return state().atariScreenCodes == 1; }},
-        {CmdCharsetIbm866, [&] { return row(128, 0) == 0x3E; }},
-        {CmdCharsetZxSpectrum, [&] { return state().colorBit0 == Rgb{203, 203, 203}; }},
-        {CmdCharsetZx80, [&] { return row(38, 1) == 0x3E; }},
-        {CmdCharsetMicrosha, [&] { return row(65, 0) == 0x04; }},
-        {CmdCharsetJupiterAce, [&] { return row(65, 1) == 0x3C && row(128, 0) == 0xFF; }},
-        {CmdHexNumbers, [&] { return row(0, 1) == 0xEE; }},
-        {CmdOpen, [&] { return platform.openRequests.size() == 1; }},
-        {CmdSaveFont768, [&] { return platform.saveRequests.size() == 1; }},
-        {CmdSaveFont1024, [&] { return platform.saveRequests.size() == 1; }},
-        {CmdSaveFont2048, [&] { return platform.messages == std::vector<Message>{{"Save File", "out of size"}}; }},
-        {CmdSaveMap, [&] { return platform.saveRequests.size() == 1 && platform.saveRequests[0].defaultPath == state().mapFilePath; }},
-        {CmdSaveImage, [&] { return platform.saveRequests.size() == 1; }},
-        {CmdColorBit0, [&] { return platform.colourRequests == 1; }},
-        {CmdColorBit1, [&] { return platform.colourRequests == 1; }},
-        {CmdCopy, [&] { return !platform.clipboardFake.blocks.empty(); }},
-    };
-    for (const Case& c : cases) {
-        fresh();
-        platform.messages.clear();
-        platform.openRequests.clear();
-        platform.saveRequests.clear();
-        platform.colourRequests = 0;
-        platform.clipboardFake.blocks.clear();
-        send(EditorEvent::menu(c.command));
-        EXPECT_TRUE(c.changed()) << "command " << c.command << " " << commandText(c.command);
-    }
 }
 
 TEST_F(EditorTest, PasteAndTheCharMenuFollowTheClipboard)

@@ -1,6 +1,7 @@
 // The menu bar and the popups as built from the command table: texts, order,
 // separators, check marks, greyed items, shortcuts and the rotation icons;
 // the shortcuts' window; popups; and menu or window creation that fails.
+#include <QActionGroup>
 #include <QClipboard>
 #include <QCursor>
 #include <QMenu>
@@ -251,6 +252,64 @@ TEST_F(WidgetTest, PopupItemsAndMenuItemsSendTheSameCommand)
     platform->mainMenuAction(CmdDragSwap)->trigger();  // choosing the checked one keeps it checked
     EXPECT_TRUE(platform->mainMenuAction(CmdDragSwap)->isChecked());
     EXPECT_FALSE(platform->mainMenuAction(CmdDragCopy)->isChecked());
+}
+
+TEST_F(WidgetTest, DragModeItemsAreOneExclusivePairAndTheGridKeepsItsCheckBox)
+{
+    start();
+    QAction* swap = platform->mainMenuAction(CmdDragSwap);
+    QAction* copy = platform->mainMenuAction(CmdDragCopy);
+    QAction* grid = platform->mainMenuAction(CmdGridOnMap);
+    // QMenu draws a radio mark for a checkable action of an exclusive group.
+    ASSERT_NE(swap->actionGroup(), nullptr);
+    EXPECT_EQ(copy->actionGroup(), swap->actionGroup());
+    EXPECT_TRUE(swap->actionGroup()->isExclusive());
+    EXPECT_EQ(swap->actionGroup()->actions().size(), 2);
+    EXPECT_EQ(swap->actionGroup()->checkedAction(), swap);
+    EXPECT_EQ(grid->actionGroup(), nullptr);
+    EXPECT_TRUE(grid->isCheckable());
+    // No other item of the bar carries a mark.
+    for (int id = 0; id < CmdMapInsertChar; ++id) {
+        QAction* a = platform->mainMenuAction(id);
+        ASSERT_NE(a, nullptr) << id;
+        EXPECT_EQ(a->isCheckable(), id == CmdDragSwap || id == CmdDragCopy || id == CmdGridOnMap) << id;
+    }
+
+    editor->handleEvent(EditorEvent::menu(CmdDragCopy));
+    EXPECT_EQ(swap->actionGroup()->checkedAction(), copy);
+    EXPECT_FALSE(swap->isChecked());
+    editor->handleEvent(EditorEvent::menu(CmdDragSwap));
+    EXPECT_EQ(swap->actionGroup()->checkedAction(), swap);
+    EXPECT_FALSE(copy->isChecked());
+}
+
+TEST_F(WidgetTest, UndoAndRedoKeysActInBothWindowsWithoutAMenuItem)
+{
+    start();
+    events.clear();
+    platform->eventSink = [this](const EditorEvent& e) { events.push_back(e); };
+    MainWindow* main = platform->mainWindow();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    QTest::keyClick(widget("OverviewCanvas"), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(widget("OverviewCanvas"), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(widget("OverviewCanvas"), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(menuCommands(), (std::vector<int>{CmdUndo, CmdRedo, CmdRedo}));
+
+    events.clear();
+    platform->showMapWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(platform->mapWindow()));
+    QTest::keyClick(widget("MapCanvas"), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(widget("MapCanvas"), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(platform->mapWindow(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(menuCommands(), (std::vector<int>{CmdUndo, CmdRedo, CmdRedo}));
+
+    // They reach neither menu nor popup.
+    for (QMenu* menu : {platform->popup(RangePopupNumber), platform->popup(MapEditPopupNumber)})
+        for (QAction* a : menu->actions())
+            EXPECT_TRUE(a->isSeparator() || (a->data().toInt() != CmdUndo && a->data().toInt() != CmdRedo));
+    EXPECT_EQ(platform->mainMenuAction(CmdUndo), nullptr);
+    EXPECT_EQ(platform->mainMenuAction(CmdRedo), nullptr);
 }
 
 TEST_F(WidgetTest, PopupOpensOnePixelAboveAndLeftOfThePointer)

@@ -1,5 +1,7 @@
 #include "ui/qt/menus.h"
 
+#include <QActionGroup>
+#include <QShortcut>
 #include <vector>
 
 #include "ui/qt/text.h"
@@ -14,13 +16,25 @@ QString menuText(std::string_view text)
     return s;
 }
 
+QList<QKeySequence> keySequences(std::string_view names)
+{
+    return QKeySequence::listFromString(QString::fromLatin1(names.data(), qsizetype(names.size())),
+                                        QKeySequence::PortableText);
+}
+
 BuiltMenu build(QMenuBar* bar, QMenu* root, std::span<const MenuLine> lines, const CommandSink& onCommand)
 {
     BuiltMenu built;
     std::vector<QMenu*> open;
     if (root)
         open.push_back(root);
+    // Radio items next to one another form one exclusive group, so the style
+    // draws a radio mark on the chosen one and nothing on the others.
+    QActionGroup* radioGroup = nullptr;
     for (const MenuLine& line : lines) {
+        const Command* command = line.kind == MenuLine::Item ? findCommand(line.command) : nullptr;
+        if (!command || command->mark != Mark::Radio)
+            radioGroup = nullptr;
         switch (line.kind) {
         case MenuLine::Title:
             if (bar && open.empty()) {
@@ -43,21 +57,28 @@ BuiltMenu build(QMenuBar* bar, QMenu* root, std::span<const MenuLine> lines, con
                 open.back()->addSeparator();
             break;
         case MenuLine::Item: {
-            if (open.empty())
+            if (open.empty() || !command)
                 break;
-            QAction* action = open.back()->addAction(menuText(line.text));
-            const int command = line.command;
-            action->setData(command);
-            action->setCheckable(isCheckableCommand(command));
-            if (!line.shortcut.empty()) {
-                action->setShortcut(QKeySequence(QString::fromLatin1(line.shortcut.data(), qsizetype(line.shortcut.size()))));
+            QAction* action = open.back()->addAction(menuText(command->text));
+            const int id = command->id;
+            action->setData(id);
+            action->setCheckable(command->mark != Mark::None);
+            if (command->mark == Mark::Radio) {
+                if (!radioGroup) {
+                    radioGroup = new QActionGroup(open.back());
+                    radioGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+                }
+                radioGroup->addAction(action);
+            }
+            if (!command->keys.empty() && command->keyScope == KeyScope::MainWindow) {
+                action->setShortcuts(keySequences(command->keys));
                 action->setShortcutContext(Qt::WindowShortcut);
             }
-            QObject::connect(action, &QAction::triggered, action, [onCommand, command] {
+            QObject::connect(action, &QAction::triggered, action, [onCommand, id] {
                 if (onCommand)
-                    onCommand(command);
+                    onCommand(id);
             });
-            built.actions[command] = action;
+            built.actions[id] = action;
             break;
         }
         }
@@ -67,9 +88,20 @@ BuiltMenu build(QMenuBar* bar, QMenu* root, std::span<const MenuLine> lines, con
 
 }  // namespace
 
-bool isCheckableCommand(int command)
+void addKeyCommands(QWidget* window, const CommandSink& onCommand)
 {
-    return command == CmdDragSwap || command == CmdDragCopy || command == CmdGridOnMap;
+    for (const Command& command : commands()) {
+        if (command.keys.empty() || command.keyScope != KeyScope::BothWindows)
+            continue;
+        auto* shortcut = new QShortcut(window);
+        shortcut->setKeys(keySequences(command.keys));
+        shortcut->setContext(Qt::WindowShortcut);
+        const int id = command.id;
+        QObject::connect(shortcut, &QShortcut::activated, shortcut, [onCommand, id] {
+            if (onCommand)
+                onCommand(id);
+        });
+    }
 }
 
 BuiltMenu buildMenuBar(QMenuBar* bar, std::span<const MenuLine> lines, const CommandSink& onCommand)

@@ -1,11 +1,12 @@
-// Builds Qt menus from the command tables of ui/commands.h: the menu bar and
-// both popups come from the same builder, and every action is keyed by its
-// command id.
+// Builds Qt menus from the command table of ui/commands.h: the menu bar and
+// both popups come from the same builder, every action is keyed by its
+// command id and takes its text, keys and mark from the command's row.
 #pragma once
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <span>
@@ -25,7 +26,8 @@ struct BuiltMenu {
 BuiltMenu buildMenuBar(QMenuBar* bar, std::span<const MenuLine> lines, const CommandSink& onCommand);
 BuiltMenu buildPopup(QMenu* menu, std::span<const MenuLine> lines, const CommandSink& onCommand);
 
-// The items that carry a check mark.
-bool isCheckableCommand(int command);
+// The keys of the commands that have no menu item, acting while window is
+// active; they belong to the window and leave its actions alone.
+void addKeyCommands(QWidget* window, const CommandSink& onCommand);
 
 }  // namespace tilvero

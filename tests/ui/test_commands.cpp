@@ -1,0 +1,159 @@
+// The command table itself: every command has one row with the right text,
+// keys, start state and mark; every menu item names a row; the built-in
+// charsets are found from their rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "files/presets.h"
+#include "ui/commands.h"
+
+namespace tilvero {
+namespace {
+
+// The items of a menu layout by command, and whether its titles, submenus
+// and ends nest properly.
+struct Layout {
+    std::vector<int> items;
+    bool balanced = true;
+};
+
+Layout layoutOf(std::span<const MenuLine> lines)
+{
+    Layout out;
+    int depth = 0;
+    for (const MenuLine& line : lines) {
+        switch (line.kind) {
+        case MenuLine::Title:
+        case MenuLine::Submenu:
+            out.balanced = out.balanced && !line.text.empty() && line.command == -1;
+            ++depth;
+            break;
+        case MenuLine::End:
+            out.balanced = out.balanced && --depth >= 0;
+            break;
+        case MenuLine::Item: out.items.push_back(line.command); break;
+        case MenuLine::Separator: out.balanced = out.balanced && line.command == -1; break;
+        }
+    }
+    out.balanced = out.balanced && depth == 0;
+    return out;
+}
+
+TEST(CommandTable, EveryIdHasItsOwnRowAndNothingOutsideTheTable)
+{
+    ASSERT_EQ(commands().size(), static_cast<std::size_t>(kCommandCount));
+    for (int id = 0; id < kCommandCount; ++id) {
+        const Command* c = findCommand(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_EQ(c->id, id);
+        EXPECT_NE(c->run, nullptr) << id;
+        EXPECT_EQ(c->text.empty(), id >= kMenuCommandCount) << id;
+    }
+    for (int id : {-1, kCommandCount, 1000, -2147483647 - 1})
+        EXPECT_EQ(findCommand(id), nullptr) << id;
+    EXPECT_EQ(commandText(CmdUndo), "");
+    EXPECT_EQ(commandText(-1), "");
+}
+
+TEST(CommandTable, TextsKeysStartStatesAndMarks)
+{
+    struct Special {
+        std::string_view keys;
+        KeyScope scope;
+        bool checked, greyed;
+        Mark mark;
+    };
+    const std::map<int, Special> special = {
+        {CmdOpen, {"Ctrl+O", KeyScope::MainWindow, false, false, Mark::None}},
+        {CmdInvert, {"Ctrl+I", KeyScope::MainWindow, false, false, Mark::None}},
+        {CmdDragSwap, {"", KeyScope::MainWindow, true, false, Mark::Radio}},
+        {CmdDragCopy, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdPaste, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdGridOnMap, {"", KeyScope::MainWindow, true, false, Mark::Check}},
+        {CmdUndo, {"Ctrl+Z", KeyScope::BothWindows, false, false, Mark::None}},
+        {CmdRedo, {"Ctrl+Shift+Z; Ctrl+Y", KeyScope::BothWindows, false, false, Mark::None}},
+    };
+    const Special plain{"", KeyScope::MainWindow, false, false, Mark::None};
+    for (const Command& c : commands()) {
+        const auto it = special.find(c.id);
+        const Special& want = it == special.end() ? plain : it->second;
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(c.keys, want.keys);
+        if (!c.keys.empty()) {
+            EXPECT_EQ(c.keyScope, want.scope);
+        }
+        EXPECT_EQ(c.checked, want.checked);
+        EXPECT_EQ(c.greyed, want.greyed);
+        EXPECT_EQ(c.mark, want.mark);
+    }
+    // The texts the menus show; those of the main menu are checked item by
+    // item in the widget tests, so here the popup ones and a few of the bar.
+    const std::map<int, std::string_view> texts = {
+        {CmdOpen, "Open..."}, {CmdInvert, "Invert"}, {CmdSaveFont768, "ZX 96 chars(768bytes)"},
+        {CmdColorBit1, "Color for bit=1..."}, {CmdColorBit0, "Color for bit=0..."},
+        {CmdMapInsertChar, "Insert char"}, {CmdMapDeleteChar, "Delete char"}, {CmdMapInsertLine, "Insert line"},
+        {CmdMapDeleteLine, "Delete line"}, {CmdMapInsertColumn, "Insert column"},
+        {CmdMapDeleteColumn, "Delete column"},
+    };
+    for (const auto& [id, text] : texts)
+        EXPECT_EQ(commandText(id), text) << id;
+}
+
+TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
+{
+    const Layout main = layoutOf(mainMenuLines());
+    const Layout range = layoutOf(rangePopupLines());
+    const Layout mapEdit = layoutOf(mapEditPopupLines());
+    EXPECT_TRUE(main.balanced);
+    EXPECT_TRUE(range.balanced);
+    EXPECT_TRUE(mapEdit.balanced);
+
+    const std::multiset<int> inMain(main.items.begin(), main.items.end());
+    for (int id = 0; id < kCommandCount; ++id)
+        EXPECT_EQ(inMain.count(id), id < CmdMapInsertChar ? 1u : 0u) << id;
+    EXPECT_EQ(range.items, (std::vector<int>{CmdSetRangeBegin, CmdSetRangeEnd, CmdCopyRangeToCurrent}));
+    EXPECT_EQ(mapEdit.items, (std::vector<int>{CmdMapInsertChar, CmdMapDeleteChar, CmdMapInsertLine,
+                                               CmdMapDeleteLine, CmdMapInsertColumn, CmdMapDeleteColumn}));
+    // The two radio items stand next to one another, so they form one group.
+    const auto swap = std::find(main.items.begin(), main.items.end(), CmdDragSwap);
+    ASSERT_NE(swap, main.items.end());
+    ASSERT_NE(swap + 1, main.items.end());
+    EXPECT_EQ(*(swap + 1), CmdDragCopy);
+}
+
+TEST(CommandTable, TheEightCharsetCommandsNameTheirPresets)
+{
+    struct Case {
+        int command;
+        std::string_view menuText;
+        std::string_view preset;
+    };
+    const Case cases[] = {
+        {CmdCharsetIbmCga, "IBM PC CGA", "cga"},       {CmdCharsetC64, "C64 CAPS", "c64"},
+        {CmdCharsetAtariXl, "Atari XL", "atari"},      {CmdCharsetIbm866, "IBM PC 866", "cp866"},
+        {CmdCharsetZxSpectrum, "ZX Spectrum", "zx"},   {CmdCharsetZx80, "ZX80", "zx80"},
+        {CmdCharsetMicrosha, "Microsha(USSR)", "microsha"}, {CmdCharsetJupiterAce, "Jupiter Ace", "ace"},
+    };
+    std::set<const CharsetPreset*> found;
+    for (const Case& c : cases) {
+        const Command* row = findCommand(c.command);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->text, c.menuText);
+        EXPECT_EQ(row->preset, c.preset);
+        const CharsetPreset* preset = charsetPresetNamed(row->preset);
+        ASSERT_NE(preset, nullptr) << c.preset;
+        found.insert(preset);
+    }
+    EXPECT_EQ(found.size(), charsetPresets().size());
+    // Only commands 30..37 load a preset.
+    for (const Command& c : commands())
+        EXPECT_EQ(!c.preset.empty(), c.id >= CmdCharsetIbmCga && c.id <= CmdCharsetJupiterAce) << c.id;
+}
+
+}  // namespace
+}  // namespace tilvero
