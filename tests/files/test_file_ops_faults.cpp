@@ -114,14 +114,22 @@ TEST_F(SaveFaultTest, WriteFailingPartWayLeavesTheOldFileAndNothingElse)
             writeBytes(target, old);
             host.messages.clear();
             state.lastDirectory = "/before/";
-            testhooks::failWriteAfterBytes = failAfter;
 
-            EXPECT_EQ(saveAs(kind, file("old")), target) << label;
-
-            EXPECT_EQ(readBytes(target), old) << label;
-            EXPECT_EQ(listing(), std::set<std::string>{fs::path(target).filename().string()}) << label;
-            EXPECT_EQ(host.messages, (std::vector<Message>{{"Save file", "File Error:" + target}})) << label;
-            EXPECT_EQ(state.lastDirectory, dir) << label;
+            const auto lines = linesFromChild([&](std::vector<std::string>& out) {
+                std::string chosen;
+                {
+                    FileSizeLimit limit(failAfter);
+                    chosen = saveAs(kind, file("old"));
+                }
+                out.push_back(chosen);
+                out.push_back(state.lastDirectory);
+                out.push_back(aftermath(target, old));
+            });
+            EXPECT_EQ(lines, (std::vector<std::string>{target, dir,
+                                                       "messages: [Save file|File Error:" + target +
+                                                           "]; old file kept; names: " +
+                                                           fs::path(target).filename().string()}))
+                << label;
         }
     }
 }
@@ -158,10 +166,11 @@ TEST_F(SaveFaultTest, TargetThatCannotBeCreatedShowsFileError)
     EXPECT_TRUE(listing().empty());
 }
 
-TEST_F(SaveFaultTest, ReadOnlyDirectoryTakesNoFile)
+TEST_F(SaveFaultTest, ReadOnlyDirectoryAndFileTakeNoSave)
 {
     fs::create_directory(file("ro"));
     writeBytes(file("ro/old.fnt"), pattern(64));
+    ASSERT_EQ(::chmod(file("ro/old.fnt").c_str(), 0444), 0);
     ASSERT_EQ(::chmod(file("ro").c_str(), 0555), 0);
     {
         WithoutRootPrivilege unprivileged(dir);
