@@ -278,8 +278,9 @@ TEST_F(FileOpsTest, SymlinkToAFontLoadsTheFont)
 
 TEST_F(FileOpsTest, NamesWithSpacesLineFeedsAndNonAsciiCharactersRoundTrip)
 {
+    // Also names that are not UTF-8, as old archives have them: the bytes are the name.
     for (const std::string base : {"with space", "line\nfeed", "Zeichensatz \xC3\xA4\xC3\xB6\xC3\x9F \xE2\x82\xAC",
-                                   "\xE6\x96\x87\xE5\xAD\x97"}) {
+                                   "\xE6\x96\x87\xE5\xAD\x97", "lat\xE9", "\xE9\xFF stray \xC3"}) {
         fs::create_directory(file(base + " dir"));
         const std::string stem = file(base + " dir/" + base);
         host.messages.clear();

@@ -137,7 +137,13 @@ protected:
             state.charset[i] = static_cast<std::uint8_t>(0xA0 ^ (i * 13));
         before = state;
     }
-    void TearDown() override { testhooks::betweenSizeAndRead = nullptr; }
+    void TearDown() override
+    {
+        testhooks::betweenSizeAndRead = nullptr;
+        // By bytes: QTemporaryDir cannot name what is not UTF-8.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
 
     std::string file(const std::string& name) const { return dir + name; }
 

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <filesystem>
 #include <functional>
 
 #include <fcntl.h>
@@ -98,6 +99,16 @@ std::string readRawFile(const std::string& path)
 
 std::string bytesOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// A temporary directory removed by bytes: QTemporaryDir cannot name entries
+// that are not UTF-8.
+struct ScratchDir : QTemporaryDir {
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(bytesOf(path()), ignored);
+    }
+};
+
 std::vector<EditorEvent> drops(const std::vector<EditorEvent>& events)
 {
     std::vector<EditorEvent> out;
@@ -133,7 +144,7 @@ TEST_F(WidgetTest, TwoFilesDroppedOnTheOverviewArriveAsOneJoinedDrop)
 TEST_F(WidgetTest, DroppedNamesKeepTheirBytesWhateverTheirEncoding)
 {
     start();
-    QTemporaryDir dir;
+    ScratchDir dir;
     const std::string folder = bytesOf(dir.path()) + "/";
     struct Case {
         const char* what;
@@ -362,7 +373,7 @@ TEST_F(WidgetTest, OpenRequesterKeepsAskingUntilTheDirectoryExists)
 TEST_F(WidgetTest, RequesterAnswersNameTheFilesOnDiskWhateverTheirEncoding)
 {
     start();
-    QTemporaryDir dir;
+    ScratchDir dir;
     const std::string base = bytesOf(dir.path()) + "/";
     // A Latin-1 name in a UTF-8 folder, chosen as the requester lists it.
     writeRawFile(base + "lat\xE9.fnt", std::string(8, '\x18'));
@@ -421,7 +432,7 @@ TEST_F(WidgetTest, RequesterAnswersNameTheFilesOnDiskWhateverTheirEncoding)
 
 TEST(FileRequesterAnswers, NamesQtCannotShowBecomeTheirEntries)
 {
-    QTemporaryDir dir;
+    ScratchDir dir;
     const std::string base = bytesOf(dir.path()) + "/";
     ASSERT_EQ(::mkdir((base + "d\xE9").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((base + "d\xFF").c_str(), 0755), 0);
