@@ -375,17 +375,16 @@ TEST_F(WidgetTest, RequesterAnswersNameTheFilesOnDiskWhateverTheirEncoding)
     start();
     ScratchDir dir;
     const std::string base = bytesOf(dir.path()) + "/";
-    // A Latin-1 name in a UTF-8 folder, chosen as the requester lists it.
+    // Latin-1 names in a UTF-8 folder, typed as the editor's messages show them.
     writeRawFile(base + "lat\xE9.fnt", std::string(8, '\x18'));
-    writeRawFile(base + "lat\xFF.fnt", std::string(8, '\x7E'));  // listed alike
+    writeRawFile(base + "lat\xFF.fnt", std::string(8, '\x7E'));
     editor->state().lastDirectory = base;
-    whenModal<QFileDialog>([&](QFileDialog* d) {
-        d->selectFile(QFile::decodeName(QByteArray::fromStdString(base + "lat\xFF.fnt")));
-        static_cast<QDialog*>(d)->accept();
-    });
-    editor->handleEvent(EditorEvent::menu(CmdOpen));
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(editor->state().charset[0], 0x18);  // the first of the two alike, in byte order
+    for (const auto& [typed, glyph] : {std::pair("lat\\xFF.fnt", 0x7E), std::pair("lat\\xE9.fnt", 0x18)}) {
+        whenModal<QFileDialog>([&](QFileDialog* d) { answer(d, typed); });
+        editor->handleEvent(EditorEvent::menu(CmdOpen));
+        EXPECT_TRUE(boxes.empty()) << typed;
+        EXPECT_EQ(editor->state().charset[0], glyph) << typed;
+    }
 
     // Started in a folder whose name is Latin-1: saves land in it.
     const std::string latin = base + "caf\xE9";
@@ -427,7 +426,8 @@ TEST_F(WidgetTest, RequesterAnswersNameTheFilesOnDiskWhateverTheirEncoding)
     EXPECT_EQ(editor->state().charset[0], 0x66);
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"font.fnt", "x.fnt"}));  // the font pattern is selected first
-    EXPECT_TRUE(QDir::temp().entryList({"tilvero-folder-*"}, QDir::AllEntries | QDir::System).isEmpty());
+    // The link the requesters opened on has gone with them.
+    EXPECT_TRUE(QDir(usePrivateDialogSettings()).entryList({"folder-*"}, QDir::AllEntries | QDir::System).isEmpty());
 }
 
 TEST(FileRequesterAnswers, NamesQtCannotShowBecomeTheirEntries)
@@ -448,6 +448,8 @@ TEST(FileRequesterAnswers, NamesQtCannotShowBecomeTheirEntries)
         {base + "d\xFF/x.fnt", base + "d\xFF/", base + "d\xFF/x.fnt"},      // the one the requester opened on
         {base + "d\xFF/f\xE9.fnt", base + "d\xFF/", base + "d\xFF/f\xE9.fnt"},
         {base + "new\xE9/x", "", QFile::encodeName(shown(base + "new\xE9/x")).toStdString()},  // nothing to find
+        {base + "d\\xFF/f\\xE9.fnt", "", base + "d\xFF/f\xE9.fnt"},  // typed as the editor shows them
+        {base + "d\\xE9\\xE9", "", base + "d\\xE9\\xE9"},         // an escape that names nothing stays
         {base + "plain \xC3\xA9.fnt", "", base + "plain \xC3\xA9.fnt"},
     };
     for (const Case& c : cases)

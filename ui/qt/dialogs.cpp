@@ -95,7 +95,7 @@ bool askYesNoBox(QWidget* parent, const QString& title, const QString& text)
 namespace {
 
 // The entries of a directory (given as bytes, "" for the current one) that
-// Qt shows under the name shown.
+// Qt shows under the name shown, or that the editor shows so (with \xE9).
 std::vector<std::string> entriesShownAs(const std::string& directory, const QString& shown)
 {
     std::vector<std::string> found;
@@ -103,7 +103,7 @@ std::vector<std::string> entriesShownAs(const std::string& directory, const QStr
     if (!listing)
         return found;
     while (const dirent* entry = ::readdir(listing))
-        if (QFile::decodeName(entry->d_name) == shown)
+        if (QFile::decodeName(entry->d_name) == shown || fileNameToQString(entry->d_name) == shown)
             found.emplace_back(entry->d_name);
     ::closedir(listing);
     std::sort(found.begin(), found.end());
@@ -120,10 +120,12 @@ bool isDirectory(const std::string& path)
 
 std::string chosenPathBytes(const QString& answer, const std::string& defaultPath, const FolderAlias& alias)
 {
-    // Qt lists names through QFile::decodeName, which turns every byte that
-    // is not UTF-8 into U+FFFD; such a name is looked up among the real
-    // entries of the directory before it, so the file the user saw is the
-    // file named. A name Qt can show as it is stands for its own bytes.
+    // Qt names files through QFile::decodeName, which turns every byte that
+    // is not UTF-8 into U+FFFD, and its list leaves such files out; the user
+    // may type them as the editor's messages show them, lat\xE9.fnt. A name
+    // that is no entry itself is looked up among the real entries of the
+    // directory before it, as Qt or the editor would show them. Any other
+    // name stands for its own bytes.
     QString rest = answer;
     std::string path;
     if (!alias.shown.isEmpty() && (answer == alias.shown || answer.startsWith(alias.shown + QLatin1Char('/')))) {
@@ -141,7 +143,10 @@ std::string chosenPathBytes(const QString& answer, const std::string& defaultPat
             path += '/';
         const QString& part = parts[i];
         std::string bytes = QFile::encodeName(part).toStdString();
-        if (part.contains(QChar::ReplacementCharacter)) {
+        const bool mayStandForAnother =
+            part.contains(QChar::ReplacementCharacter) || part.contains(QLatin1String("\\x"));
+        struct stat st {};
+        if (mayStandForAnother && ::lstat((path + bytes).c_str(), &st) != 0) {
             const std::vector<std::string> entries = entriesShownAs(path, part);
             if (!entries.empty()) {
                 // Of several alike, the one the requester was opened on.
@@ -194,7 +199,7 @@ private:
 
 FileChoice runFileRequester(QWidget* parent, const FileRequest& request, bool save)
 {
-    usePrivateDialogSettings();
+    const QString privateDir = usePrivateDialogSettings();
     // Qt cannot name a folder whose name is not UTF-8: it would open on the
     // nearest folder it can name, and a save would land there. It is given a
     // link to the folder instead, named as the folder shows, and answers under
@@ -218,7 +223,8 @@ FileChoice runFileRequester(QWidget* parent, const FileRequest& request, bool sa
         while (bare.size() > 1 && bare.back() == '/')
             bare.pop_back();
         const std::string last = bare.substr(bare.rfind('/') == std::string::npos ? 0 : bare.rfind('/') + 1);
-        linkHome.dir.emplace(QDir::tempPath() + "/tilvero-folder-XXXXXX");
+        // Beside the dialogs' private settings, which go as they go.
+        linkHome.dir.emplace((privateDir.isEmpty() ? QDir::tempPath() + "/tilvero" : privateDir + '/') + "folder-XXXXXX");
         const QString link = linkHome.dir->path() + '/' + fileNameToQString(last);
         if (linkHome.dir->isValid() && ::symlink(bare.c_str(), QFile::encodeName(link).constData()) == 0) {
             linkHome.link = QFile::encodeName(link);
