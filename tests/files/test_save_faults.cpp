@@ -194,7 +194,7 @@ TEST_P(FailingSaveTest, FullFileSystemKeepsTheOldFileAndLeavesNoNewOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, FailingSaveTest, ::testing::ValuesIn(kSaveKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tilvero::testing

@@ -72,7 +72,7 @@ protected:
 TEST_F(SaveKeepsTest, WritableFileInAReadOnlyFolderIsSavedInPlace)
 {
     makeSharedFolder();
-    const struct stat before = statOf(file("shared/font.fnt"));
+    const struct stat original = statOf(file("shared/font.fnt"));
     const auto lines = linesFromChild([&](std::vector<std::string>& out) {
         if (!becomeOrdinaryUser(out))
             return;
@@ -91,10 +91,10 @@ TEST_F(SaveKeepsTest, WritableFileInAReadOnlyFolderIsSavedInPlace)
                          "messages: [Save file|File Error:" + file("shared/new.map") + "]; old file kept; names: font.fnt other.fnt",
                      }));
     const struct stat after = statOf(file("shared/font.fnt"));
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ino, original.st_ino);
     EXPECT_EQ(after.st_ino, statOf(file("shared/other.fnt")).st_ino);
     EXPECT_EQ(after.st_nlink, 2u);
-    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_uid, original.st_uid);
     EXPECT_EQ(modeOf(file("shared/font.fnt")), "0640");
 }
 
@@ -142,7 +142,7 @@ TEST_F(SaveKeepsTest, AtomicSaveKeepsModeOwnerAndGroupAndLeavesHardLinksAlone)
         const uid_t owner = c.otherUser ? kNobody : static_cast<uid_t>(-1);
         ASSERT_EQ(::chown(path.c_str(), owner, c.otherUser ? kNobody : group), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
-        const struct stat before = statOf(path);
+        const struct stat original = statOf(path);
 
         const Bytes saved = saveFont(path.substr(0, path.size() - 4));
 
@@ -150,11 +150,11 @@ TEST_F(SaveKeepsTest, AtomicSaveKeepsModeOwnerAndGroupAndLeavesHardLinksAlone)
         EXPECT_EQ(readBytes(path), saved);
         const struct stat after = statOf(path);
         EXPECT_EQ(modeOf(path), modeOf(path + ".link"));
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_uid, before.st_uid);
-        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, original.st_mode);
+        EXPECT_EQ(after.st_uid, original.st_uid);
+        EXPECT_EQ(after.st_gid, original.st_gid);
         // The name now holds a new file; the other name keeps the old one.
-        EXPECT_NE(after.st_ino, before.st_ino);
+        EXPECT_NE(after.st_ino, original.st_ino);
         EXPECT_EQ(readBytes(path + ".link"), pattern(1000, 9));
     }
 }

@@ -379,11 +379,11 @@ TEST_F(WidgetTest, RequesterAnswersNameTheFilesOnDiskWhateverTheirEncoding)
     writeRawFile(base + "lat\xE9.fnt", std::string(8, '\x18'));
     writeRawFile(base + "lat\xFF.fnt", std::string(8, '\x7E'));
     editor->state().lastDirectory = base;
-    for (const auto& [typed, glyph] : {std::pair("lat\\xFF.fnt", 0x7E), std::pair("lat\\xE9.fnt", 0x18)}) {
-        whenModal<QFileDialog>([&](QFileDialog* d) { answer(d, typed); });
+    for (const std::pair<const char*, int>& c : {std::pair("lat\\xFF.fnt", 0x7E), std::pair("lat\\xE9.fnt", 0x18)}) {
+        whenModal<QFileDialog>([&](QFileDialog* d) { answer(d, c.first); });
         editor->handleEvent(EditorEvent::menu(CmdOpen));
-        EXPECT_TRUE(boxes.empty()) << typed;
-        EXPECT_EQ(editor->state().charset[0], glyph) << typed;
+        EXPECT_TRUE(boxes.empty()) << c.first;
+        EXPECT_EQ(editor->state().charset[0], c.second) << c.first;
     }
 
     // Started in a folder whose name is Latin-1: saves land in it.
