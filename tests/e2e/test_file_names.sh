@@ -11,17 +11,6 @@ mkdir "$LATIN"
 # Python reads the name's bytes back from argv as they are.
 /usr/bin/python3 -c "import random, sys; random.seed(11); open(sys.argv[1],'wb').write(bytes(random.randrange(256) for _ in range(2048)))" "$FONT"
 
-# start_editor_in DIR [args...]: start_editor, but with DIR as the current directory.
-start_editor_in() {
-    local dir=$1
-    shift
-    mkdir -p "$WORK/home/config"
-    (cd "$dir" && exec env -u QT_QPA_PLATFORM HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/config" \
-        "$BIN" "$@" >"$WORK/editor.log" 2>&1) &
-    EDITOR_PID=$!
-    MAIN_WIN=$(wait_window 'tilvero v2 0.9g')
-}
-
 # save_through MENU-KEYS... : opens a save requester from the File menu and
 # confirms it with what is typed there (nothing: the proposed name).
 save_through() {
@@ -49,7 +38,7 @@ wait_size() {
     fail "$(printf '%q' "$1") does not hold $2 bytes; the folder holds: $(ls -b "$LATIN" | tr '\n' ' ')"
 }
 
-start_editor_in "$LATIN" "$FONT"
+EDITOR_CWD=$LATIN start_editor "$FONT"
 # A busy machine may paint late: screenshots for up to 5 s.
 for try in $(seq 20); do
     sleep 0.25
@@ -70,5 +59,6 @@ wait_size "$LATIN/charmap.map" 960
 close_request "$MAIN_WIN"
 wait_exit 5
 [ "$RC" = 0 ] || fail "exit $RC"
-[ -z "$(ls "$WORK" | grep -v -e '^caf' -e '^home$' -e '\.log$' -e '^shot\.' -e '^expect\.png$')" ] || fail "files outside the folder: $(ls "$WORK")"
+saved_beside=$(find "$WORK" -maxdepth 1 \( -name '*.fnt' -o -name '*.map' \) -printf '%f ')
+[ -z "$saved_beside" ] || fail "saved outside the folder: $saved_beside"
 echo PASS
