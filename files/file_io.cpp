@@ -117,6 +117,18 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t length)
     return true;
 }
 
+// A file system that cannot flush on request (EINVAL, ENOTSUP) is no error:
+// nothing more can be done for the data there.
+bool flushedToDisk(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EINVAL || errno == ENOTSUP || errno == ENOSYS;
+    }
+    return true;
+}
+
 bool closeChecked(int fd)
 {
     // After close has been called the descriptor is gone, also on EINTR.
@@ -210,11 +222,11 @@ bool writeInPlace(const std::string& target, std::span<const std::uint8_t> bytes
         old.resize(got);
     }
     const bool written = writeAll(fd, bytes.data(), bytes.size()) &&
-                         ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0;
+                         ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && flushedToDisk(fd);
     const bool keptAside = static_cast<off_t>(old.size()) == st.st_size;
     if (!written && keptAside && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, old.data(), old.size()) &&
         ::ftruncate(fd, st.st_size) == 0)
-        ::fsync(fd);
+        flushedToDisk(fd);
     return closeChecked(fd) && written;
 }
 
@@ -257,7 +269,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         takeOverAttributes(fd, old);
     // The data reaches the disk before the name is moved onto it, so a crash
     // right after the rename cannot leave an empty file under the old name.
-    done = done && ::fsync(fd) == 0;
+    done = done && flushedToDisk(fd);
     done = closeChecked(fd) && done;
     done = done && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!done) {
