@@ -1,10 +1,9 @@
 // Path rules and the low-level reads and writes behind the font, map and
-// image files. Paths are the local 8-bit (UTF-8) bytes the rest of the
-// editor passes around.
+// image files. A path is the bytes the system's calls take, whatever their
+// encoding; nothing here decodes it.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
@@ -47,14 +46,14 @@ private:
     int fd_ = -1;
 };
 
-// Replaces the file at path with bytes in one step: on any failure the old
-// file stays as it was and nothing else is left in its directory.
+// Replaces the file at path with bytes in one step: the bytes go to a new
+// file beside it, reach the disk, and only then take the name. On any failure
+// (a full disk, a file size limit) the old file stays as it was and nothing
+// else is left in its directory. The old file's owner, group and mode carry
+// over where the process may give them; a symbolic link keeps pointing at the
+// replaced file. Only where the folder takes no new file but the file itself
+// is writable are the bytes written over the file in place (hard links then
+// keep sharing it); should that fail, the old bytes are written back.
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
-
-// Seams for the tests of the failure paths; the editor leaves them alone.
-namespace testhooks {
-// When >= 0, every atomic write fails once it has written this many bytes.
-inline std::int64_t failWriteAfterBytes = -1;
-}  // namespace testhooks
 
 }  // namespace tilvero

@@ -114,14 +114,22 @@ TEST_F(SaveFaultTest, WriteFailingPartWayLeavesTheOldFileAndNothingElse)
             writeBytes(target, old);
             host.messages.clear();
             state.lastDirectory = "/before/";
-            testhooks::failWriteAfterBytes = failAfter;
 
-            EXPECT_EQ(saveAs(kind, file("old")), target) << label;
-
-            EXPECT_EQ(readBytes(target), old) << label;
-            EXPECT_EQ(listing(), std::set<std::string>{fs::path(target).filename().string()}) << label;
-            EXPECT_EQ(host.messages, (std::vector<Message>{{"Save file", "File Error:" + target}})) << label;
-            EXPECT_EQ(state.lastDirectory, dir) << label;
+            const auto lines = linesFromChild([&](std::vector<std::string>& out) {
+                std::string chosen;
+                {
+                    FileSizeLimit limit(failAfter);
+                    chosen = saveAs(kind, file("old"));
+                }
+                out.push_back(chosen);
+                out.push_back(state.lastDirectory);
+                out.push_back(aftermath(target, old));
+            });
+            EXPECT_EQ(lines, (std::vector<std::string>{target, dir,
+                                                       "messages: [Save file|File Error:" + target +
+                                                           "]; old file kept; names: " +
+                                                           fs::path(target).filename().string()}))
+                << label;
         }
     }
 }
@@ -158,10 +166,11 @@ TEST_F(SaveFaultTest, TargetThatCannotBeCreatedShowsFileError)
     EXPECT_TRUE(listing().empty());
 }
 
-TEST_F(SaveFaultTest, ReadOnlyDirectoryTakesNoFile)
+TEST_F(SaveFaultTest, ReadOnlyDirectoryAndFileTakeNoSave)
 {
     fs::create_directory(file("ro"));
     writeBytes(file("ro/old.fnt"), pattern(64));
+    ASSERT_EQ(::chmod(file("ro/old.fnt").c_str(), 0444), 0);
     ASSERT_EQ(::chmod(file("ro").c_str(), 0555), 0);
     {
         WithoutRootPrivilege unprivileged(dir);
@@ -269,8 +278,9 @@ TEST_F(FileOpsTest, SymlinkToAFontLoadsTheFont)
 
 TEST_F(FileOpsTest, NamesWithSpacesLineFeedsAndNonAsciiCharactersRoundTrip)
 {
+    // Also names that are not UTF-8, as old archives have them: the bytes are the name.
     for (const std::string base : {"with space", "line\nfeed", "Zeichensatz \xC3\xA4\xC3\xB6\xC3\x9F \xE2\x82\xAC",
-                                   "\xE6\x96\x87\xE5\xAD\x97"}) {
+                                   "\xE6\x96\x87\xE5\xAD\x97", "lat\xE9", "\xE9\xFF stray \xC3"}) {
         fs::create_directory(file(base + " dir"));
         const std::string stem = file(base + " dir/" + base);
         host.messages.clear();

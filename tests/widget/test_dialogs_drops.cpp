@@ -15,7 +15,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <filesystem>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/widget/widget_fixture.h"
 #include "ui/commands.h"
@@ -56,6 +63,8 @@ struct DropResult {
     Qt::DropAction action;
 };
 
+// The drop's answer, then the handling of its files, which follows from the
+// event loop.
 DropResult dropOn(QWidget* target, const QMimeData& mime, Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction)
 {
     const QPointF at(20, 20);
@@ -63,8 +72,42 @@ DropResult dropOn(QWidget* target, const QMimeData& mime, Qt::DropActions action
     QApplication::sendEvent(target, &enter);
     QDropEvent drop(at, actions, &mime, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+    QCoreApplication::sendPostedEvents(target, QEvent::MetaCall);
     return {enter.isAccepted(), drop.isAccepted(), drop.dropAction()};
 }
+
+// Writes bytes under a name given as bytes, whatever their encoding.
+void writeRawFile(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+}
+
+std::string readRawFile(const std::string& path)
+{
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    if (fd >= 0)
+        ::close(fd);
+    return bytes;
+}
+
+std::string bytesOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// A temporary directory removed by bytes: QTemporaryDir cannot name entries
+// that are not UTF-8.
+struct ScratchDir : QTemporaryDir {
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(bytesOf(path()), ignored);
+    }
+};
 
 std::vector<EditorEvent> drops(const std::vector<EditorEvent>& events)
 {
@@ -96,6 +139,43 @@ TEST_F(WidgetTest, TwoFilesDroppedOnTheOverviewArriveAsOneJoinedDrop)
     EXPECT_EQ(d[0].paths, joined);
     // The joined text names no file: the load says so with both paths.
     EXPECT_EQ(boxes, (std::vector<Box>{{"No file", QString::fromStdString(joined)}}));
+}
+
+TEST_F(WidgetTest, DroppedNamesKeepTheirBytesWhateverTheirEncoding)
+{
+    start();
+    ScratchDir dir;
+    const std::string folder = bytesOf(dir.path()) + "/";
+    struct Case {
+        const char* what;
+        std::string name;     // the file's name on disk
+        QUrl url;
+    };
+    const QByteArray encodedFolder = QUrl::fromLocalFile(dir.path()).toEncoded();
+    const Case cases[] = {
+        // As X11 hands a file manager's text/uri-list to Qt, and as a Qt program builds it.
+        {"Latin-1 from a uri-list", "\xE9\xFF-latin1.fnt", QUrl(QString::fromLatin1(encodedFolder + "/%E9%FF-latin1.fnt"))},
+        {"Latin-1 encoded", "lat\xE9.fnt", QUrl::fromEncoded(encodedFolder + "/lat%E9.fnt")},
+        {"UTF-8", "\xC3\xA9-\xC3\xBC.fnt", QUrl::fromLocalFile(dir.path() + QString::fromUtf8("/\xC3\xA9-\xC3\xBC.fnt"))},
+        {"percent sign and space", "100% sure.fnt", QUrl::fromLocalFile(dir.path() + "/100% sure.fnt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        boxes.clear();
+        const std::string glyph(8, static_cast<char>(c.name.size()));
+        writeRawFile(folder + c.name, glyph);
+        QMimeData mime;
+        mime.setUrls({c.url});
+
+        EXPECT_TRUE(dropOn(widget("OverviewCanvas"), mime).dropAccepted);
+
+        const auto d = drops(events);
+        ASSERT_EQ(d.size(), 1u);
+        EXPECT_EQ(d[0].paths, folder + c.name);
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+        EXPECT_EQ(std::string(editor->state().charset.begin(), editor->state().charset.begin() + 8), glyph);
+    }
 }
 
 TEST_F(WidgetTest, OnlyLocalFilesOfferedForCopyDropOnTheTwoCanvases)
@@ -249,6 +329,133 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
     EXPECT_TRUE(QDir(configDirectoryForTests()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+// Puts an answer into the requester's name field and presses Return there.
+void answer(QFileDialog* d, const QString& text)
+{
+    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+TEST_F(WidgetTest, OpenRequesterKeepsAskingUntilTheDirectoryExists)
+{
+    start();
+    QTemporaryDir dir;
+    writeRawFile(bytesOf(dir.filePath("font.fnt")), std::string(8, '\x42'));
+    const std::string before = bytesOf(dir.path()) + "/";
+    editor->state().lastDirectory = before;
+    std::vector<bool> openAfter;
+    std::string directoryMeanwhile;
+    whenModal<QFileDialog>([&](QFileDialog* d) {
+        for (const QString& missing : {QString("/nonexistent_dir/x.fnt"), dir.filePath("no/such/x.fnt"),
+                                       dir.filePath("font.fnt/x.fnt")}) {
+            answer(d, missing);
+            openAfter.push_back(QApplication::activeModalWidget() == d && d->isVisible());
+        }
+        directoryMeanwhile = editor->state().lastDirectory;
+        answer(d, dir.filePath("font.fnt"));
+    });
+    editor->handleEvent(EditorEvent::menu(CmdOpen));
+    EXPECT_EQ(openAfter, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(directoryMeanwhile, before);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(editor->state().charset[0], 0x42);
+    EXPECT_EQ(editor->state().lastDirectory, before);
+
+    // A missing file in a directory that exists is an answer: the load reports it.
+    whenModal<QFileDialog>([&](QFileDialog* d) { answer(d, dir.filePath("absent.fnt")); });
+    editor->handleEvent(EditorEvent::menu(CmdOpen));
+    EXPECT_EQ(boxes, (std::vector<Box>{{"No file", dir.filePath("absent.fnt")}}));
+}
+
+TEST_F(WidgetTest, RequesterAnswersNameTheFilesOnDiskWhateverTheirEncoding)
+{
+    start();
+    ScratchDir dir;
+    const std::string base = bytesOf(dir.path()) + "/";
+    // Latin-1 names in a UTF-8 folder, typed as the editor's messages show them.
+    writeRawFile(base + "lat\xE9.fnt", std::string(8, '\x18'));
+    writeRawFile(base + "lat\xFF.fnt", std::string(8, '\x7E'));
+    editor->state().lastDirectory = base;
+    for (const std::pair<const char*, int>& c : {std::pair("lat\\xFF.fnt", 0x7E), std::pair("lat\\xE9.fnt", 0x18)}) {
+        whenModal<QFileDialog>([&](QFileDialog* d) { answer(d, c.first); });
+        editor->handleEvent(EditorEvent::menu(CmdOpen));
+        EXPECT_TRUE(boxes.empty()) << c.first;
+        EXPECT_EQ(editor->state().charset[0], c.second) << c.first;
+    }
+
+    // Started in a folder whose name is Latin-1: saves land in it.
+    const std::string latin = base + "caf\xE9";
+    ASSERT_EQ(::mkdir(latin.c_str(), 0755), 0);
+    writeRawFile(latin + "/font.fnt", std::string(8, '\x66'));
+    writeRawFile(base + "caf\xFF", "");  // a file listed alike beside it
+    initEditorState(editor->state(), latin);
+    struct Case {
+        int command;
+        QString typed;  // empty: the proposed name
+        std::string saved;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{CmdSaveFont2048, "x", latin + "/x.fnt", 2048}, Case{CmdSaveMap, "", latin + "/charmap.map", 960},
+                          Case{CmdSaveImage, "pic", latin + "/pic.bmp", 196662}}) {
+        whenModal<QFileDialog>([&](QFileDialog* d) {
+            if (c.typed.isEmpty())
+                static_cast<QDialog*>(d)->accept();
+            else
+                answer(d, c.typed);
+        });
+        editor->handleEvent(EditorEvent::menu(c.command));
+        EXPECT_TRUE(boxes.empty()) << c.saved;
+        EXPECT_EQ(readRawFile(c.saved).size(), c.size) << c.saved;
+        EXPECT_EQ(editor->state().lastDirectory, latin + "/");
+    }
+    // The open requester, too, starts there, and lists what the folder holds.
+    QStringList listed;
+    whenModal<QFileDialog>([&](QFileDialog* d) {
+        QTest::qWait(200);  // the listing arrives from Qt's file system thread
+        const QAbstractItemModel* model = d->findChild<QAbstractItemView*>("listView")->model();
+        const QModelIndex root = d->findChild<QAbstractItemView*>("listView")->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            listed << model->index(row, 0, root).data().toString();
+        answer(d, "font.fnt");
+    });
+    editor->handleEvent(EditorEvent::menu(CmdOpen));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(editor->state().charset[0], 0x66);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"font.fnt", "x.fnt"}));  // the font pattern is selected first
+    // The link the requesters opened on has gone with them.
+    EXPECT_TRUE(QDir(usePrivateDialogSettings()).entryList({"folder-*"}, QDir::AllEntries | QDir::System).isEmpty());
+}
+
+TEST(FileRequesterAnswers, NamesQtCannotShowBecomeTheirEntries)
+{
+    ScratchDir dir;
+    const std::string base = bytesOf(dir.path()) + "/";
+    ASSERT_EQ(::mkdir((base + "d\xE9").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((base + "d\xFF").c_str(), 0755), 0);
+    writeRawFile(base + "d\xFF/f\xE9.fnt", "");
+    const auto shown = [](const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+    struct Case {
+        std::string answer;       // as bytes before Qt showed them
+        std::string defaultPath;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {base + "d\xE9/x.fnt", "", base + "d\xE9/x.fnt"},                  // the first alike
+        {base + "d\xFF/x.fnt", base + "d\xFF/", base + "d\xFF/x.fnt"},      // the one the requester opened on
+        {base + "d\xFF/f\xE9.fnt", base + "d\xFF/", base + "d\xFF/f\xE9.fnt"},
+        {base + "new\xE9/x", "", QFile::encodeName(shown(base + "new\xE9/x")).toStdString()},  // nothing to find
+        {base + "d\\xFF/f\\xE9.fnt", "", base + "d\xFF/f\xE9.fnt"},  // typed as the editor shows them
+        {base + "d\\xE9\\xE9", "", base + "d\\xE9\\xE9"},         // an escape that names nothing stays
+        {base + "plain \xC3\xA9.fnt", "", base + "plain \xC3\xA9.fnt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(chosenPathBytes(shown(c.answer), c.defaultPath), c.expected) << c.answer;
+}
+
 TEST_F(WidgetTest, ColourChooserStartsBlackAndCancelGivesNothing)
 {
     start();
@@ -291,6 +498,30 @@ TEST_F(RealBoxesTest, MessageBoxesShowTheTextsAndEscapeOnlyClosesThem)
     EXPECT_TRUE(editor->running());
     EXPECT_FALSE(platform->escapeHeld());
 
+    // The fixed part in the editor's 8-bit characters, the path in the system's
+    // file-name encoding; a byte that is no character shows escaped.
+    struct Shown {
+        const char* text;
+        std::string path;
+        QString expected;
+    };
+    const Shown shown[] = {
+        {"", "/tmp/\xC3\xA9-\xC3\xBC.fnt", QString::fromUtf8("/tmp/\xC3\xA9-\xC3\xBC.fnt")},
+        {"File Error:", "/tmp/lat\xE9\xFF.fnt", "File Error:/tmp/lat\\xE9\\xFF.fnt"},
+        {"to big map:", "/tmp/\xC3\xA9\xC3.map", QString::fromUtf8("to big map:/tmp/\xC3\xA9\\xC3.map")},
+        {"unable to open:\xC8", "/tmp/\xED\xA0\x80\xC0\xAF.map", QString("unable to open:") + QChar(0xC8) +
+                                                               "/tmp/\\xED\\xA0\\x80\\xC0\\xAF.map"},
+        {"", "/a\nb", "/a\nb"},
+    };
+    for (const Shown& c : shown) {
+        whenModal<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            box->accept();
+        });
+        platform->messageBox("No file", c.text, c.path);
+        EXPECT_EQ(text, c.expected) << c.path;
+    }
+
     for (const bool yes : {true, false}) {
         whenModal<QMessageBox>([yes](QMessageBox* box) {
             EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
@@ -298,6 +529,53 @@ TEST_F(RealBoxesTest, MessageBoxesShowTheTextsAndEscapeOnlyClosesThem)
         });
         EXPECT_EQ(platform->askYesNo("ZX font", "Do yo want to place at pos #32?"), yes);
     }
+}
+
+TEST_F(RealBoxesTest, DropIsAnsweredBeforeItsMessageBoxShows)
+{
+    QTemporaryDir dir;
+    const std::string font = bytesOf(dir.filePath("font.fnt"));
+    writeRawFile(font, std::string(8, '\x3C'));
+    QMimeData missing, present;
+    missing.setUrls({QUrl::fromLocalFile(dir.filePath("missing.fnt"))});
+    present.setUrls({QUrl::fromLocalFile(dir.filePath("font.fnt"))});
+    QWidget* overview = widget("OverviewCanvas");
+
+    // Should the box come up inside the drop, this closes it and says so.
+    Box shown;
+    bool dropping = true, shownWhileDropping = false;
+    whenModal<QMessageBox>([&](QMessageBox* box) {
+        shown = {box->windowTitle(), box->text()};
+        shownWhileDropping = dropping;
+        box->accept();
+    });
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &missing, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(overview, &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &missing, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(overview, &drop);
+    dropping = false;
+    // Answered while nothing has been shown or loaded yet.
+    EXPECT_FALSE(shownWhileDropping);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(drops(events).empty());
+
+    QDragEnterEvent enterAgain(QPoint(20, 20), Qt::CopyAction, &present, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(overview, &enterAgain);
+    QDropEvent second(QPointF(20, 20), Qt::CopyAction, &present, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(overview, &second);
+    EXPECT_TRUE(second.isAccepted());
+    QCoreApplication::sendPostedEvents(overview, QEvent::MetaCall);
+
+    // Handled in the order they came: the box of the first, then the load of the second.
+    EXPECT_EQ(shown, (Box{"No file", dir.filePath("missing.fnt")}));
+    const auto d = drops(events);
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].paths, bytesOf(dir.filePath("missing.fnt")));
+    EXPECT_EQ(d[1].paths, font);
+    EXPECT_EQ(editor->state().charset[0], 0x3C);
+    EXPECT_EQ(editor->state().lastDirectory, bytesOf(dir.path()) + "/");
 }
 
 TEST_F(WidgetTest, EscapeDeliveredToEitherWindowEndsTheEditor)

@@ -2,7 +2,6 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -35,6 +34,18 @@ int toPixel(double v)
     return static_cast<int>(f);
 }
 
+// The bytes a local file URL names, taken from its encoded form: a byte that
+// is not UTF-8 (%E9) stays that byte, where toLocalFile() would turn it into
+// U+FFFD and name another file.
+QByteArray localPathBytes(const QUrl& url)
+{
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (!host.isEmpty() && !path.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        path.prepend("//" + host.toLatin1());  // another machine's share, as toLocalFile() names it
+    return path;
+}
+
 // The paths of a drop when every entry is a local file, else nothing.
 QByteArray localFilePaths(const QMimeData* mime)
 {
@@ -43,11 +54,12 @@ QByteArray localFilePaths(const QMimeData* mime)
     QByteArray joined;
     const QList<QUrl> urls = mime->urls();
     for (const QUrl& url : urls) {
-        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        const QByteArray path = url.isLocalFile() ? localPathBytes(url) : QByteArray();
+        if (path.isEmpty())
             return {};
         if (!joined.isEmpty())
             joined.append('\n');
-        joined.append(QFile::encodeName(url.toLocalFile()));
+        joined.append(path);
     }
     return joined;
 }
@@ -260,8 +272,18 @@ void CanvasWidget::dragMoveEvent(QDragMoveEvent* event) { takeFileDrop(event); }
 
 void CanvasWidget::dropEvent(QDropEvent* event)
 {
-    if (takeFileDrop(event) && sink_)
-        sink_(EditorEvent::drop(gadget_, localFilePaths(event->mimeData()).toStdString()));
+    if (!takeFileDrop(event) || !sink_)
+        return;
+    // The dropping program hears that the drop is finished when this returns;
+    // a message box of the load must not keep it waiting, so the files are
+    // handled right after, from the event loop.
+    const std::string paths = localFilePaths(event->mimeData()).toStdString();
+    QMetaObject::invokeMethod(
+        this, [this, paths] {
+            if (sink_)
+                sink_(EditorEvent::drop(gadget_, paths));
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tilvero

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/editor_state.h"
@@ -28,6 +29,18 @@ QStringList nameFiltersFor(std::string_view patterns);
 
 // The default path split at its last '/' or '\': directory and proposed name.
 std::pair<QString, QString> splitDefaultPath(const QString& path);
+
+// A folder Qt cannot name, given to the requester as a link Qt can name.
+struct FolderAlias {
+    QString shown;      // the link's path
+    std::string bytes;  // the folder's
+};
+
+// The bytes of the path a requester answered with (as Qt shows it): a path
+// under the alias is taken back to the folder, and each name Qt could not
+// show as it is becomes the directory entry it stands for; of several alike,
+// the one on defaultPath.
+std::string chosenPathBytes(const QString& answer, const std::string& defaultPath, const FolderAlias& alias = {});
 
 void showMessageBox(QWidget* parent, const QString& title, const QString& text);
 bool askYesNoBox(QWidget* parent, const QString& title, const QString& text);

@@ -14,7 +14,8 @@ QString eightBitToQString(std::string_view text);
 
 namespace tilvero {
 
-// A file name's bytes as the system's file-name encoding reads them.
+// A file name's bytes as the system's file-name encoding (UTF-8) reads them;
+// a byte that is no part of a character shows as \xE9, never dropped.
 QString fileNameToQString(std::string_view path);
 
 }  // namespace tilvero
