@@ -315,7 +315,7 @@ CommandLine parse(int argc, char** argv)
     optind = 0;  // a fresh scan, also when called again in one process
     opterr = 0;
     int c = 0;
-    while ((c = getopt_long(argc, argv, "", kOptions, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
         switch (c) {
         case OptFrom: cl.from = formatOption("from", optarg); break;
         case OptTo: cl.to = formatOption("to", optarg); break;
