@@ -185,7 +185,9 @@ Font readBdf(ByteSpan bytes) { return BdfReader(bytes).read(); }
 
 std::string writeBdf(const CharsetBuffer& glyphs, std::string_view family)
 {
-    // XLFD fields may not hold '-', '?', '*', ',' or '"'.
+    // Labelled ISO8859-1, an 8-bit registry in which code and glyph index are
+    // one: FontForge keeps every ENCODING then, where FontSpecific makes it
+    // write -1 for all. XLFD fields may not hold '-', '?', '*', ',' or '"'.
     std::string name;
     for (char c : family)
         name += (c == '-' || c == '?' || c == '*' || c == ',' || c == '"' || c < ' ' || c > '~') ? '_' : c;
@@ -195,7 +197,7 @@ std::string writeBdf(const CharsetBuffer& glyphs, std::string_view family)
     std::string out;
     out.reserve(40000);
     out += "STARTFONT 2.1\n";
-    out += "FONT -tilvero-" + name + "-Medium-R-Normal--8-80-72-72-C-80-FontSpecific-0\n";
+    out += "FONT -tilvero-" + name + "-Medium-R-Normal--8-80-72-72-C-80-ISO8859-1\n";
     out += "SIZE 8 72 72\n";
     out += "FONTBOUNDINGBOX 8 8 0 -1\n";
     out += "STARTPROPERTIES 16\n";
@@ -211,8 +213,8 @@ std::string writeBdf(const CharsetBuffer& glyphs, std::string_view family)
            "RESOLUTION_Y 72\n"
            "SPACING \"C\"\n"
            "AVERAGE_WIDTH 80\n"
-           "CHARSET_REGISTRY \"FontSpecific\"\n"
-           "CHARSET_ENCODING \"0\"\n"
+           "CHARSET_REGISTRY \"ISO8859\"\n"
+           "CHARSET_ENCODING \"1\"\n"
            "FONT_ASCENT 7\n"
            "FONT_DESCENT 1\n"
            "ENDPROPERTIES\n"
