@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/formats.h"
+#include "convert/text_writer.h"
 
 namespace tilvero::convert {
 
@@ -219,19 +220,21 @@ std::string writeBdf(const CharsetBuffer& glyphs, std::string_view family)
            "FONT_DESCENT 1\n"
            "ENDPROPERTIES\n"
            "CHARS 256\n";
-    static constexpr char digits[] = "0123456789ABCDEF";
+    TextWriter glyphText(kGlyphCount * 110);
     for (int n = 0; n < kGlyphCount; ++n) {
-        const std::string code = std::to_string(n);
-        out += "STARTCHAR C" + code + "\nENCODING " + code + "\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 -1\nBITMAP\n";
+        glyphText.put("STARTCHAR C");
+        glyphText.putDecimal(n);
+        glyphText.put("\nENCODING ");
+        glyphText.putDecimal(n);
+        glyphText.put("\nSWIDTH 1000 0\nDWIDTH 8 0\nBBX 8 8 0 -1\nBITMAP\n");
         for (int r = 0; r < 8; ++r) {
-            const std::uint8_t v = glyphs[8 * n + r];
-            out += digits[v >> 4];
-            out += digits[v & 15];
-            out += '\n';
+            glyphText.putHex2(glyphs[8 * n + r]);
+            glyphText.put('\n');
         }
-        out += "ENDCHAR\n";
+        glyphText.put("ENDCHAR\n");
     }
-    out += "ENDFONT\n";
+    glyphText.put("ENDFONT\n");
+    out += glyphText.take();
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "convert/conversion.h"
 
+#include "files/charset_bmp.h"
+
 #include <algorithm>
 #include <array>
 
@@ -125,9 +127,11 @@ Bytes writeFont(const Font& font, Format format, const OutputSettings& settings)
         return Bytes(text.begin(), text.end());
     }
     case Format::Png:
-    case Format::Bmp:
-        return encodeImage(drawCharsetSheet(font.glyphs, pictureColours(settings, font), settings.scale),
-                           imageType(format));
+        return encodeSheetPng(font.glyphs, pictureColours(settings, font), settings.scale);
+    case Format::Bmp: {
+        const GlyphColours colours = pictureColours(settings, font);
+        return encodeCharsetSheetBmp(font.glyphs, colours.bit0, colours.bit1, settings.scale);
+    }
     case Format::C: {
         const std::string text = writeCSource(glyphs, layout);
         return Bytes(text.begin(), text.end());

@@ -106,6 +106,8 @@ enum class ImageType { Png, Bmp };
 RgbImage decodePng(ByteSpan bytes);
 RgbImage decodeBmp(ByteSpan bytes);
 Bytes encodePng(const RgbImage& image);
+// The sheet of drawCharsetSheet as a one-bit PNG, written straight from the glyphs.
+Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scale);
 RgbImage decodeImage(ByteSpan bytes, ImageType type);
 Bytes encodeImage(const RgbImage& image, ImageType type);
 

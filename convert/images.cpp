@@ -1,5 +1,6 @@
 // PNG and BMP pictures, and the 16 x 16 glyph sheet inside them.
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "convert/formats.h"
+#include "convert/zlib_arena.h"
 #include "files/charset_bmp.h"
 
 namespace tilvero::convert {
@@ -118,13 +120,19 @@ bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, std::v
     return true;
 }
 
-bool encodePngInto(const RgbImage& image, const std::vector<Rgb>& palette, const std::vector<std::uint8_t>& indices,
+bool encodePngInto(int width, int height, const std::vector<Rgb>& palette, const std::vector<std::uint8_t>& indices,
                    int depth, PngFailure& failure, Bytes& out)
 {
     std::vector<png_color> colours;
     for (const Rgb& c : palette)
         colours.push_back({c.r, c.g, c.b});
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
+    StreamArena& arena = StreamArena::begin();
+    png_structp png = png_create_write_struct_2(
+        PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning, &arena,
+        [](png_structp p, png_alloc_size_t n) -> png_voidp {
+            return static_cast<StreamArena*>(png_get_mem_ptr(p))->allocate(n);
+        },
+        [](png_structp p, png_voidp block) { static_cast<StreamArena*>(png_get_mem_ptr(p))->release(block); });
     if (!png)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -133,19 +141,32 @@ bool encodePngInto(const RgbImage& image, const std::vector<Rgb>& palette, const
         return false;
     }
     png_set_write_fn(png, &out, pngWrite, pngFlush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width()), static_cast<png_uint_32>(image.height()), depth,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), depth,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-    // Two-colour rows compress well unfiltered; trying every filter costs more than it saves.
-    png_set_filter(png, 0, PNG_FILTER_NONE);
-    png_set_compression_level(png, 6);
+    // A sheet repeats each row scale times: the Up filter turns the repeats
+    // into zeros, which run-length matching packs without searching; trying
+    // every filter and long matches costs more than it saves here.
+    png_set_filter(png, 0, PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
     png_write_info(png, info);
-    const std::size_t stride = (static_cast<std::size_t>(image.width()) * depth + 7) / 8;
-    for (int y = 0; y < image.height(); ++y)
+    const std::size_t stride = (static_cast<std::size_t>(width) * depth + 7) / 8;
+    for (int y = 0; y < height; ++y)
         png_write_row(png, const_cast<png_bytep>(indices.data() + stride * y));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+Bytes encodeIndexedPng(int width, int height, const std::vector<Rgb>& palette, const std::vector<std::uint8_t>& rows,
+                       int depth)
+{
+    PngFailure failure;
+    Bytes out;
+    out.reserve(rows.size() / 4 + 256);
+    if (!encodePngInto(width, height, palette, rows, depth, failure, out))
+        throw ConvertError(std::string("cannot encode PNG: ") + failure.message);
+    return out;
 }
 
 std::string colourList(const std::vector<std::uint32_t>& colours, std::size_t total)
@@ -305,12 +326,29 @@ Bytes encodePng(const RgbImage& image)
         for (int x = 0; x < image.width(); ++x)
             row[x / perByte] |= static_cast<std::uint8_t>(source[x] << (8 - depth * (1 + x % perByte)));
     }
-    PngFailure failure;
-    Bytes out;
-    out.reserve(rows.size() / 4 + 256);
-    if (!encodePngInto(image, palette, rows, depth, failure, out))
-        throw ConvertError(std::string("cannot encode PNG: ") + failure.message);
-    return out;
+    return encodeIndexedPng(image.width(), image.height(), palette, rows, depth);
+}
+
+Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scale)
+{
+    // One bit a pixel, index 1 for set pixels: each glyph row byte becomes
+    // scale bytes, each of its bits scale bits.
+    scale = std::max(scale, 1);
+    const int side = 128 * scale;
+    const std::size_t span = static_cast<std::size_t>(scale), stride = 16 * span;
+    std::vector<std::uint8_t> spread(256 * span, 0);
+    for (int v = 0; v < 256; ++v)
+        for (int x = 0; x < 8 * scale; ++x)
+            if ((v >> (7 - x / scale)) & 1)
+                spread[v * span + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    std::vector<std::uint8_t> rows(stride * side);
+    for (int y = 0; y < side; ++y) {
+        std::uint8_t* row = rows.data() + stride * y;
+        const int glyphRow = y / (8 * scale), r = (y / scale) % 8;
+        for (int column = 0; column < 16; ++column)
+            std::memcpy(row + column * span, &spread[glyphs[8 * (16 * glyphRow + column) + r] * span], span);
+    }
+    return encodeIndexedPng(side, side, {colours.bit0, colours.bit1}, rows, 1);
 }
 
 RgbImage decodeImage(ByteSpan bytes, ImageType type) { return type == ImageType::Png ? decodePng(bytes) : decodeBmp(bytes); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/formats.h"
+#include "convert/zlib_arena.h"
 
 namespace tilvero::convert {
 
@@ -128,7 +129,14 @@ Bytes gunzipBytes(ByteSpan bytes, std::size_t limit, bool& overflow)
 Bytes gzipBytes(ByteSpan bytes)
 {
     z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    z.opaque = &StreamArena::begin();
+    z.zalloc = [](voidpf arena, uInt items, uInt size) -> voidpf {
+        return static_cast<StreamArena*>(arena)->allocate(std::size_t{items} * size);
+    };
+    z.zfree = [](voidpf arena, voidpf p) { static_cast<StreamArena*>(arena)->release(p); };
+    // A font is a few kilobytes: a 4 KiB window finds what the default one
+    // would, and the fastest level loses a few per cent of size.
+    if (deflateInit2(&z, 1, Z_DEFLATED, 12 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw ConvertError("cannot start compressing");
     Bytes out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32);
     z.next_in = const_cast<Bytef*>(bytes.data());

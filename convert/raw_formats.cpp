@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert/formats.h"
+#include "convert/text_writer.h"
 
 namespace tilvero::convert {
 
@@ -88,42 +89,49 @@ struct LineSyntax {
     const char* codePrefix;  // before the hexadecimal code in the comment
 };
 
-// One line per glyph or map row: "<open>$3C,$66 ; 65 $41". Written by hand
-// with a digit table: this runs once per line of thousands of builds.
+// One line per glyph or map row: "<open>$3C,$66 ; 65 $41". The text of each
+// byte value is made once and copied in 8-byte words: a build runs this
+// thousands of times.
 std::string writeLines(ByteSpan bytes, const SourceLayout& layout, const LineSyntax& syntax)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
+    const std::string_view prefix(syntax.hexPrefix), separator(syntax.separator);
+    // "0x3C, ": the byte and the separator after it; the last one on a line drops the separator.
+    const std::size_t tokenLength = prefix.size() + 2 + separator.size();
+    if (tokenLength > 8)
+        return {};
+    char tokens[256][8] = {};
+    for (int v = 0; v < 256; ++v) {
+        std::memcpy(tokens[v], prefix.data(), prefix.size());
+        tokens[v][prefix.size()] = digits[v >> 4];
+        tokens[v][prefix.size() + 1] = digits[v & 15];
+        std::memcpy(tokens[v] + prefix.size() + 2, separator.data(), separator.size());
+    }
     const std::size_t lineBytes = static_cast<std::size_t>(std::max(layout.lineBytes, 1));
-    out.reserve(bytes.size() * (std::strlen(syntax.hexPrefix) + 2 + std::strlen(syntax.separator)) +
-                (bytes.size() / lineBytes + 1) * 40);
+    TextWriter out(bytes.size() * tokenLength + (bytes.size() / lineBytes + 1) * 64 + 8);
     for (std::size_t at = 0, line = 0; at < bytes.size(); at += lineBytes, ++line) {
-        out += syntax.open;
+        out.put(syntax.open);
         const std::size_t end = std::min(at + lineBytes, bytes.size());
-        for (std::size_t i = at; i < end; ++i) {
-            if (i > at)
-                out += syntax.separator;
-            out += syntax.hexPrefix;
-            out += digits[bytes[i] >> 4];
-            out += digits[bytes[i] & 15];
-        }
-        out += syntax.afterBytes;
-        out += syntax.commentOpen;
+        char* p = out.space((end - at) * tokenLength + 8);
+        for (std::size_t i = at; i < end; ++i, p += tokenLength)
+            std::memcpy(p, tokens[bytes[i]], 8);
+        out.advance((end - at) * tokenLength - separator.size());
+        out.put(syntax.afterBytes);
+        out.put(syntax.commentOpen);
         if (layout.rowComments) {
-            out += "row ";
-            out += std::to_string(line);
+            out.put("row ");
+            out.putDecimal(static_cast<int>(line));
         } else {
             const int code = layout.firstCode + static_cast<int>(line);
-            out += std::to_string(code);
-            out += ' ';
-            out += syntax.codePrefix;
-            out += digits[(code >> 4) & 15];
-            out += digits[code & 15];
+            out.putDecimal(code);
+            out.put(' ');
+            out.put(syntax.codePrefix);
+            out.putHex2(code);
         }
-        out += syntax.commentClose;
-        out += '\n';
+        out.put(syntax.commentClose);
+        out.put('\n');
     }
-    return out;
+    return out.take();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -53,6 +54,30 @@ inline CharsetBuffer randomCharset(unsigned seed)
     for (auto& b : c)
         b = static_cast<std::uint8_t>(random());
     return c;
+}
+
+// gzip at the strongest level, as a hostile file would be made.
+inline Bytes gzipStrongest(const Bytes& in)
+{
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// 16 MiB behind a PSF1 header: inflates far past any 8x8 font.
+inline Bytes psfBomb()
+{
+    Bytes bomb(16 << 20, 0);
+    bomb[0] = 0x36, bomb[1] = 0x04, bomb[3] = 8;
+    return gzipStrongest(bomb);
 }
 
 inline Bytes toBytes(const CharsetBuffer& c) { return Bytes(c.begin(), c.end()); }

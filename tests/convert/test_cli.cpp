@@ -93,9 +93,7 @@ TEST_F(ConvertCli, BadInputIsOneLineNamingTheFileAndLeavesNoOutput)
 {
     writeFileBytes(file("in-empty.fnt"), {});
     writeFileBytes(file("in-short.prg"), {0x00, 0x30});
-    Bytes bomb(16 << 20, 0);
-    bomb[0] = 0x36, bomb[1] = 0x04, bomb[3] = 8;
-    writeFileBytes(file("in-bomb.psf.gz"), convert::gzipBytes(bomb));
+    writeFileBytes(file("in-bomb.psf.gz"), psfBomb());
     std::filesystem::copy_file("/usr/share/consolefonts/Lat15-VGA16.psf.gz", file("in-16.psf.gz"));
     std::string manyGlyphs = "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 0\nCHARS 1000000\n";
     writeFileText(file("in-many.bdf"), manyGlyphs);

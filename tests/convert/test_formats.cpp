@@ -1,8 +1,6 @@
 // The converter's readers and writers in process: round trips through every
 // readable format, the picture sheet's colour rules, and hostile input to
 // every reader, each refused with its message.
-#include <zlib.h>
-
 #include <cstring>
 
 #include "convert/conversion.h"
@@ -142,8 +140,10 @@ TEST(ConvertUnicodeTable, MistakesNameTheirLine)
         {"0x41 U+D800\n", "line 1: not a code point: 'U+D800'"},
         {"0x20-0x30 U+0020\n", "line 1: a range of glyphs takes 'idem'"},
     };
-    for (const auto& [text, message] : cases)
-        EXPECT_EQ(messageOf([&] { parseUnicodeTable(text); }), message) << text;
+    for (const auto& [text, message] : cases) {
+        const std::string input = text;
+        EXPECT_EQ(messageOf([&] { parseUnicodeTable(input); }), message) << text;
+    }
 }
 
 // ---- Picture sheets ------------------------------------------------------------
@@ -226,9 +226,7 @@ TEST(ConvertHostile, PsfFontsThatCannotBeConvertedSayWhy)
     const Bytes header = psf2Header(256, 8, 8);
     Bytes smallHeader = header;
     putLe32(smallHeader, 8, 16);
-    Bytes bomb(16 * 1024 * 1024, 0);  // inflates far past any 8x8 font
-    bomb[0] = 0x36, bomb[1] = 0x04, bomb[3] = 8;
-    const Bytes bombGz = gzipOf(bomb);
+    const Bytes bombGz = tilvero::testing::psfBomb();
     Bytes cutGz = gzipOf(psf2Header(256, 8, 8));
     cutGz.resize(cutGz.size() - 6);
     Bytes corruptGz = gzipOf(psf2Header(256, 8, 8));
@@ -250,8 +248,8 @@ TEST(ConvertHostile, PsfFontsThatCannotBeConvertedSayWhy)
         {corruptGz, "corrupt gzip data"},
     };
     ASSERT_LT(bombGz.size(), 64u * 1024);
-    for (const auto& [bytes, message] : cases)
-        EXPECT_EQ(messageOf([&] { readPsf(bytes); }), message) << message;
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { readPsf(c.first); }), c.second) << c.second;
 }
 
 TEST(ConvertHostile, BdfFontsThatCannotBeConvertedSayWhy)
@@ -276,8 +274,8 @@ TEST(ConvertHostile, BdfFontsThatCannotBeConvertedSayWhy)
         {head + glyph + "00\nENDCHAR\n", "line 9: glyph 65 has 1 bitmap rows, its BBX 8"},
         {head + "FONTBOUNDINGBOX 8 x 0 0\n", "line 4: 'x' is not a number"},
     };
-    for (const auto& [text, message] : cases)
-        EXPECT_EQ(messageOf([&] { readBdf(textBytes(text)); }), message) << message;
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { readBdf(textBytes(c.first)); }), c.second) << c.second;
     EXPECT_EQ(messageOf([&] { readBdf(Bytes(kMaxBdfBytes + 1, ' ')); }),
               "larger than the 4 MiB a BDF font may have here");
 }
@@ -355,8 +353,8 @@ TEST(ConvertHostile, PicturesAreMeasuredBeforeAnythingIsAllocated)
         {rle, ImageType::Bmp, "compressed BMP pictures cannot be read"},
         {bmpWithSize(128, 128, 8), ImageType::Bmp, "truncated BMP palette"},
     };
-    for (const auto& [bytes, type, message] : cases)
-        EXPECT_EQ(messageOf([&] { decodeImage(bytes, type); }), message) << message;
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { decodeImage(std::get<0>(c), std::get<1>(c)); }), std::get<2>(c)) << std::get<2>(c);
 }
 
 TEST(ConvertHostile, ShortPrgAndEmptyRawFilesAndOversizedMaps)

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "convert/conversion.h"
+#include "files/charset_bmp.h"
 #include "files/file_ops.h"
 #include "files/presets.h"
 #include "tests/convert/convert_support.h"
@@ -95,6 +96,19 @@ TEST(ConvertPictures, ScaleOneHalvesEveryGlyphPixelAndKeepsTheGridPattern)
         EXPECT_EQ(map.pixel(8 + s, 0), top[s]) << s;
         EXPECT_EQ(map.pixel(0, s), left[s]) << s;
         EXPECT_EQ(map.pixel(8, s), left[s]) << s;
+    }
+}
+
+TEST(ConvertPictures, SheetEncodersWriteWhatTheGeneralEncodersWriteOfTheSheet)
+{
+    const CharsetBuffer glyphs = randomCharset(77);
+    const GlyphColours colours{{203, 203, 203}, {0, 0, 0}};
+    for (int scale : {1, 2, 3, 16}) {
+        const RgbImage sheet = drawCharsetSheet(glyphs, colours, scale);
+        EXPECT_TRUE(encodeCharsetSheetBmp(glyphs, colours.bit0, colours.bit1, scale) == encodeBmp(sheet)) << scale;
+        const RgbImage decoded = convert::decodePng(convert::encodeSheetPng(glyphs, colours, scale));
+        ASSERT_EQ(decoded.width(), sheet.width()) << scale;
+        EXPECT_TRUE(std::equal(sheet.data(), sheet.data() + sheet.width() * sheet.height(), decoded.data())) << scale;
     }
 }
 
