@@ -11,22 +11,6 @@ namespace tilvero::convert {
 
 namespace {
 
-// Whitespace-separated words of one line.
-std::vector<std::string_view> words(std::string_view line)
-{
-    std::vector<std::string_view> out;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t start = line.find_first_not_of(" \t\r", at);
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
-        out.push_back(line.substr(start, end - start));
-        at = end;
-    }
-    return out;
-}
-
 class BdfReader {
 public:
     explicit BdfReader(ByteSpan bytes)
@@ -94,7 +78,7 @@ private:
         ++line_;
         if (line.size() > kMaxBdfLine)
             throw ConvertError(lineText() + "longer than " + std::to_string(kMaxBdfLine) + " characters");
-        return words(line);
+        return splitWords(line);
     }
 
     std::string lineText() const { return "line " + std::to_string(line_) + ": "; }
@@ -111,17 +95,24 @@ private:
         return v;
     }
 
+    // The next line that is not blank inside a glyph, which must end in ENDCHAR.
+    std::vector<std::string_view> nextInGlyph()
+    {
+        while (true) {
+            std::vector<std::string_view> w = next();
+            if (!w.empty())
+                return w;
+            if (atEnd())
+                throw ConvertError("truncated BDF font: a glyph has no ENDCHAR");
+        }
+    }
+
     void readGlyph(Font& font)
     {
         int encoding = -1;
         Box bbx = box_;
         while (true) {
-            std::vector<std::string_view> w = next();
-            if (w.empty()) {
-                if (atEnd())
-                    throw ConvertError("truncated BDF font: a glyph has no ENDCHAR");
-                continue;
-            }
+            const std::vector<std::string_view> w = nextInGlyph();
             if (w[0] == "ENCODING") {
                 encoding = integer(w, 1);
             } else if (w[0] == "BBX") {
@@ -147,12 +138,7 @@ private:
         const bool kept = encoding >= 0 && encoding < kGlyphCount;
         std::uint8_t rows[8] = {};
         for (int r = 0;; ++r) {
-            std::vector<std::string_view> w = next();
-            if (w.empty()) {
-                if (atEnd())
-                    throw ConvertError("truncated BDF font: a glyph has no ENDCHAR");
-                continue;
-            }
+            const std::vector<std::string_view> w = nextInGlyph();
             if (w[0] == "ENDCHAR") {
                 if (r != bbx.height)
                     throw ConvertError(lineText() + "glyph " + std::to_string(encoding) + " has " + std::to_string(r) +

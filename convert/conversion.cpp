@@ -49,6 +49,14 @@ GlyphColours pictureColours(const OutputSettings& settings, const Font& font)
     return settings.colours.value_or(font.colours.value_or(GlyphColours{}));
 }
 
+Bytes sourceBytes(ByteSpan bytes, const SourceLayout& layout, Format format, const OutputSettings& settings)
+{
+    const std::string text = format == Format::C
+                                 ? writeCSource(bytes, layout)
+                                 : writeAsmSource(bytes, layout, settings.dialect.value_or(AsmDialect::Ca65));
+    return Bytes(text.begin(), text.end());
+}
+
 std::string byteCount(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 }  // namespace
@@ -132,14 +140,9 @@ Bytes writeFont(const Font& font, Format format, const OutputSettings& settings)
         const GlyphColours colours = pictureColours(settings, font);
         return encodeCharsetSheetBmp(font.glyphs, colours.bit0, colours.bit1, settings.scale);
     }
-    case Format::C: {
-        const std::string text = writeCSource(glyphs, layout);
-        return Bytes(text.begin(), text.end());
-    }
-    case Format::Asm: {
-        const std::string text = writeAsmSource(glyphs, layout, settings.dialect.value_or(AsmDialect::Ca65));
-        return Bytes(text.begin(), text.end());
-    }
+    case Format::C:
+    case Format::Asm:
+        return sourceBytes(glyphs, layout, format, settings);
     case Format::Map:
         break;
     }
@@ -155,14 +158,9 @@ Bytes writeMap(ByteSpan cells, int columns, int rows, Format format, const Outpu
     switch (format) {
     case Format::Map:
         return Bytes(cells.begin(), cells.end());
-    case Format::C: {
-        const std::string text = writeCSource(cells, layout);
-        return Bytes(text.begin(), text.end());
-    }
-    case Format::Asm: {
-        const std::string text = writeAsmSource(cells, layout, settings.dialect.value_or(AsmDialect::Ca65));
-        return Bytes(text.begin(), text.end());
-    }
+    case Format::C:
+    case Format::Asm:
+        return sourceBytes(cells, layout, format, settings);
     case Format::Png:
     case Format::Bmp:
         if (!font)

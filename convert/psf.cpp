@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/formats.h"
+#include "convert/text_writer.h"
 #include "convert/zlib_arena.h"
 
 namespace tilvero::convert {
@@ -188,15 +189,7 @@ UnicodeTable parseUnicodeTable(std::string_view text)
         text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
         if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
             line = line.substr(0, hash);
-        std::vector<std::string_view> tokens;
-        for (std::size_t at = 0; at < line.size();) {
-            const std::size_t start = line.find_first_not_of(" \t\r", at);
-            if (start == std::string_view::npos)
-                break;
-            const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
-            tokens.push_back(line.substr(start, end - start));
-            at = end;
-        }
+        const std::vector<std::string_view> tokens = splitWords(line);
         if (tokens.empty())
             continue;
         // "0x41", "65", or a range "0x20-0x7e" followed by "idem".

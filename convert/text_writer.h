@@ -1,5 +1,6 @@
-// Text written at a position inside a string sized in advance: the sources
-// and fonts the converter writes, without an allocation a line.
+// Text written at a position inside a string sized in advance (the sources
+// and fonts the converter writes, without an allocation a line), and text
+// taken apart into words.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,25 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 namespace tilvero::convert {
+
+// The words of one line, split at spaces, tabs and carriage returns.
+inline std::vector<std::string_view> splitWords(std::string_view line)
+{
+    std::vector<std::string_view> out;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t\r", at);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(line.find_first_of(" \t\r", start), line.size());
+        out.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return out;
+}
 
 // Appends text at a write position inside a string sized in advance.
 class TextWriter {
