@@ -59,8 +59,9 @@ BENCHMARK_CAPTURE(convertInProcess, bmp_2x, Format::Bmp, with([](OutputSettings&
 BENCHMARK_CAPTURE(convertInProcess, c, Format::C, with([](OutputSettings&) {}));
 BENCHMARK_CAPTURE(convertInProcess, asm_ca65, Format::Asm, with([](OutputSettings& s) { s.dialect = AsmDialect::Ca65; }));
 
-// Both commands are started by posix_spawn and waited for, so the cost of
-// starting a process is measured alike.
+// Every command is started by posix_spawn and waited for, so the cost of
+// starting a process is measured alike; atomic_copy is the converter's floor:
+// Qt Core loaded and the file saved atomically, nothing converted.
 class Scratch {
 public:
     Scratch()
@@ -103,6 +104,9 @@ void runProcess(benchmark::State& state, std::vector<std::string> arguments)
 }
 
 BENCHMARK_CAPTURE(runProcess, font_to_c, std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@font.fnt", "@font.h"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, atomic_copy,
+                  std::vector<std::string>{TILVERO_BINARY_DIR "/bench/atomic_copy", "@font.fnt", "@saved.fnt"})
     ->UseRealTime();
 BENCHMARK_CAPTURE(runProcess, cp, std::vector<std::string>{"/bin/cp", "@font.fnt", "@copy.fnt"})->UseRealTime();
 

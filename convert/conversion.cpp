@@ -165,6 +165,11 @@ Bytes writeMap(ByteSpan cells, int columns, int rows, Format format, const Outpu
     case Format::Bmp:
         if (!font)
             throw ConvertError("a map picture needs the charset to draw it with (--font FILE)");
+        if (std::int64_t{8} * settings.scale * columns * 8 * settings.scale * rows > kMaxMapPicturePixels)
+            throw ConvertError("a " + std::to_string(columns) + "x" + std::to_string(rows) + " map at scale " +
+                               std::to_string(settings.scale) + " is " + std::to_string(8 * settings.scale * columns) +
+                               "x" + std::to_string(8 * settings.scale * rows) +
+                               " pixels, more than 16 million: choose a smaller --scale");
         return encodeImage(drawMapPicture(font->glyphs, cells, columns, rows, settings.grid,
                                           pictureColours(settings, *font), settings.scale),
                            imageType(format));

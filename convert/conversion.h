@@ -2,6 +2,7 @@
 // format a name means, and a font or a map turned into the bytes of an output.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "convert/formats.h"
 
 namespace tilvero::convert {
+
+// A map picture is drawn whole in memory before it is encoded.
+inline constexpr std::int64_t kMaxMapPicturePixels = 16000000;
 
 enum class Format { Raw, Prg, Psf, Bdf, Png, Bmp, C, Asm, Map };
 

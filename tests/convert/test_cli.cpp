@@ -120,6 +120,8 @@ TEST_F(ConvertCli, BadInputIsOneLineNamingTheFileAndLeavesNoOutput)
         {"in-big.map out.png --size 40x25 --font in-16.psf.gz",
          "in-16.psf.gz: glyphs are 8x16, only 8x8 can be converted"},
         {"font.fnt no-such-dir/out.h", "no-such-dir/out.h: cannot be written"},
+        {"in-big.map out.png --size 80x50 --font font.fnt --scale 9",
+         "out.png: a 80x50 map at scale 9 is 5760x3600 pixels, more than 16 million: choose a smaller --scale"},
         {"font.fnt out.psf --unicode-table in-missing.txt", "in-missing.txt: no such file"},
         {"- out.h --from psf < in-16.psf.gz", "standard input: glyphs are 8x16, only 8x8 can be converted"},
     };
