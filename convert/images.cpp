@@ -337,10 +337,21 @@ Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scal
     const int side = 128 * scale;
     const std::size_t span = static_cast<std::size_t>(scale), stride = 16 * span;
     std::vector<std::uint8_t> spread(256 * span, 0);
-    for (int v = 0; v < 256; ++v)
+    for (unsigned v = 0; v < 256; ++v) {
+        if (scale == 2) {
+            // Each bit doubled: spread the bits apart, then fill the gaps.
+            unsigned x = (v | (v << 4)) & 0x0F0F;
+            x = (x | (x << 2)) & 0x3333;
+            x = (x | (x << 1)) & 0x5555;
+            x |= x << 1;
+            spread[2 * v] = static_cast<std::uint8_t>(x >> 8);
+            spread[2 * v + 1] = static_cast<std::uint8_t>(x);
+            continue;
+        }
         for (int x = 0; x < 8 * scale; ++x)
             if ((v >> (7 - x / scale)) & 1)
                 spread[v * span + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    }
     std::vector<std::uint8_t> rows(stride * side);
     for (int y = 0; y < side; ++y) {
         std::uint8_t* row = rows.data() + stride * y;
