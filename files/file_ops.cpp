@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "files/charset_bmp.h"
 #include "files/file_io.h"
 
 namespace tilvero {
@@ -17,9 +18,6 @@ constexpr const char* kFontPatterns = "Font (*.fnt)|*.fnt";
 constexpr const char* kMapPatterns = "Character map (*.map)|*.map";
 constexpr const char* kImagePatterns = ".bmp";
 
-constexpr int kImageSide = 256;
-constexpr int kBmpHeaderBytes = 14 + 40;
-constexpr int kBmpPixelBytes = kImageSide * kImageSide * 3;
 
 // The active area, kept inside the grid's capacity whatever the fields say.
 int activeColumns(const EditorState& state) { return std::clamp(state.mapWidth, 0, kMapColumns); }
@@ -29,46 +27,6 @@ void save(EditorHost& host, const std::string& path, std::span<const std::uint8_
 {
     if (!writeFileAtomically(path, bytes))
         host.messageBox("Save file", "File Error:", path);
-}
-
-void putLittleEndian(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// 24-bit bottom-up BMP of the overview picture. A picture of another size is
-// cut or padded with black to 256 x 256.
-std::vector<std::uint8_t> encodeCharsetBmp(const RgbImage& image)
-{
-    std::vector<std::uint8_t> out(kBmpHeaderBytes + kBmpPixelBytes, 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    putLittleEndian(out, 2, static_cast<std::uint32_t>(out.size()), 4);
-    putLittleEndian(out, 10, kBmpHeaderBytes, 4);
-    putLittleEndian(out, 14, 40, 4);
-    putLittleEndian(out, 18, kImageSide, 4);
-    putLittleEndian(out, 22, kImageSide, 4);
-    putLittleEndian(out, 26, 1, 2);
-    putLittleEndian(out, 28, 24, 2);
-    putLittleEndian(out, 34, kBmpPixelBytes, 4);
-    // Compression, resolutions and colour counts stay 0.
-
-    const int width = std::min(image.width(), kImageSide);
-    const int height = std::min(image.height(), kImageSide);
-    std::size_t at = kBmpHeaderBytes;
-    for (int fileRow = 0; fileRow < kImageSide; ++fileRow) {
-        const int y = kImageSide - 1 - fileRow;
-        for (int x = 0; x < kImageSide; ++x, at += 3) {
-            if (x >= width || y >= height)
-                continue;
-            const Rgb c = image.pixel(x, y);
-            out[at] = c.b;
-            out[at + 1] = c.g;
-            out[at + 2] = c.r;
-        }
-    }
-    return out;
 }
 
 }  // namespace

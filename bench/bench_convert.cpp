@@ -1,0 +1,116 @@
+// tilvero-convert: a 2048-byte font converted to every format in process,
+// and the whole process run as a build system runs it, against cp of the
+// same file started the same way.
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/conversion.h"
+
+extern char** environ;
+
+namespace tilvero::convert {
+namespace {
+
+Bytes randomFontFile()
+{
+    std::mt19937 random(5);
+    Bytes bytes(kCharsetBytes);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+void convertInProcess(benchmark::State& state, Format format, OutputSettings settings)
+{
+    const Bytes file = randomFontFile();
+    for (auto _ : state) {
+        const Font font = readFont(file, Format::Raw, 0, std::nullopt, 0);
+        Bytes out = writeFont(font, format, settings);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+OutputSettings with(void (*change)(OutputSettings&))
+{
+    OutputSettings s;
+    s.name = "font";
+    change(s);
+    return s;
+}
+
+BENCHMARK_CAPTURE(convertInProcess, raw, Format::Raw, with([](OutputSettings&) {}));
+BENCHMARK_CAPTURE(convertInProcess, prg, Format::Prg, with([](OutputSettings&) {}));
+BENCHMARK_CAPTURE(convertInProcess, psf, Format::Psf, with([](OutputSettings&) {}));
+BENCHMARK_CAPTURE(convertInProcess, psf_gz, Format::Psf, with([](OutputSettings& s) { s.gzip = true; }));
+BENCHMARK_CAPTURE(convertInProcess, bdf, Format::Bdf, with([](OutputSettings&) {}));
+BENCHMARK_CAPTURE(convertInProcess, png_2x, Format::Png, with([](OutputSettings&) {}));
+BENCHMARK_CAPTURE(convertInProcess, bmp_2x, Format::Bmp, with([](OutputSettings&) {}));
+BENCHMARK_CAPTURE(convertInProcess, c, Format::C, with([](OutputSettings&) {}));
+BENCHMARK_CAPTURE(convertInProcess, asm_ca65, Format::Asm, with([](OutputSettings& s) { s.dialect = AsmDialect::Ca65; }));
+
+// Every command is started by posix_spawn and waited for, so the cost of
+// starting a process is measured alike; atomic_copy is the converter's floor:
+// Qt Core loaded and the file saved atomically, nothing converted.
+class Scratch {
+public:
+    Scratch()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tilvero-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        dir = pattern + "/";
+        const Bytes bytes = randomFontFile();
+        std::ofstream(dir + "font.fnt", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+    std::string dir;
+};
+
+void runProcess(benchmark::State& state, std::vector<std::string> arguments)
+{
+    static Scratch scratch;
+    for (std::string& a : arguments)
+        if (a.starts_with("@"))
+            a = scratch.dir + a.substr(1);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start the process");
+            return;
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the process failed");
+            return;
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(runProcess, font_to_c, std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@font.fnt", "@font.h"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, atomic_copy,
+                  std::vector<std::string>{TILVERO_BINARY_DIR "/bench/atomic_copy", "@font.fnt", "@saved.fnt"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp, std::vector<std::string>{"/bin/cp", "@font.fnt", "@copy.fnt"})->UseRealTime();
+
+}  // namespace
+}  // namespace tilvero::convert
+
+BENCHMARK_MAIN();

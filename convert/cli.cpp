@@ -1,0 +1,541 @@
+#include "convert/cli.h"
+
+#include <getopt.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "convert/conversion.h"
+#include "files/file_io.h"
+#include "files/presets.h"
+
+#ifndef TILVERO_VERSION
+#define TILVERO_VERSION "0"
+#endif
+
+namespace tilvero::convert {
+
+namespace {
+
+constexpr const char* kProgram = "tilvero-convert";
+constexpr int kMapSizeDefaultColumns = 40;
+constexpr int kMapSizeDefaultRows = 24;
+
+// A mistake in the command line: the message, then the pointer to --help.
+struct UsageError {
+    std::string message;
+};
+
+// Bad input or a failed write, named after its file.
+struct FileError {
+    std::string file;
+    std::string message;
+};
+
+void printHelp()
+{
+    // What each built-in charset is, for the help text.
+    static constexpr std::pair<std::string_view, std::string_view> kMachines[] = {
+        {"cga", "IBM PC CGA, code page 437"},
+        {"c64", "Commodore 64, upper case and graphics, screen codes"},
+        {"atari", "Atari XL, internal order, with its inverse half"},
+        {"cp866", "IBM PC, code page 866 (Cyrillic)"},
+        {"zx", "ZX Spectrum, 144 glyphs with its block graphics"},
+        {"zx80", "ZX80, with its inverse half"},
+        {"microsha", "Microsha (USSR), with its inverse half"},
+        {"ace", "Jupiter Ace, with its inverse half"},
+    };
+    std::string presets;
+    for (const CharsetPreset& p : charsetPresets()) {
+        std::string_view what;
+        for (const auto& [name, machine] : kMachines)
+            if (name == p.name)
+                what = machine;
+        presets += "  " + std::string(p.name) + std::string(10 - p.name.size(), ' ') + std::string(what) + "\n";
+    }
+    presets += "  hex       the code of every glyph in hexadecimal digits\n";
+    std::printf(
+        "Usage: %s [OPTION]... INPUT OUTPUT\n"
+        "  or:  %s [OPTION]... --preset NAME OUTPUT\n"
+        "Convert an 8x8 charset or a character map between file formats.\n"
+        "The formats follow from the file names' extensions; '-' is standard input\n"
+        "or output, which needs --from or --to.\n"
+        "\n"
+        "Formats (read and write unless noted):\n"
+        "  raw    .fnt .bin .rom .chr    raw glyph bytes, 8 a glyph\n"
+        "  prg    .prg .64c              C64 program file: load address, then the bytes\n"
+        "  psf    .psf .psfu .psf.gz     Linux console font, 8x8 glyphs\n"
+        "  bdf    .bdf                   X11 bitmap font, 8x8 cells\n"
+        "  png    .png                   16x16 sheet of glyphs\n"
+        "  bmp    .bmp                   16x16 sheet of glyphs\n"
+        "  c      .h .c                  C array (write only)\n"
+        "  asm    .s .asm .inc           assembler data (write only; needs --asm)\n"
+        "  map    .map                   character map, one glyph code a cell\n"
+        "\n"
+        "Options:\n"
+        "      --from FORMAT       read INPUT as FORMAT\n"
+        "      --to FORMAT         write OUTPUT as FORMAT\n"
+        "      --preset NAME       start from a built-in charset instead of INPUT\n"
+        "      --at N              raw and PRG input: place the bytes from glyph N (0)\n"
+        "      --glyphs N          raw, PRG, C, assembler output: 96, 128 or 256 glyphs (256)\n"
+        "      --first N           ... starting at glyph N (0)\n"
+        "      --load-address A    PRG output: load address, $hex, 0xhex or decimal ($3000)\n"
+        "      --psf 1|2           PSF output: version (2)\n"
+        "      --unicode-table F   PSF output: add the Unicode table of file F, in the text\n"
+        "                          form psfxtable reads and writes\n"
+        "      --colors BG,FG      picture colours as #RRGGBB; on input, the two colours\n"
+        "                          the picture must use (default: the two it uses)\n"
+        "      --scale N           picture pixels per glyph pixel, 1 to %d (write: 2)\n"
+        "      --name NAME         C or assembler label, BDF family (from OUTPUT's name)\n"
+        "      --asm DIALECT       ca65 (.byte), acme (!byte) or z80 (defb: pasmo, z80asm)\n"
+        "      --size WxH          map size, up to 80x50 (40x24)\n"
+        "      --font F            map to picture: the charset to draw it with\n"
+        "      --grid              map to picture: dot each cell's top and left edge\n"
+        "      --force             allow OUTPUT to be the INPUT file\n"
+        "      --help              display this help and exit\n"
+        "      --version           output version information and exit\n"
+        "\n"
+        "Presets:\n%s"
+        "\n"
+        "Exit status: 0 on success, 1 when a file cannot be read or written,\n"
+        "2 for a mistake in the command line.\n"
+        "\n"
+        "Examples:\n"
+        "  %s --preset c64 c64.s --asm ca65\n"
+        "  %s Lat15-VGA8.psf.gz lat15.fnt\n"
+        "  %s screen.map --size 40x25 --font c64.fnt screen.png\n",
+        kProgram, kProgram, kMaxScale, presets.c_str(), kProgram, kProgram, kProgram);
+}
+
+void printVersion()
+{
+    std::printf("%s (tilvero) %s\n", kProgram, TILVERO_VERSION);
+}
+
+int integerOption(const char* option, const char* text, int low, int high)
+{
+    int value = 0;
+    const std::string_view t(text);
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (ec != std::errc() || end != t.data() + t.size() || value < low || value > high)
+        throw UsageError{std::string("--") + option + " takes a number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not '" + text + "'"};
+    return value;
+}
+
+std::uint16_t loadAddressOption(std::string_view text)
+{
+    int base = 10;
+    std::string_view digits = text;
+    if (digits.starts_with("$")) {
+        digits.remove_prefix(1);
+        base = 16;
+    } else if (digits.starts_with("0x") || digits.starts_with("0X")) {
+        digits.remove_prefix(2);
+        base = 16;
+    }
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value > 0xFFFF)
+        throw UsageError{"--load-address takes an address from 0 to $FFFF, not '" + std::string(text) + "'"};
+    return static_cast<std::uint16_t>(value);
+}
+
+GlyphColours coloursOption(std::string_view text)
+{
+    const std::size_t comma = text.find(',');
+    const auto bg = parseColour(text.substr(0, comma));
+    const auto fg = comma == std::string_view::npos ? std::nullopt : parseColour(text.substr(comma + 1));
+    if (!bg || !fg)
+        throw UsageError{"--colors takes two colours BG,FG as #RRGGBB, not '" + std::string(text) + "'"};
+    return {*bg, *fg};
+}
+
+std::pair<int, int> sizeOption(std::string_view text)
+{
+    const std::size_t x = text.find_first_of("xX");
+    int w = 0, h = 0;
+    bool ok = x != std::string_view::npos;
+    if (ok) {
+        const auto a = std::from_chars(text.data(), text.data() + x, w);
+        const auto b = std::from_chars(text.data() + x + 1, text.data() + text.size(), h);
+        ok = a.ec == std::errc() && a.ptr == text.data() + x && b.ec == std::errc() &&
+             b.ptr == text.data() + text.size() && w >= 1 && w <= 80 && h >= 1 && h <= 50;
+    }
+    if (!ok)
+        throw UsageError{"--size takes WxH up to 80x50, such as 40x25, not '" + std::string(text) + "'"};
+    return {w, h};
+}
+
+Format formatOption(const char* option, const char* text)
+{
+    if (const auto f = formatNamed(text))
+        return *f;
+    throw UsageError{std::string("--") + option + " takes raw, prg, psf, bdf, png, bmp, c, asm or map, not '" + text +
+                     "'"};
+}
+
+std::string displayName(const std::string& path)
+{
+    return path == "-" ? "standard input" : path;
+}
+
+// At most limit + 1 bytes, so that a reader can tell a file too large for it.
+Bytes readInput(const std::string& path, std::size_t limit)
+{
+    Bytes bytes(limit + 1);
+    std::size_t count = 0;
+    if (path == "-") {
+        while (count < bytes.size()) {
+            const ssize_t n = ::read(STDIN_FILENO, bytes.data() + count, bytes.size() - count);
+            if (n > 0)
+                count += static_cast<std::size_t>(n);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else if (n < 0)
+                throw FileError{displayName(path), std::strerror(errno)};
+            else
+                break;
+        }
+    } else {
+        const FileProbe probe = probeFile(path);
+        if (probe.kind == FileProbe::Kind::Missing)
+            throw FileError{path, "no such file"};
+        if (probe.kind == FileProbe::Kind::Directory)
+            throw FileError{path, "is a directory"};
+        if (probe.kind == FileProbe::Kind::Special)
+            throw FileError{path, "not a regular file"};
+        ReadableFile file = ReadableFile::open(path);
+        if (!file.isOpen())
+            throw FileError{path, "cannot be opened"};
+        count = file.read(bytes);
+    }
+    bytes.resize(count);
+    return bytes;
+}
+
+std::size_t inputLimit(Format format, int at, int columns, int rows)
+{
+    switch (format) {
+    case Format::Raw:
+        return static_cast<std::size_t>(kCharsetBytes - 8 * at);
+    case Format::Prg:
+        return static_cast<std::size_t>(kCharsetBytes - 8 * at + 2);
+    case Format::Psf:
+        return kMaxPsfBytes;
+    case Format::Bdf:
+        return kMaxBdfBytes;
+    case Format::Png:
+    case Format::Bmp:
+        return kMaxImageFileBytes;
+    case Format::Map:
+        return static_cast<std::size_t>(columns) * rows;
+    case Format::C:
+    case Format::Asm:
+        break;
+    }
+    return 0;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    if (a == "-" || b == "-")
+        return false;
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void writeOutput(const std::string& path, ByteSpan bytes)
+{
+    if (path != "-") {
+        if (!writeFileAtomically(path, bytes))
+            throw FileError{path, "cannot be written"};
+        return;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            throw FileError{"standard output", n < 0 ? std::strerror(errno) : "cannot be written"};
+    }
+}
+
+// The base name up to its first '.', for labels and font names.
+std::string stem(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return base.substr(0, base.find('.'));
+}
+
+struct CommandLine {
+    std::optional<Format> from, to;
+    std::string preset, input, output;
+    int at = 0;
+    std::optional<int> glyphs;
+    int first = 0;
+    std::uint16_t loadAddress = 0x3000;
+    int psfVersion = 2;
+    std::string unicodeTablePath;
+    std::optional<GlyphColours> colours;
+    int scale = 0;
+    std::string name;
+    std::optional<AsmDialect> dialect;
+    int columns = kMapSizeDefaultColumns, rows = kMapSizeDefaultRows;
+    std::string fontPath;
+    bool grid = false, force = false, help = false, version = false;
+};
+
+enum OptionId {
+    OptFrom = 256, OptTo, OptPreset, OptAt, OptGlyphs, OptFirst, OptLoadAddress, OptPsf, OptUnicodeTable,
+    OptColors, OptScale, OptName, OptAsm, OptSize, OptFont, OptGrid, OptForce, OptHelp, OptVersion,
+};
+
+CommandLine parse(int argc, char** argv)
+{
+    static const option kOptions[] = {
+        {"from", required_argument, nullptr, OptFrom},
+        {"to", required_argument, nullptr, OptTo},
+        {"preset", required_argument, nullptr, OptPreset},
+        {"at", required_argument, nullptr, OptAt},
+        {"glyphs", required_argument, nullptr, OptGlyphs},
+        {"first", required_argument, nullptr, OptFirst},
+        {"load-address", required_argument, nullptr, OptLoadAddress},
+        {"psf", required_argument, nullptr, OptPsf},
+        {"unicode-table", required_argument, nullptr, OptUnicodeTable},
+        {"colors", required_argument, nullptr, OptColors},
+        {"colours", required_argument, nullptr, OptColors},
+        {"scale", required_argument, nullptr, OptScale},
+        {"name", required_argument, nullptr, OptName},
+        {"asm", required_argument, nullptr, OptAsm},
+        {"size", required_argument, nullptr, OptSize},
+        {"font", required_argument, nullptr, OptFont},
+        {"grid", no_argument, nullptr, OptGrid},
+        {"force", no_argument, nullptr, OptForce},
+        {"help", no_argument, nullptr, OptHelp},
+        {"version", no_argument, nullptr, OptVersion},
+        {nullptr, 0, nullptr, 0},
+    };
+    CommandLine cl;
+    optind = 0;  // a fresh scan, also when called again in one process
+    opterr = 0;
+    int c = 0;
+    while ((c = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
+        switch (c) {
+        case OptFrom: cl.from = formatOption("from", optarg); break;
+        case OptTo: cl.to = formatOption("to", optarg); break;
+        case OptPreset:
+            cl.preset = optarg;
+            if (cl.preset != "hex" && !charsetPresetNamed(cl.preset))
+                throw UsageError{"no built-in charset named '" + cl.preset + "' (see --help)"};
+            break;
+        case OptAt: cl.at = integerOption("at", optarg, 0, 255); break;
+        case OptGlyphs: {
+            const int n = integerOption("glyphs", optarg, 96, 256);
+            if (n != 96 && n != 128 && n != 256)
+                throw UsageError{std::string("--glyphs takes 96, 128 or 256, not '") + optarg + "'"};
+            cl.glyphs = n;
+            break;
+        }
+        case OptFirst: cl.first = integerOption("first", optarg, 0, 255); break;
+        case OptLoadAddress: cl.loadAddress = loadAddressOption(optarg); break;
+        case OptPsf: cl.psfVersion = integerOption("psf", optarg, 1, 2); break;
+        case OptUnicodeTable: cl.unicodeTablePath = optarg; break;
+        case OptColors: cl.colours = coloursOption(optarg); break;
+        case OptScale: cl.scale = integerOption("scale", optarg, 1, kMaxScale); break;
+        case OptName:
+            cl.name = optarg;
+            if (!isCIdentifier(cl.name))
+                throw UsageError{"--name takes a C identifier, not '" + cl.name + "'"};
+            break;
+        case OptAsm: {
+            const std::string_view d(optarg);
+            if (d == "ca65")
+                cl.dialect = AsmDialect::Ca65;
+            else if (d == "acme")
+                cl.dialect = AsmDialect::Acme;
+            else if (d == "z80")
+                cl.dialect = AsmDialect::Z80;
+            else
+                throw UsageError{"--asm takes ca65, acme or z80, not '" + std::string(d) + "'"};
+            break;
+        }
+        case OptSize: std::tie(cl.columns, cl.rows) = sizeOption(optarg); break;
+        case OptFont: cl.fontPath = optarg; break;
+        case OptGrid: cl.grid = true; break;
+        case OptForce: cl.force = true; break;
+        case OptHelp: cl.help = true; return cl;
+        case OptVersion: cl.version = true; return cl;
+        case ':':
+            throw UsageError{std::string("option '") + argv[optind - 1] + "' requires an argument"};
+        default:
+            throw UsageError{std::string("unrecognized option '") + argv[optind - 1] + "'"};
+        }
+    }
+    const int positional = argc - optind;
+    const int wanted = cl.preset.empty() ? 2 : 1;
+    if (positional != wanted) {
+        if (positional < wanted)
+            throw UsageError{positional == 0 && wanted == 2 ? "missing INPUT and OUTPUT" : "missing OUTPUT"};
+        throw UsageError{std::string("extra operand '") + argv[optind + wanted] + "'"};
+    }
+    if (wanted == 2)
+        cl.input = argv[optind];
+    cl.output = argv[argc - 1];
+    return cl;
+}
+
+int run(const CommandLine& cl)
+{
+    // What is read.
+    std::optional<Format> from;
+    if (cl.preset.empty()) {
+        from = cl.from ? cl.from : formatOfPath(cl.input);
+        if (!from)
+            throw UsageError{"cannot tell the format of '" + cl.input + "' from its name: use --from FORMAT"};
+        if (*from == Format::C || *from == Format::Asm)
+            throw UsageError{"C and assembler sources cannot be read, only written"};
+    }
+    const Format to = [&] {
+        if (cl.to)
+            return *cl.to;
+        if (const auto f = formatOfPath(cl.output))
+            return *f;
+        throw UsageError{"cannot tell the format of '" + cl.output + "' from its name: use --to FORMAT"};
+    }();
+    const bool mapInput = from == Format::Map;
+    if (!mapInput && to == Format::Map)
+        throw UsageError{"a charset cannot be written as a map"};
+    if (mapInput && to != Format::Map && to != Format::C && to != Format::Asm && to != Format::Png && to != Format::Bmp)
+        throw UsageError{"a map converts to a map, C, assembler or a picture, not " + std::string(formatName(to))};
+    if (mapInput && (to == Format::Png || to == Format::Bmp) && cl.fontPath.empty())
+        throw UsageError{"a map picture needs the charset to draw it with: --font FILE"};
+    if (to == Format::Asm && !cl.dialect)
+        throw UsageError{"assembler output needs --asm ca65, acme or z80"};
+    const int count = cl.glyphs.value_or(kGlyphCount - cl.first);
+    if (cl.first + count > kGlyphCount)
+        throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(count) +
+                         " goes past glyph 255"};
+    if (!cl.force) {
+        for (const std::string* source : {&cl.input, &cl.fontPath, &cl.unicodeTablePath})
+            if (!source->empty() && sameFile(*source, cl.output))
+                throw UsageError{"'" + cl.output + "' is also an input file (--force replaces it)"};
+    }
+
+    OutputSettings settings;
+    settings.range = {cl.first, count};
+    settings.loadAddress = cl.loadAddress;
+    settings.psfVersion = cl.psfVersion;
+    settings.gzip = cl.output != "-" && endsWithGz(cl.output);
+    settings.colours = cl.colours;
+    settings.scale = cl.scale ? cl.scale : 2;
+    settings.grid = cl.grid;
+    settings.dialect = cl.dialect;
+    settings.name = !cl.name.empty()          ? cl.name
+                    : cl.output != "-"        ? identifierFrom(stem(cl.output))
+                    : !cl.preset.empty()      ? cl.preset
+                    : mapInput                ? std::string("map")
+                                              : std::string("charset");
+    if (!cl.unicodeTablePath.empty()) {
+        const Bytes text = readInput(cl.unicodeTablePath, 1 << 20);
+        if (text.size() > (1u << 20))
+            throw FileError{cl.unicodeTablePath, "larger than 1 MiB"};
+        try {
+            settings.unicodeTable = parseUnicodeTable(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+        } catch (const ConvertError& e) {
+            throw FileError{cl.unicodeTablePath, e.what()};
+        }
+    }
+
+    // A font read from a file, its errors named after that file.
+    auto fontFrom = [&](const std::string& path, Format format, int at, int scale) {
+        const Bytes bytes = readInput(path, inputLimit(format, at, 0, 0));
+        try {
+            return readFont(bytes, format, at, cl.colours, scale);
+        } catch (const ConvertError& e) {
+            throw FileError{displayName(path), e.what()};
+        }
+    };
+
+    Bytes out;
+    try {
+        if (mapInput) {
+            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
+            Bytes cells;
+            try {
+                cells = readMap(bytes, cl.columns, cl.rows);
+            } catch (const ConvertError& e) {
+                throw FileError{displayName(cl.input), e.what()};
+            }
+            std::optional<Font> font;
+            if (to == Format::Png || to == Format::Bmp) {
+                const auto fontFormat = formatOfPath(cl.fontPath);
+                if (!fontFormat || !isFontInput(*fontFormat))
+                    throw UsageError{"cannot tell the charset format of '" + cl.fontPath + "' from its name"};
+                font = fontFrom(cl.fontPath, *fontFormat, 0, 0);
+            }
+            out = writeMap(cells, cl.columns, cl.rows, to, settings, font ? &*font : nullptr);
+        } else {
+            Font font;
+            if (!cl.preset.empty()) {
+                if (cl.preset == "hex") {
+                    writeHexCharset(font.glyphs);
+                } else {
+                    const CharsetPreset& preset = *charsetPresetNamed(cl.preset);
+                    writeCharsetPreset(font.glyphs, preset);
+                    font.colours = GlyphColours{preset.colorBit0, preset.colorBit1};
+                }
+            } else {
+                font = fontFrom(cl.input, *from, cl.at, cl.scale);
+            }
+            out = writeFont(font, to, settings);
+        }
+    } catch (const ConvertError& e) {
+        // What the output format cannot hold.
+        throw FileError{cl.output == "-" ? "standard output" : cl.output, e.what()};
+    }
+    writeOutput(cl.output, out);
+    return 0;
+}
+
+}  // namespace
+
+int runConverter(int argc, char** argv)
+{
+    try {
+        const CommandLine cl = parse(argc, argv);
+        if (cl.help) {
+            printHelp();
+            return 0;
+        }
+        if (cl.version) {
+            printVersion();
+            return 0;
+        }
+        return run(cl);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.message.c_str(), kProgram);
+        return 2;
+    } catch (const FileError& e) {
+        std::fprintf(stderr, "%s: %s\n", e.file.c_str(), e.message.c_str());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: out of memory\n", kProgram);
+        return 1;
+    }
+}
+
+}  // namespace tilvero::convert

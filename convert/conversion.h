@@ -1,0 +1,48 @@
+// What one run of the converter does, apart from the command line: which
+// format a name means, and a font or a map turned into the bytes of an output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "convert/formats.h"
+
+namespace tilvero::convert {
+
+// A map picture is drawn whole in memory before it is encoded.
+inline constexpr std::int64_t kMaxMapPicturePixels = 16000000;
+
+enum class Format { Raw, Prg, Psf, Bdf, Png, Bmp, C, Asm, Map };
+
+// "raw", "prg", ... as --from and --to take them.
+std::optional<Format> formatNamed(std::string_view name);
+std::string_view formatName(Format format);
+// From the file name's extension, case-insensitive; ".psf.gz" is PSF.
+std::optional<Format> formatOfPath(std::string_view path);
+bool endsWithGz(std::string_view path);
+bool isFontInput(Format format);  // can be read as a charset
+
+struct OutputSettings {
+    GlyphRange range;
+    std::uint16_t loadAddress = 0x3000;
+    int psfVersion = 2;
+    std::optional<UnicodeTable> unicodeTable;
+    bool gzip = false;
+    std::optional<GlyphColours> colours;  // --colors; else the font's own, else white on black
+    int scale = 2;
+    bool grid = false;
+    std::string name = "charset";  // C or assembler label, BDF family
+    std::optional<AsmDialect> dialect;
+};
+
+// The ways a charset can be read: these take the whole input as bytes.
+Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphColours>& colours, int scale);
+
+// ConvertError for a combination the format cannot hold.
+Bytes writeFont(const Font& font, Format format, const OutputSettings& settings);
+Bytes writeMap(ByteSpan cells, int columns, int rows, Format format, const OutputSettings& settings,
+               const Font* font);
+
+}  // namespace tilvero::convert

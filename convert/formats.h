@@ -1,0 +1,122 @@
+// The file formats the converter reads and writes, as pure functions over
+// bytes in memory. Readers throw ConvertError with the text that follows the
+// file name in the one-line message ("glyphs are 8x16, only 8x8 can be
+// converted"); every reader bounds what it accepts before it allocates.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/charset_picture.h"
+#include "core/editor_state.h"
+#include "core/rgb_image.h"
+
+namespace tilvero::convert {
+
+using Bytes = std::vector<std::uint8_t>;
+using ByteSpan = std::span<const std::uint8_t>;
+
+struct ConvertError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A charset as read, with the colours that came with it (a preset's pair, the
+// two colours of a picture), when any.
+struct Font {
+    CharsetBuffer glyphs{};
+    std::optional<GlyphColours> colours;
+};
+
+// The glyphs a raw, PRG, C or assembler output holds.
+struct GlyphRange {
+    int first = 0;
+    int count = kGlyphCount;
+};
+
+// ---- Raw fonts, PRG files, maps ---------------------------------------------
+
+// As the editor's Open: the bytes go to glyph `at` onward, as many as fit.
+Font readRawFont(ByteSpan bytes, int at);
+// A 2-byte load address, then a raw font.
+Font readPrgFont(ByteSpan bytes, int at);
+ByteSpan glyphBytes(const CharsetBuffer& glyphs, GlyphRange range);
+Bytes writePrg(ByteSpan payload, std::uint16_t loadAddress);
+
+// At most columns * rows bytes; missing cells are 0.
+Bytes readMap(ByteSpan bytes, int columns, int rows);
+
+// ---- Source code --------------------------------------------------------------
+
+enum class AsmDialect { Ca65, Acme, Z80 };
+
+// `lineBytes` bytes to a line, each line ending in a comment naming it:
+// a glyph's code (firstCode onward), or a map row when rowComments is set.
+struct SourceLayout {
+    std::string name;
+    std::string description;  // the comment above the data
+    int lineBytes = 8;
+    int firstCode = 0;
+    bool rowComments = false;
+};
+std::string writeCSource(ByteSpan bytes, const SourceLayout& layout);
+std::string writeAsmSource(ByteSpan bytes, const SourceLayout& layout, AsmDialect dialect);
+bool isCIdentifier(std::string_view name);
+// A C identifier made from any text: other characters become '_'.
+std::string identifierFrom(std::string_view text);
+
+// ---- PSF ----------------------------------------------------------------------
+
+inline constexpr std::size_t kMaxPsfBytes = 64 * 1024;
+
+// Code points of each glyph, as psfxtable's table text lists them.
+using UnicodeTable = std::array<std::vector<char32_t>, kGlyphCount>;
+UnicodeTable parseUnicodeTable(std::string_view text);
+
+// PSF1 or PSF2, plain or gzip-compressed (inflated to kMaxPsfBytes at most).
+Font readPsf(ByteSpan bytes);
+Bytes writePsf(const CharsetBuffer& glyphs, int version, const UnicodeTable* table);
+// gzip through zlib; inflate stops past limit bytes and reports it.
+Bytes gzipBytes(ByteSpan bytes);
+Bytes gunzipBytes(ByteSpan bytes, std::size_t limit, bool& overflow);
+inline bool isGzip(ByteSpan bytes) { return bytes.size() >= 2 && bytes[0] == 0x1F && bytes[1] == 0x8B; }
+
+// ---- BDF ----------------------------------------------------------------------
+
+inline constexpr std::size_t kMaxBdfBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxBdfLine = 4096;
+inline constexpr int kMaxBdfGlyphs = 65536;
+
+// Glyphs with an ENCODING outside 0..255 have no place in a charset and are passed over.
+Font readBdf(ByteSpan bytes);
+std::string writeBdf(const CharsetBuffer& glyphs, std::string_view family);
+
+// ---- Pictures -------------------------------------------------------------------
+
+inline constexpr int kMaxScale = 16;
+inline constexpr std::size_t kMaxImageFileBytes = 32 * 1024 * 1024;
+
+enum class ImageType { Png, Bmp };
+
+RgbImage decodePng(ByteSpan bytes);
+RgbImage decodeBmp(ByteSpan bytes);
+Bytes encodePng(const RgbImage& image);
+// The sheet of drawCharsetSheet as a one-bit PNG, written straight from the glyphs.
+Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scale);
+RgbImage decodeImage(ByteSpan bytes, ImageType type);
+Bytes encodeImage(const RgbImage& image, ImageType type);
+
+// A 16 x 16 sheet of glyphs: any side 128 * scale. With colours, every pixel
+// must be one of them; without, the picture's own two colours are used, the
+// more frequent one as background. scale 0 takes it from the picture's size.
+Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale);
+
+std::string colourText(Rgb c);  // "#RRGGBB"
+std::optional<Rgb> parseColour(std::string_view text);
+
+}  // namespace tilvero::convert

@@ -1,0 +1,168 @@
+// Raw fonts, PRG files, maps and the C and assembler sources.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "convert/formats.h"
+#include "convert/text_writer.h"
+
+namespace tilvero::convert {
+
+Font readRawFont(ByteSpan bytes, int at)
+{
+    if (bytes.empty())
+        throw ConvertError("empty file");
+    Font font;
+    const std::size_t offset = 8 * static_cast<std::size_t>(std::clamp(at, 0, kGlyphCount - 1));
+    const std::size_t count = std::min(bytes.size(), font.glyphs.size() - offset);
+    std::memcpy(font.glyphs.data() + offset, bytes.data(), count);
+    return font;
+}
+
+Font readPrgFont(ByteSpan bytes, int at)
+{
+    if (bytes.size() < 3)
+        throw ConvertError(bytes.size() < 2 ? "too short for a PRG file: no load address" : "PRG file holds no bytes after its load address");
+    return readRawFont(bytes.subspan(2), at);
+}
+
+ByteSpan glyphBytes(const CharsetBuffer& glyphs, GlyphRange range)
+{
+    return ByteSpan(glyphs).subspan(8 * static_cast<std::size_t>(range.first), 8 * static_cast<std::size_t>(range.count));
+}
+
+Bytes writePrg(ByteSpan payload, std::uint16_t loadAddress)
+{
+    Bytes out;
+    out.reserve(payload.size() + 2);
+    out.push_back(static_cast<std::uint8_t>(loadAddress & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(loadAddress >> 8));
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+Bytes readMap(ByteSpan bytes, int columns, int rows)
+{
+    const std::size_t cells = static_cast<std::size_t>(columns) * rows;
+    if (bytes.size() > cells)
+        throw ConvertError("more than the " + std::to_string(columns) + "x" + std::to_string(rows) +
+                           " cells of the map size (use --size WxH)");
+    Bytes map(cells, 0);
+    std::copy(bytes.begin(), bytes.end(), map.begin());
+    return map;
+}
+
+namespace {
+
+bool identifierCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+bool isCIdentifier(std::string_view name)
+{
+    return !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
+           std::all_of(name.begin(), name.end(), identifierCharacter);
+}
+
+std::string identifierFrom(std::string_view text)
+{
+    std::string name;
+    for (char c : text)
+        name += identifierCharacter(c) ? c : '_';
+    if (!isCIdentifier(name))
+        name.insert(name.begin(), '_');
+    return name;
+}
+
+namespace {
+
+struct LineSyntax {
+    const char* open;        // before the bytes of a line
+    const char* hexPrefix;   // before each byte's two digits
+    const char* separator;   // between bytes
+    const char* afterBytes;  // after the last byte
+    const char* commentOpen;
+    const char* commentClose;
+    const char* codePrefix;  // before the hexadecimal code in the comment
+};
+
+// One line per glyph or map row: "<open>$3C,$66 ; 65 $41". The text of each
+// byte value is made once and copied in 8-byte words: a build runs this
+// thousands of times.
+std::string writeLines(ByteSpan bytes, const SourceLayout& layout, const LineSyntax& syntax)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const std::string_view prefix(syntax.hexPrefix), separator(syntax.separator);
+    // "0x3C, ": the byte and the separator after it; the last one on a line drops the separator.
+    const std::size_t tokenLength = prefix.size() + 2 + separator.size();
+    if (tokenLength > 8)
+        return {};
+    char tokens[256][8] = {};
+    for (int v = 0; v < 256; ++v) {
+        std::memcpy(tokens[v], prefix.data(), prefix.size());
+        tokens[v][prefix.size()] = digits[v >> 4];
+        tokens[v][prefix.size() + 1] = digits[v & 15];
+        std::memcpy(tokens[v] + prefix.size() + 2, separator.data(), separator.size());
+    }
+    const std::size_t lineBytes = static_cast<std::size_t>(std::max(layout.lineBytes, 1));
+    TextWriter out(bytes.size() * tokenLength + (bytes.size() / lineBytes + 1) * 64 + 8);
+    for (std::size_t at = 0, line = 0; at < bytes.size(); at += lineBytes, ++line) {
+        out.put(syntax.open);
+        const std::size_t end = std::min(at + lineBytes, bytes.size());
+        char* p = out.space((end - at) * tokenLength + 8);
+        for (std::size_t i = at; i < end; ++i, p += tokenLength)
+            std::memcpy(p, tokens[bytes[i]], 8);
+        out.advance((end - at) * tokenLength - separator.size());
+        out.put(syntax.afterBytes);
+        out.put(syntax.commentOpen);
+        if (layout.rowComments) {
+            out.put("row ");
+            out.putDecimal(static_cast<int>(line));
+        } else {
+            const int code = layout.firstCode + static_cast<int>(line);
+            out.putDecimal(code);
+            out.put(' ');
+            out.put(syntax.codePrefix);
+            out.putHex2(code);
+        }
+        out.put(syntax.commentClose);
+        out.put('\n');
+    }
+    return out.take();
+}
+
+}  // namespace
+
+std::string writeCSource(ByteSpan bytes, const SourceLayout& layout)
+{
+    std::string out = "/* " + layout.description + " */\n";
+    out += "static const unsigned char " + layout.name + "[] = {\n";
+    out += writeLines(bytes, layout, {"    ", "0x", ", ", ",", " /* ", " */", "0x"});
+    out += "};\n";
+    return out;
+}
+
+std::string writeAsmSource(ByteSpan bytes, const SourceLayout& layout, AsmDialect dialect)
+{
+    std::string out = "; " + layout.description + "\n";
+    switch (dialect) {
+    case AsmDialect::Ca65:
+        out += layout.name + ":\n";
+        out += writeLines(bytes, layout, {"        .byte ", "$", ",", "", " ; ", "", "$"});
+        break;
+    case AsmDialect::Acme:
+        out += layout.name + "\n";
+        out += writeLines(bytes, layout, {"        !byte ", "$", ",", "", " ; ", "", "$"});
+        break;
+    case AsmDialect::Z80:
+        out += layout.name + ":\n";
+        out += writeLines(bytes, layout, {"        defb ", "$", ",", "", " ; ", "", "$"});
+        break;
+    }
+    return out;
+}
+
+}  // namespace tilvero::convert

@@ -1,0 +1,32 @@
+// Pictures of a charset as the editor draws them: the 16 x 16 sheet of all
+// glyphs (the overview picture at scale 2) and a text screen of glyph codes
+// (the character map at scale 2), at any whole scale.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/editor_state.h"
+#include "core/rgb_image.h"
+
+namespace tilvero {
+
+struct GlyphColours {
+    Rgb bit0{0, 0, 0};        // clear pixels
+    Rgb bit1{255, 255, 255};  // set pixels
+    friend bool operator==(const GlyphColours&, const GlyphColours&) = default;
+};
+
+inline constexpr int kSheetGlyphsPerSide = 16;
+inline constexpr int kGlyphPixels = 8;
+
+// 128*scale pixels square; glyph n in column n mod 16, row n div 16.
+RgbImage drawCharsetSheet(const CharsetBuffer& charset, GlyphColours colours, int scale);
+
+// codes holds columns * rows glyph codes, row by row; the picture is
+// 8*scale*columns x 8*scale*rows. The grid dots each cell's top and left edge
+// in the glyph colours, over the glyphs.
+RgbImage drawMapPicture(const CharsetBuffer& charset, std::span<const std::uint8_t> codes, int columns, int rows,
+                        bool grid, GlyphColours colours, int scale);
+
+}  // namespace tilvero

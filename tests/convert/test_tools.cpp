@@ -1,0 +1,213 @@
+// What the converter writes, read by the programs that use it: the C
+// compiler, ca65/ld65, ACME, pasmo, z80asm, bdftopcf, FontForge, kbd's
+// psfxtable, ImageMagick; and the console fonts Debian ships, read against a
+// reading of their own. A missing tool fails its test.
+#include <sstream>
+
+#include "convert/conversion.h"
+#include "files/presets.h"
+#include "tests/convert/convert_support.h"
+
+namespace tilvero::testing {
+namespace {
+
+std::string script(const char* name) { return shellQuote(std::string(TILVERO_SOURCE_DIR) + "/tests/convert/" + name); }
+
+class ConvertTools : public ScratchTest {
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        font = randomCharset(1234);
+        writeFileBytes(file("font.fnt"), toBytes(font));
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        writeFileBytes(file("screen.map"), cells);
+    }
+    // The raw bytes of the glyphs first .. first + count - 1.
+    Bytes glyphs(int first, int count) const { return Bytes(font.begin() + 8 * first, font.begin() + 8 * (first + count)); }
+
+    CharsetBuffer font;
+    Bytes cells = Bytes(32 * 24);
+};
+
+TEST_F(ConvertTools, CSourceCompiledAndRunGivesTheSameBytes)
+{
+    struct Case {
+        std::string arguments, source, name;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"font.fnt font.h", "font.h", "font", glyphs(0, 256)},
+        {"font.fnt my-part.h --first 32 --glyphs 96", "my-part.h", "my_part", glyphs(32, 96)},
+        {"screen.map --size 32x24 screen.c --name scr", "screen.c", "scr", cells},
+    };
+    for (const Case& c : cases) {
+        convertOk(c.arguments);
+        const std::string& name = c.name;
+        writeFileText(file("main.c"), "#include <stdio.h>\n#include \"" + c.source + "\"\n"
+                                      "int main(void) { return fwrite(" + name + ", 1, sizeof " + name +
+                                      ", stdout) != sizeof " + name + "; }\n");
+        tool("cc -std=c99 -Wall -Wextra -pedantic -Werror -o main main.c");
+        tool("./main > out.bin");
+        EXPECT_EQ(readFileBytes(file("out.bin")), c.expected) << c.arguments;
+    }
+}
+
+TEST_F(ConvertTools, AssemblerOutputsAssembleToTheSameBytes)
+{
+    writeFileText(file("none.cfg"), "MEMORY { RAM: start = $3000, size = $10000, file = %O; }\n"
+                                    "SEGMENTS { CODE: load = RAM, type = ro; }\n");
+    struct Case {
+        std::string arguments;
+        std::string build;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"font.fnt font.s --asm ca65", "ca65 font.s -o font.o && ld65 -C none.cfg -o out.bin font.o", glyphs(0, 256)},
+        {"screen.map --size 32x24 font.s --asm ca65", "ca65 font.s -o font.o && ld65 -C none.cfg -o out.bin font.o",
+         cells},
+        {"font.fnt font.a --to asm --asm acme --first 128 --glyphs 128",
+         "printf '*=$3000\\n!source \"font.a\"\\n' > top.a && acme -f plain -o out.bin top.a", glyphs(128, 128)},
+        {"screen.map --size 32x24 font.a --to asm --asm acme",
+         "printf '*=$3000\\n!source \"font.a\"\\n' > top.a && acme -f plain -o out.bin top.a", cells},
+        {"font.fnt font.asm --asm z80 --glyphs 96", "pasmo font.asm out.bin", glyphs(0, 96)},
+        {"font.fnt font.asm --asm z80", "z80asm -o out.bin font.asm", glyphs(0, 256)},
+        {"screen.map --size 32x24 font.asm --asm z80", "pasmo font.asm out.bin", cells},
+    };
+    for (const Case& c : cases) {
+        convertOk(c.arguments);
+        const std::string messages = tool(c.build);
+        EXPECT_EQ(messages, "") << c.build;
+        EXPECT_EQ(readFileBytes(file("out.bin")), c.expected) << c.arguments;
+        std::filesystem::remove(file("out.bin"));
+    }
+}
+
+TEST_F(ConvertTools, BdfCompilesWithoutWarningAndFontForgeReadsTheSameBitmaps)
+{
+    convertOk("font.fnt font.bdf");
+    const RunResult pcf = sh("bdftopcf -o font.pcf font.bdf");
+    EXPECT_EQ(pcf.status, 0);
+    EXPECT_EQ(pcf.out + pcf.err, "");
+    EXPECT_GT(std::filesystem::file_size(file("font.pcf")), 2048u);
+
+    const RunResult ff = sh("/usr/bin/python3 " + script("fontforge_bdf.py") + " font.bdf . 2>/dev/null");
+    ASSERT_EQ(ff.status, 0) << ff.err;
+    std::istringstream lines(ff.out);
+    CharsetBuffer seen{};
+    int count = 0;
+    for (std::string code, hex; lines >> code >> hex; ++count) {
+        const int n = std::stoi(code);
+        ASSERT_TRUE(n >= 0 && n < 256 && hex.size() == 16) << code << " " << hex;
+        for (int r = 0; r < 8; ++r)
+            seen[8 * n + r] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * r, 2), nullptr, 16));
+    }
+    EXPECT_EQ(count, 256);
+    EXPECT_EQ(seen, font);
+
+    // And what FontForge wrote converts back too.
+    std::filesystem::rename(file("ff-8.bdf"), file("ff.bdf"));
+    convertOk("ff.bdf back.fnt");
+    EXPECT_EQ(readFileBytes(file("back.fnt")), toBytes(font));
+}
+
+TEST_F(ConvertTools, DebianConsoleFontsReadAsAnIndependentReadingGivesThem)
+{
+    int converted = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/share/consolefonts")) {
+        const std::string path = entry.path().string();
+        if (!path.ends_with("-VGA8.psf.gz"))
+            continue;
+        const RunResult reference = sh("/usr/bin/python3 " + script("psf_glyphs.py") + " " + shellQuote(path));
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        std::istringstream in(reference.out);
+        int count = 0;
+        std::string size, hex;
+        in >> count >> size >> hex;
+        ASSERT_EQ(size, "8x8") << path;
+        const RunResult r = convert(shellQuote(path) + " out.fnt");
+        if (count > 256) {
+            EXPECT_EQ(r.status, 1) << path;
+            EXPECT_EQ(r.err, path + ": " + std::to_string(count) + " glyphs, only 256 can be converted\n");
+            continue;
+        }
+        ASSERT_EQ(r.status, 0) << path << ": " << r.err;
+        Bytes expected(2048, 0);
+        for (std::size_t i = 0; 2 * i < hex.size(); ++i)
+            expected[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+        EXPECT_EQ(readFileBytes(file("out.fnt")), expected) << path;
+        ++converted;
+    }
+    EXPECT_GE(converted, 2);
+    // The two named in the README, by name.
+    for (const char* name : {"Lat15-VGA8.psf.gz", "CyrSlav-VGA8.psf.gz"})
+        convertOk(shellQuote(std::string("/usr/share/consolefonts/") + name) + " named.fnt");
+}
+
+TEST_F(ConvertTools, PsfxtableAcceptsThePsfAndItsTableAndGivesTheGlyphsBack)
+{
+    std::string table;
+    for (int g = 0; g < 256; ++g) {
+        char line[40];
+        std::snprintf(line, sizeof line, "0x%02x\tU+%04x%s\n", g, 0x2500 + g, g == 65 ? " U+0041 U+0391" : "");
+        table += line;
+    }
+    writeFileText(file("table.txt"), table);
+    const convert::UnicodeTable given = convert::parseUnicodeTable(table);
+
+    for (const char* version : {"1", "2"}) {
+        convertOk(std::string("font.fnt ours.psf --unicode-table table.txt --psf ") + version);
+        tool("psfxtable -i ours.psf -o copy.psf -ot extracted.txt");
+        const convert::UnicodeTable extracted = convert::parseUnicodeTable(readFileText(file("extracted.txt")));
+        for (int g = 0; g < 256; ++g) {
+            std::vector<char32_t> a = given[g], b = extracted[g];
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b) << "glyph " << g << " version " << version;
+        }
+        convertOk("copy.psf back.fnt");
+        EXPECT_EQ(readFileBytes(file("back.fnt")), toBytes(font)) << version;
+
+        // A font written without a table takes one from psfxtable.
+        convertOk(std::string("font.fnt plain.psf --psf ") + version);
+        tool("psfxtable -i plain.psf -it table.txt -o tabled.psf");
+        convertOk("tabled.psf back2.fnt");
+        EXPECT_EQ(readFileBytes(file("back2.fnt")), toBytes(font)) << version;
+    }
+}
+
+TEST_F(ConvertTools, ImageMagickReadsThePicturesAndWritesSheetsTheConverterReads)
+{
+    CharsetBuffer glyphsC64{};
+    writeCharsetPreset(glyphsC64, *charsetPresetNamed("c64"));
+    writeFileBytes(file("c64.fnt"), toBytes(glyphsC64));
+    for (const char* ext : {"png", "bmp"}) {
+        for (int scale : {1, 2}) {
+            const std::string picture = std::string("sheet.") + ext;
+            convertOk("c64.fnt " + picture + " --scale " + std::to_string(scale) + " --colors '#2E2C9B,#706DEB'");
+            tool("convert " + picture + " -depth 8 rgb:pixels.rgb");
+            const Bytes rgb = readFileBytes(file("pixels.rgb"));
+            const RgbImage expected = drawCharsetSheet(glyphsC64, {{46, 44, 155}, {112, 109, 235}}, scale);
+            ASSERT_EQ(rgb.size(), 3u * expected.width() * expected.height()) << picture;
+            for (int i = 0, y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x, i += 3)
+                    ASSERT_EQ((Rgb{rgb[i], rgb[i + 1], rgb[i + 2]}), expected.pixel(x, y)) << picture << " " << x << "," << y;
+        }
+    }
+    // Sheets in the PNG and BMP variants other programs write.
+    convertOk("c64.fnt sheet.bmp");
+    for (const char* variant : {"PNG24:v.png", "PNG8:v.png", "-interlace PNG PNG24:v.png", "-type Grayscale PNG:v.png",
+                                "-type TrueColorAlpha PNG32:v.png", "PNG48:v.png", "-type Palette BMP3:v.bmp",
+                                "-type TrueColorAlpha BMP:v.bmp"}) {
+        tool(std::string("convert sheet.bmp ") + variant);
+        const std::string out = std::string(variant).ends_with(".png") ? "v.png" : "v.bmp";
+        const RunResult r = convert(out + " back.fnt");
+        ASSERT_EQ(r.status, 0) << variant << ": " << r.err;
+        EXPECT_EQ(readFileBytes(file("back.fnt")), toBytes(glyphsC64)) << variant;
+        std::filesystem::remove(file(out));
+    }
+}
+
+}  // namespace
+}  // namespace tilvero::testing
