@@ -57,9 +57,12 @@ enum CommandId : int {
     CmdMapDeleteLine = 46,
     CmdMapInsertColumn = 47,
     CmdMapDeleteColumn = 48,
+    // Keys only, in both windows; no menu item.
+    CmdUndo = 49,
+    CmdRedo = 50,
 };
 
-inline constexpr int kCommandCount = 49;
+inline constexpr int kCommandCount = 51;
 
 // One line of a menu, in display order. A Title opens a menu of the bar, a
 // Submenu a nested menu; both run until their matching End.

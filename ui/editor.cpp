@@ -65,6 +65,7 @@ bool Editor::handleEvent(const EditorEvent& event)
         shutDown();
         return false;
     }
+    recorder_.beforeEvent(event, state_);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
         handleFileDrop(state_, *this, event.target, event.paths);
@@ -99,6 +100,7 @@ bool Editor::handleEvent(const EditorEvent& event)
     case EditorEvent::Kind::Other:
         break;
     }
+    recorder_.afterEvent(event, state_);
     return running_;
 }
 
@@ -191,8 +193,31 @@ void Editor::dispatchCommand(int command)
     case CmdMapDeleteLine: mapDeleteLine(state_, *this); break;
     case CmdMapInsertColumn: mapInsertColumn(state_, *this); break;
     case CmdMapDeleteColumn: mapDeleteColumn(state_, *this); break;
+    case CmdUndo: undo(); break;
+    case CmdRedo: redo(); break;
     default: break;
     }
+}
+
+void Editor::undo()
+{
+    recorder_.closeStroke(state_);
+    showDataChange(recorder_.history().undo(state_));
+}
+
+void Editor::redo()
+{
+    recorder_.closeStroke(state_);
+    showDataChange(recorder_.history().redo(state_));
+}
+
+// The display rules for the data a step put back.
+void Editor::showDataChange(DataChange change)
+{
+    if (change.glyphs)
+        renderer_.refreshCharset();
+    if (change.map)
+        renderer_.redrawMap();
 }
 
 void Editor::selectGlyphAt(int x, int y)

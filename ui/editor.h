@@ -10,6 +10,7 @@
 #include "core/host.h"
 #include "ui/platform.h"
 #include "ui/rendering.h"
+#include "ui/undo_recorder.h"
 
 namespace tilvero {
 
@@ -86,6 +87,11 @@ public:
     void paintEditorPixel(int x, int y, bool set);
     // The "Char" menu is about to open: Paste follows the clipboard.
     void onCharMenuAboutToShow();
+    // The last change of glyphs or map cells taken back, or made again;
+    // nothing when there is none.
+    void undo();
+    void redo();
+    const History& history() const { return recorder_.history(); }
 
     // EditorHost
     void refreshCharset() override;
@@ -104,10 +110,12 @@ public:
 private:
     void shutDown();
     void chooseColour(int command);
+    void showDataChange(DataChange change);
 
     Platform& platform_;
     EditorState state_;
     Renderer renderer_;
+    UndoRecorder recorder_;
     bool running_ = true;
     bool mainMenuExists_ = false;
     bool rangePopupExists_ = false;

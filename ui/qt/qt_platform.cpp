@@ -20,6 +20,7 @@
 #include "ui/qt/menus.h"
 #include "ui/qt/rotation_icons.h"
 #include "ui/qt/text.h"
+#include "ui/qt/undo_keys.h"
 #include "ui/qt/windows.h"
 
 namespace tilvero {
@@ -106,6 +107,7 @@ bool QtPlatform::openMainWindow()
 {
     mainWindow_ = std::make_unique<MainWindow>();
     mainWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MainWindowNumber)); });
+    addUndoKeys(mainWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
     mainWindow_->centreOnScreen();
     mainWindow_->show();
     mainWindow_->activateWindow();
@@ -119,6 +121,7 @@ bool QtPlatform::openMapWindow()
     mapWindow_ = std::make_unique<MapWindow>();
     mapWindow_->setWindowTitle(QStringLiteral("Character map"));
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
+    addUndoKeys(mapWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
     mapWindow_->move(mainWindow_->frameGeometry().topLeft() + QPoint(40, 40));
     CanvasWidget* canvas = addCanvas(MapCanvasGadget, "MapCanvas", mapWindow_.get(), {0, 0, 1280, 800}, false);
     canvas->acceptFileDrops(true);
