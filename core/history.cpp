@@ -6,8 +6,9 @@
 namespace tilvero {
 namespace {
 
-// New blocks hold this much; a step never needs more than about 40 KB.
-constexpr std::size_t kBlockBytes = std::size_t(64) << 10;
+// New blocks hold this much: seven of the largest steps (about 37 KB each),
+// or some twenty thousand one-pixel strokes.
+constexpr std::size_t kBlockBytes = std::size_t(256) << 10;
 // Each step is framed by its payload length before and after it, so the
 // history can be walked both ways.
 constexpr std::size_t kFrameBytes = 2 * sizeof(std::uint32_t);
@@ -133,21 +134,35 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
         runNew_.push_back(n);
     };
 
-    for (std::size_t i = 0; i < kCharsetBytes; ++i)
-        if (before.charset[i] != after.charset[i])
-            changed(i, before.charset[i], after.charset[i]);
+    // Compared a piece at a time, so that a small change costs little.
+    constexpr std::size_t kPiece = 16;
+    for (std::size_t at = 0; at < kCharsetBytes; at += kPiece) {
+        if (std::memcmp(before.charset.data() + at, after.charset.data() + at, kPiece) == 0)
+            continue;
+        for (std::size_t i = at; i < at + kPiece; ++i)
+            if (before.charset[i] != after.charset[i])
+                changed(i, before.charset[i], after.charset[i]);
+    }
+    pieces_.clear();
     std::uint32_t planes = 0;  // the bits that differ in any cell
-    for (std::size_t c = 0; c < kMapCells; ++c)
-        planes |= static_cast<std::uint32_t>(before.map[c] ^ after.characterMap[c]);
+    for (std::size_t at = 0; at < kMapCells; at += kPiece) {
+        const std::size_t n = std::min(kPiece, kMapCells - at);
+        if (std::memcmp(before.map.data() + at, after.characterMap.data() + at, n * sizeof(std::int32_t)) == 0)
+            continue;
+        pieces_.push_back(at);
+        for (std::size_t c = at; c < at + n; ++c)
+            planes |= static_cast<std::uint32_t>(before.map[c] ^ after.characterMap[c]);
+    }
     for (int plane = 0; plane < 4; ++plane) {
         if (!planeByte(static_cast<std::int32_t>(planes), plane))
             continue;
         const std::size_t base = kCharsetBytes + std::size_t(plane) * kMapCells;
-        for (std::size_t c = 0; c < kMapCells; ++c) {
-            const std::uint8_t o = planeByte(before.map[c], plane), n = planeByte(after.characterMap[c], plane);
-            if (o != n)
-                changed(base + c, o, n);
-        }
+        for (const std::size_t at : pieces_)
+            for (std::size_t c = at; c < std::min(at + kPiece, std::size_t(kMapCells)); ++c) {
+                const std::uint8_t o = planeByte(before.map[c], plane), n = planeByte(after.characterMap[c], plane);
+                if (o != n)
+                    changed(base + c, o, n);
+            }
     }
     flush();
 }

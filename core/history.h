@@ -79,6 +79,7 @@ private:
     std::size_t memory_ = 0;
     std::vector<std::uint8_t> payload_;  // the step being recorded, reused
     std::vector<std::uint8_t> runOld_, runNew_;
+    std::vector<std::size_t> pieces_;  // the pieces of the map that differ
 };
 
 }  // namespace tilvero
