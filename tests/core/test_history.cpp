@@ -6,17 +6,13 @@
 #include <random>
 
 #include "core/history.h"
+#include "tests/support/editor_data.h"
 
 namespace tilvero {
 namespace {
 
-struct Data {
-    CharsetBuffer charset;
-    CharacterMap map;
-    friend bool operator==(const Data&, const Data&) = default;
-};
-
-Data dataOf(const EditorState& s) { return {s.charset, s.characterMap}; }
+using Data = testing::EditorData;
+using testing::dataOf;
 
 class HistoryTest : public ::testing::Test {
 protected:

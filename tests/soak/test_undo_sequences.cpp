@@ -11,31 +11,16 @@
 #include <filesystem>
 
 #include "fuzz/fuzz_support.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TILVERO_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TILVERO_UNDER_ASAN 1
-#endif
-#endif
+#include "tests/soak/soak_env.h"
+#include "tests/support/editor_data.h"
 
 namespace tilvero {
 namespace {
 
-struct Data {
-    CharsetBuffer charset;
-    CharacterMap map;
-    friend bool operator==(const Data&, const Data&) = default;
-};
+using testing::EditorData;
+using testing::envNumber;
 
-Data dataOf(const Editor& editor) { return {editor.state().charset, editor.state().characterMap}; }
-
-std::uint64_t envNumber(const char* name, std::uint64_t fallback)
-{
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtoull(v, nullptr, 0) : fallback;
-}
+EditorData dataOf(const Editor& editor) { return testing::dataOf(editor.state()); }
 
 TEST(UndoSequences, UndoingEverythingGivesTheStartAndRedoingEverythingTheEnd)
 {
@@ -51,7 +36,7 @@ TEST(UndoSequences, UndoingEverythingGivesTheStartAndRedoingEverythingTheEnd)
     fuzzing::populateSandbox(sandbox);
 
     fuzzing::ByteSource source(seed);
-    Data start{};
+    EditorData start{};
     fuzzing::EventRunner runner(source, sandbox, [&start](Editor& editor) { start = dataOf(editor); });
 
     std::uint64_t undone = 0, checks = 0;
@@ -62,7 +47,7 @@ TEST(UndoSequences, UndoingEverythingGivesTheStartAndRedoingEverythingTheEnd)
         editor.redo();
         while (history.redoSteps() > 0)
             editor.redo();
-        const Data end = dataOf(editor);
+        const EditorData end = dataOf(editor);
         const std::size_t n = history.undoSteps();
         for (std::size_t k = 0; k < n; ++k)
             editor.undo();

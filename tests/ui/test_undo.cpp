@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "fuzz/fuzz_support.h"
+#include "tests/support/editor_data.h"
 #include "tests/support/fake_platform.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
@@ -20,11 +21,7 @@ namespace {
 
 using testing::FakePlatform;
 
-struct Data {
-    CharsetBuffer charset;
-    CharacterMap map;
-    friend bool operator==(const Data&, const Data&) = default;
-};
+using Data = testing::EditorData;
 
 bool samePixels(const RgbImage& a, const RgbImage& b)
 {
@@ -58,7 +55,7 @@ protected:
     Editor& editor() { return *editorPtr; }
     FakePlatform& platform() { return *platformPtr; }
     EditorState& state() { return editor().state(); }
-    Data data() { return {state().charset, state().characterMap}; }
+    Data data() { return testing::dataOf(state()); }
     std::size_t steps() { return editor().history().undoSteps(); }
     void send(const EditorEvent& e) { editor().handleEvent(e); }
     void menu(int command) { send(EditorEvent::menu(command)); }
