@@ -6,9 +6,10 @@
 namespace tilvero {
 namespace {
 
-// New blocks hold this much: seven of the largest steps (about 37 KB each),
-// or some twenty thousand one-pixel strokes.
-constexpr std::size_t kBlockBytes = std::size_t(256) << 10;
+// Steps are packed into blocks of this size (some five thousand one-pixel
+// strokes, or one of the largest steps of about 37 KB); a block is cut to
+// what it holds once the next one is begun.
+constexpr std::size_t kBlockBytes = std::size_t(64) << 10;
 // Each step is framed by its payload length before and after it, so the
 // history can be walked both ways.
 constexpr std::size_t kFrameBytes = 2 * sizeof(std::uint32_t);
@@ -203,6 +204,8 @@ void History::append()
         blocks_.pop_back();
     }
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < size) {
+        if (!blocks_.empty())
+            shrinkToUsed(blocks_.back());
         const std::size_t capacity = std::max(kBlockBytes, size);
         // Left uninitialised: pages not yet written cost no memory.
         blocks_.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(capacity), capacity, 0});
@@ -217,6 +220,17 @@ void History::append()
     block.used += size;
     cursorBlock_ = blocks_.size() - 1;
     cursorOffset_ = block.used;
+}
+
+void History::shrinkToUsed(Block& block)
+{
+    if (block.used == block.capacity)
+        return;
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(block.used);
+    std::memcpy(bytes.get(), block.bytes.get(), block.used);
+    memory_ -= block.capacity - block.used;
+    block.bytes = std::move(bytes);
+    block.capacity = block.used;
 }
 
 // Whole blocks go, oldest first, until the history fits its limit again;

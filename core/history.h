@@ -67,6 +67,7 @@ private:
     void encode(const DataSnapshot& before, const EditorState& after);
     void dropRedoSteps();
     void append();
+    void shrinkToUsed(Block& block);
     void dropOldestBlocks();
 
     std::size_t limit_;

@@ -126,7 +126,7 @@ TEST_F(HistoryTest, AHundredThousandOnePixelStepsAreKeptInLittleMemory)
         ASSERT_TRUE(step([i](EditorState& s) { s.charset[(i * 13) % kCharsetBytes] ^= static_cast<std::uint8_t>(1 << (i % 8)); }));
     EXPECT_EQ(history.undoSteps(), std::size_t(kSteps));
     // Tens of bytes a step, where a copy of the data would take 18 KB.
-    EXPECT_LE(history.memoryBytes(), std::size_t(kSteps) * 16 + (256 << 10));
+    EXPECT_LE(history.memoryBytes(), std::size_t(kSteps) * 16 + (64 << 10));
     while (history.undoSteps() > 0)
         history.undo(state);
     EXPECT_EQ(dataOf(state), start);
