@@ -242,7 +242,8 @@ void fail(const std::string& message)
 
 // -------------------------------------------------------------- EventRunner
 
-EventRunner::EventRunner(ByteSource& source, std::string sandbox) : source_(source), sandbox_(std::move(sandbox))
+EventRunner::EventRunner(ByteSource& source, std::string sandbox, std::function<void(Editor&)> started)
+    : source_(source), sandbox_(std::move(sandbox)), started_(std::move(started))
 {
     start();
 }
@@ -275,6 +276,8 @@ void EventRunner::start()
             break;
     }
     lastStep_ = "start-up";
+    if (started_)
+        started_(session_->editor);
 }
 
 int EventRunner::coordinate()

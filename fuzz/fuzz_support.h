@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -100,7 +101,8 @@ struct Session {
 // Drives sessions with decoded events and checks the invariants after each.
 class EventRunner {
 public:
-    EventRunner(ByteSource& source, std::string sandbox);
+    // started, when given, sees every session right after its start-up.
+    EventRunner(ByteSource& source, std::string sandbox, std::function<void(Editor&)> started = {});
 
     // Decodes and handles one step. Returns a description of the first
     // broken invariant, or nothing.
@@ -120,6 +122,7 @@ private:
 
     ByteSource& source_;
     std::string sandbox_;
+    std::function<void(Editor&)> started_;
     std::unique_ptr<Session> session_;
     std::string lastStep_;
     long restarts_ = -1;

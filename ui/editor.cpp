@@ -69,6 +69,7 @@ bool Editor::handleEvent(const EditorEvent& event)
         shutDown();
         return false;
     }
+    recorder_.beforeEvent(event, state_);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
         handleFileDrop(state_, *this, event.target, event.paths);
@@ -103,6 +104,7 @@ bool Editor::handleEvent(const EditorEvent& event)
     case EditorEvent::Kind::Other:
         break;
     }
+    recorder_.afterEvent(event, state_);
     return running_;
 }
 
@@ -143,6 +145,27 @@ void Editor::dispatchCommand(int command)
 {
     if (const Command* c = findCommand(command))
         c->run(*this, *c);
+}
+
+void Editor::undo()
+{
+    recorder_.closeStroke(state_);
+    showDataChange(recorder_.history().undo(state_));
+}
+
+void Editor::redo()
+{
+    recorder_.closeStroke(state_);
+    showDataChange(recorder_.history().redo(state_));
+}
+
+// The display rules for the data a step put back.
+void Editor::showDataChange(DataChange change)
+{
+    if (change.glyphs)
+        renderer_.refreshCharset();
+    if (change.map)
+        renderer_.redrawMap();
 }
 
 void Editor::selectGlyphAt(int x, int y)

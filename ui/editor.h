@@ -10,6 +10,7 @@
 #include "core/host.h"
 #include "ui/platform.h"
 #include "ui/rendering.h"
+#include "ui/undo_recorder.h"
 
 namespace tilvero {
 
@@ -87,15 +88,16 @@ public:
     // The colour chooser, black preselected; a choice becomes the colour and
     // the charset and map are drawn again, a cancel changes nothing.
     void chooseColour(Rgb EditorState::*colour);
-    // Step back and forth through the changes of glyphs and map; the history
-    // of changes fills them in.
-    void undo() {}
-    void redo() {}
     void handleControlEvent(const EditorEvent& event);
     void selectGlyphAt(int x, int y);
     void paintEditorPixel(int x, int y, bool set);
     // The "Char" menu is about to open: Paste follows the clipboard.
     void onCharMenuAboutToShow();
+    // The last change of glyphs or map cells taken back, or made again;
+    // nothing when there is none.
+    void undo();
+    void redo();
+    const History& history() const { return recorder_.history(); }
 
     // EditorHost
     void refreshCharset() override;
@@ -115,10 +117,12 @@ public:
     void betweenSizeAndRead() override;
 
 private:
+    void showDataChange(DataChange change);
 
     Platform& platform_;
     EditorState state_;
     Renderer renderer_;
+    UndoRecorder recorder_;
     bool running_ = true;
     bool mainMenuExists_ = false;
     bool rangePopupExists_ = false;

@@ -14,25 +14,13 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TILVERO_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TILVERO_UNDER_ASAN 1
-#endif
-#endif
+#include "tests/soak/soak_env.h"
 
 namespace tilvero {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::uint64_t envNumber(const char* name, std::uint64_t fallback)
-{
-    const char* v = std::getenv(name);
-    return v && *v ? std::strtoull(v, nullptr, 0) : fallback;
-}
+using testing::envNumber;
 
 long residentKiB()
 {

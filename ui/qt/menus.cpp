@@ -1,6 +1,8 @@
 #include "ui/qt/menus.h"
 
 #include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <vector>
 
@@ -88,13 +90,47 @@ BuiltMenu build(QMenuBar* bar, QMenu* root, std::span<const MenuLine> lines, con
 
 }  // namespace
 
+namespace {
+
+// A text field of the window would take these keys for its own text; the
+// window's keys win, as everywhere else in it.
+class KeepKeysForWindow final : public QObject {
+public:
+    KeepKeysForWindow(QWidget* window, QList<QKeySequence> keys) : QObject(window), window_(window), keys_(std::move(keys))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride &&
+            keys_.contains(QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()))) {
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->window() == window_) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+    QList<QKeySequence> keys_;
+};
+
+}  // namespace
+
 void addKeyCommands(QWidget* window, const CommandSink& onCommand)
 {
+    QList<QKeySequence> bound;
     for (const Command& command : commands()) {
         if (command.keys.empty() || command.keyScope != KeyScope::BothWindows)
             continue;
         auto* shortcut = new QShortcut(window);
         shortcut->setKeys(keySequences(command.keys));
+        bound += shortcut->keys();
         shortcut->setContext(Qt::WindowShortcut);
         const int id = command.id;
         QObject::connect(shortcut, &QShortcut::activated, shortcut, [onCommand, id] {
@@ -102,6 +138,7 @@ void addKeyCommands(QWidget* window, const CommandSink& onCommand)
                 onCommand(id);
         });
     }
+    new KeepKeysForWindow(window, bound);
 }
 
 BuiltMenu buildMenuBar(QMenuBar* bar, std::span<const MenuLine> lines, const CommandSink& onCommand)

@@ -1,0 +1,86 @@
+// The undo history of the glyphs and the character map. A step keeps only
+// the bytes it changed, before and after, and steps are packed one after
+// another into large blocks, so a one-pixel step costs about a dozen bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "core/editor_state.h"
+
+namespace tilvero {
+
+// The data a step covers, seen as one row of bytes: the 2048 charset bytes,
+// then the whole 81 x 51 map capacity in four byte planes (the low byte of
+// every cell, then the next byte of every cell, ...). Glyph codes live in the
+// low bytes, so a change of cells costs one byte per cell, not four.
+inline constexpr std::size_t kDataBytes = kCharsetBytes + 4 * std::size_t(kMapCells);
+
+// The charset and the map as they were at some moment.
+struct DataSnapshot {
+    CharsetBuffer charset{};
+    CharacterMap map{};
+
+    void take(const EditorState& state);
+    bool sameAs(const EditorState& state) const;
+};
+
+// What an undo or a redo rewrote, so the caller shows it.
+struct DataChange {
+    bool glyphs = false;
+    bool map = false;
+    bool any() const { return glyphs || map; }
+};
+
+class History {
+public:
+    static constexpr std::size_t kDefaultLimitBytes = std::size_t(32) << 20;
+
+    explicit History(std::size_t limitBytes = kDefaultLimitBytes);
+
+    // One step from `before` to the state's data now; false, and nothing
+    // recorded, when they are equal. A new step drops the steps that could
+    // be redone, then the oldest steps while the history is over its limit.
+    bool record(const DataSnapshot& before, const EditorState& after);
+    // Puts back the bytes of the last step (undo) or of the next one (redo);
+    // nothing when there is none.
+    DataChange undo(EditorState& state);
+    DataChange redo(EditorState& state);
+    void clear();
+
+    std::size_t undoSteps() const { return undoSteps_; }
+    std::size_t redoSteps() const { return redoSteps_; }
+    // Bytes held for the steps (whole blocks, used or not).
+    std::size_t memoryBytes() const { return memory_; }
+    std::size_t limitBytes() const { return limit_; }
+
+private:
+    struct Block {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t capacity = 0;
+        std::size_t used = 0;
+    };
+
+    void encode(const DataSnapshot& before, const EditorState& after);
+    void dropRedoSteps();
+    void append();
+    void shrinkToUsed(Block& block);
+    void dropOldestBlocks();
+
+    std::size_t limit_;
+    std::deque<Block> blocks_;
+    // Just after the last step that can be undone; the redo steps follow it.
+    std::size_t cursorBlock_ = 0;
+    std::size_t cursorOffset_ = 0;
+    std::size_t undoSteps_ = 0;
+    std::size_t redoSteps_ = 0;
+    std::size_t memory_ = 0;
+    std::vector<std::uint8_t> payload_;  // the step being recorded, reused
+    std::vector<std::uint8_t> runOld_, runNew_;
+    std::vector<std::size_t> pieces_;  // the pieces of the map that differ
+};
+
+}  // namespace tilvero
