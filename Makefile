@@ -54,7 +54,7 @@ install: build-run
 # The Debian package, built by debhelper from a copy of the tree in
 # $(DEB_BUILD)/ and checked by lintian; the .deb lands in $(DEB_BUILD)/.
 package: deps-package
-	scripts/build-deb $(DEB_BUILD)
+	JOBS=$(JOBS) scripts/build-deb $(DEB_BUILD)
 
 # The sanitized suite runs first and the normal one last, so ctest's summary
 # closes the output; a failure in either fails make.

@@ -48,8 +48,8 @@ grep -q '^MimeType=' "$desktop" && problem "desktop entry claims MIME types"
 # same id and desktop entry.
 metainfo="$SHARE/metainfo/$APP_ID.metainfo.xml"
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || true
-echo "$out" | grep -E '^E:' && problem "appstreamcli: $out"
-echo "$out" | grep -qE 'Validation was successful|warnings: [0-9]+, pedantic|^W:' || problem "appstreamcli gave no verdict: $out"
+grep -E '^E:' <<<"$out" && problem "appstreamcli: $out"
+grep -E 'Validation was successful|warnings: [0-9]+, pedantic|^W:' <<<"$out" >/dev/null || problem "appstreamcli gave no verdict: $out"
 grep -q "<id>$APP_ID</id>" "$metainfo" || problem "metainfo: id is not $APP_ID"
 grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" || problem "metainfo: launchable is not $APP_ID.desktop"
 

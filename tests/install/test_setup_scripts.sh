@@ -43,8 +43,10 @@ list() { "$SCRIPT" --list "$1"; }
 all_but() { list test | grep -vx -e "$1"; }
 
 # --- which packages each target asks for
-has() { list "$1" | grep -qx -- "$2" || fail "target $1 lacks $2"; }
-lacks() { ! list "$1" | grep -qx -- "$2" || fail "target $1 has $2"; }
+# (grep reads a whole list: with -q it would stop early, and under pipefail
+# the writer's broken pipe would count as a miss.)
+has() { list "$1" | grep -x -- "$2" >/dev/null || fail "target $1 lacks $2"; }
+lacks() { ! list "$1" | grep -x -- "$2" >/dev/null || fail "target $1 has $2"; }
 for p in cmake g++ qt6-base-dev fonts-dejavu-core; do
     for t in run test bench fuzz package; do has "$t" "$p"; done
 done
@@ -58,7 +60,8 @@ for p in clang libclang-rt-dev; do has fuzz "$p"; done
 lacks fuzz xvfb
 for p in debhelper dpkg-dev lintian build-essential; do has package "$p"; done
 lacks package clang
-if list test | grep -E -e '-[0-9]+(-dev)?$' | grep -q .; then fail "a versioned package name: $(list test | grep -E -e '-[0-9]+(-dev)?$')"; fi
+versioned=$(list test | grep -E -e '-[0-9]+(-dev)?$' || true)
+[ -z "$versioned" ] || fail "a versioned package name: $versioned"
 
 # --- nothing missing: no apt call, exit 0, even without root or sudo
 setup 1000 no $(list test)
@@ -104,7 +107,7 @@ run fuzz || fail "versioned runtime installed: exit $?"
 
 # --- no display: one line that says so, and a failure; a display: silence
 if out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$SCRIPTS/check-display" 2>&1); then fail "no display: exit 0"; fi
-[ "$(echo "$out" | wc -l)" -eq 1 ] && echo "$out" | grep -q 'needs a display' || fail "no display: printed '$out'"
+[ "$(echo "$out" | wc -l)" -eq 1 ] && echo "$out" | grep 'needs a display' >/dev/null || fail "no display: printed '$out'"
 for var in DISPLAY=:7 WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=offscreen; do
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$var" "$SCRIPTS/check-display" 2>&1) || fail "$var: exit $?"
     [ -z "$out" ] || fail "$var: printed '$out'"
