@@ -60,6 +60,15 @@ for page in "$SHARE"/man/man1/*.1; do
     grep -q '^NAME' "$WORK/page.txt" || problem "$(basename "$page") has no NAME section"
 done
 
+# One version everywhere a release shows it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+[ -n "$version" ] || problem "no project version in the CMake cache"
+for where in "debian/changelog:$(sed -n '1s/^tilvero (\([^)]*\)).*/\1/p' "$SOURCE/debian/changelog")" \
+             "metainfo:$(grep -m 1 -o '<release version="[^"]*"' "$metainfo" | cut -d'"' -f2)" \
+             "tilvero.1:$(sed -n 's/^\.TH .*"tilvero \([^"]*\)".*/\1/p' "$SHARE/man/man1/tilvero.1")"; do
+    [ "${where#*:}" = "$version" ] || problem "${where%%:*} has version '${where#*:}', the project $version"
+done
+
 # Icons: each PNG of the size its directory names, the SVG a 256-unit square.
 for s in "${sizes[@]}"; do
     f="$SHARE/icons/hicolor/${s}x$s/apps/$APP_ID.png"
