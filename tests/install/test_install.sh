@@ -3,9 +3,10 @@
 # own validators: desktop-file-validate, appstreamcli, man, ImageMagick's
 # identify; then the installed editor started under Xvfb, whose window must
 # carry the icon and the window class the desktop entry names.
-#   test_install.sh BUILD_DIR APP_ID
+#   test_install.sh BUILD_DIR APP_ID PROGRAM...
 BUILD=$(readlink -f "$1")
 APP_ID=$2
+PROGRAMS=("${@:3}")
 source "$(dirname "$0")/../e2e/lib.sh" "$BUILD/tilvero"
 SOURCE=$(cd "$HERE/../.." && pwd)
 errors=0
@@ -16,7 +17,6 @@ DESTDIR="$ROOT" cmake --install "$BUILD" --prefix /usr >"$WORK/install.log" 2>&1
 SHARE="$ROOT/usr/share"
 
 expected=(
-    usr/bin/tilvero
     "usr/share/applications/$APP_ID.desktop"
     "usr/share/metainfo/$APP_ID.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"
@@ -26,9 +26,9 @@ expected=(
 sizes=(16 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x$s/apps/$APP_ID.png"); done
 if [ -e "$SOURCE/convert/tilvero-convert.1" ]; then expected+=(usr/share/man/man1/tilvero-convert.1); fi
-if [ -x "$BUILD/tilvero-convert" ] || [ -x "$BUILD/convert/tilvero-convert" ]; then expected+=(usr/bin/tilvero-convert); fi
+for p in "${PROGRAMS[@]}"; do expected+=("usr/bin/$p"); done
 for f in "${expected[@]}"; do [ -f "$ROOT/$f" ] || problem "not installed: $f"; done
-[ -x "$ROOT/usr/bin/tilvero" ] || problem "usr/bin/tilvero is not executable"
+for p in "${PROGRAMS[@]}"; do [ -x "$ROOT/usr/bin/$p" ] || problem "usr/bin/$p is not executable"; done
 # Nothing outside the prefix, nothing the list above does not know of.
 unexpected=$(cd "$ROOT" && find . -type f | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${expected[@]}") \
     | grep -vx 'usr/share/doc/tilvero/docs/screenshot.png' || true)
