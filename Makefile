@@ -1,33 +1,63 @@
-# The two commands a new user needs: `make run` and `make test`.
+# The two commands a new user needs: `make run` and `make test`; then
+# `make install`, `make package`, `make bench`, `make fuzz`.
 BUILD ?= build
+RUN_BUILD ?= build-run
+DEB_BUILD ?= build-deb
+PREFIX ?= /usr/local
 BENCH_BUILD ?= build-release
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_file_loaders fuzz_paste fuzz_editor_events
-CLANGXX ?= clang++-14
+# The distribution's default clang (the "clang" package's clang++), whose
+# runtime libclang-rt-dev installs.
+CLANGXX ?= clang++
 JOBS ?= $(shell nproc)
 # CI fails on any compiler warning; elsewhere (another compiler release may
 # warn about new things) warnings stay warnings.
 WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-asan bench fuzz screenshot clean
+.PHONY: all deps deps-run deps-test deps-bench deps-fuzz deps-package configure build \
+	build-run run install package test test-asan bench fuzz screenshot clean
 
 all: build
 
-deps:
-	@scripts/install-deps
+DEPS_TARGETS := deps-run deps-test deps-bench deps-fuzz deps-package
+deps: deps-test
+$(DEPS_TARGETS): deps-%:
+	@scripts/install-deps $*
 
-$(BUILD)/build.ninja: | deps
+# The debug build with the test suites.
+$(BUILD)/build.ninja: | deps-test
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTILVERO_WERROR=$(WERROR)
 
-configure: deps $(BUILD)/build.ninja
+configure: deps-test $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/tilvero $(ARGS)
+# The optimised editor alone, for `make run` and `make install`: it needs
+# only the build and runtime packages.
+$(RUN_BUILD)/build.ninja: | deps-run
+	cmake -S . -B $(RUN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
+
+build-run: deps-run $(RUN_BUILD)/build.ninja
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+
+# Without a display Qt would abort with a page of messages; one line says why.
+run:
+	@scripts/check-display
+	@$(MAKE) --no-print-directory build-run
+	./$(RUN_BUILD)/tilvero $(ARGS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=staging directory]
+install: build-run
+	DESTDIR="$(DESTDIR)" cmake --install $(RUN_BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, built by debhelper from a copy of the tree in
+# $(DEB_BUILD)/ and checked by lintian; the .deb lands in $(DEB_BUILD)/.
+package: deps-package
+	JOBS=$(JOBS) scripts/build-deb $(DEB_BUILD)
 
 # The sanitized suite runs first and the normal one last, so ctest's summary
 # closes the output; a failure in either fails make.
@@ -39,7 +69,7 @@ test: build
 
 # The whole tree under clang with ASan + UBSan; the tests get the sanitizer
 # options from CMake, so any report fails its test.
-$(ASAN_BUILD)/build.ninja: | deps
+$(ASAN_BUILD)/build.ninja: | deps-test
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=$(CLANGXX) -DTILVERO_SANITIZE=ON -DTILVERO_WERROR=$(WERROR)
 
 test-asan: $(ASAN_BUILD)/build.ninja
@@ -49,7 +79,7 @@ test-asan: $(ASAN_BUILD)/build.ninja
 # Each fuzz target for FUZZ_SECONDS, all at once, starting from the committed
 # seeds; new inputs go to $(FUZZ_BUILD)/corpus, crashing ones to
 # $(FUZZ_BUILD)/crashes. Fails when any target crashed.
-$(FUZZ_BUILD)/build.ninja: | deps
+$(FUZZ_BUILD)/build.ninja: | deps-fuzz
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=$(CLANGXX) \
 	  -DTILVERO_SANITIZE=ON -DTILVERO_FUZZ=ON -DTILVERO_TESTS=OFF
 
@@ -70,7 +100,7 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	  [ "$$crashes" -eq 0 ] && [ -n "$$execs" ] || failed=1; \
 	done; exit $$failed
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTILVERO_TESTS=OFF -DTILVERO_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	bench/run $(BENCH_BUILD)
@@ -79,4 +109,4 @@ screenshot: build
 	scripts/screenshot $(BUILD)/tilvero docs/screenshot.png
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

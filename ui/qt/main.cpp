@@ -15,6 +15,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // only the editor ends the run
+    QGuiApplication::setDesktopFileName(QStringLiteral(TILVERO_APP_ID));  // Wayland's app id
 
     std::error_code error;
     const std::string currentDirectory = std::filesystem::current_path(error).string();

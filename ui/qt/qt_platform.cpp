@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDirIterator>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,6 +31,16 @@ void tagControl(QWidget* widget, int gadget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     widget->setProperty("gadget", gadget);
+}
+
+// The application icon at each size it was drawn in (embedded resources).
+QIcon applicationIcon()
+{
+    QIcon icon;
+    QDirIterator it(QStringLiteral(":/app-icon"), {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        icon.addFile(it.next());
+    return icon;
 }
 
 }  // namespace
@@ -105,6 +117,7 @@ QAction* QtPlatform::mainMenuAction(int command) const
 bool QtPlatform::openMainWindow()
 {
     mainWindow_ = std::make_unique<MainWindow>();
+    mainWindow_->setWindowIcon(applicationIcon());
     mainWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MainWindowNumber)); });
     addKeyCommands(mainWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
     mainWindow_->centreOnScreen();
@@ -118,6 +131,7 @@ bool QtPlatform::openMapWindow()
     if (options_.mapWindowFails || !mainWindow_)
         return false;
     mapWindow_ = std::make_unique<MapWindow>();
+    mapWindow_->setWindowIcon(mainWindow_->windowIcon());
     mapWindow_->setWindowTitle(QStringLiteral("Character map"));
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
     addKeyCommands(mapWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# scripts/install-deps against stand-ins for dpkg-query, apt-cache, apt-get,
+# sudo and id on a PATH of their own, so every case runs the same way as root
+# and as an ordinary user, and nothing is installed; scripts/check-display,
+# which `make run` asks first.
+set -euo pipefail
+
+SCRIPTS=$(readlink -f "$(dirname "$0")/../../scripts")
+SCRIPT=$SCRIPTS/install-deps
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# A bin directory with the tools the script needs and the stand-ins.
+mkdir "$WORK/tools"
+for tool in bash awk sed grep head cat; do ln -s "$(command -v "$tool")" "$WORK/tools/$tool"; done
+stub() { printf '#!%s\n%s\n' "$(command -v bash)" "$2" >"$WORK/tools/$1"; chmod +x "$WORK/tools/$1"; }
+stub dpkg-query 'grep -qx -- "${@: -1}" "$FAKE/installed" && echo "install ok installed"'
+stub apt-cache 'case $1 in
+  show) grep -qx -- "${@: -1}" "$FAKE/offered" ;;
+  depends) printf "%s\n  Depends: clang-%s\n" "$2" "$(cat "$FAKE/clang")" ;;
+esac'
+stub apt-get 'echo "apt-get $*" >>"$FAKE/calls"'
+stub id 'cat "$FAKE/uid"'
+sudo_stub='echo "sudo" >>"$FAKE/calls"; exec "$@"'
+
+# setup UID SUDO(yes|no) INSTALLED...: a fresh fake system.
+setup() {
+    export FAKE="$WORK/fake"
+    rm -rf "$FAKE"; mkdir "$FAKE"
+    echo "$1" >"$FAKE/uid"
+    rm -f "$WORK/tools/sudo"
+    [ "$2" = yes ] && stub sudo "$sudo_stub"
+    shift 2
+    printf '%s\n' "$@" >"$FAKE/installed"
+    "$SCRIPT" --list test >"$FAKE/offered"
+    echo 14 >"$FAKE/clang"
+    : >"$FAKE/calls"
+}
+run() { PATH="$WORK/tools" "$SCRIPT" "$@" >"$FAKE/out" 2>"$FAKE/err"; }
+list() { "$SCRIPT" --list "$1"; }
+all_but() { list test | grep -vx -e "$1"; }
+
+# --- which packages each target asks for
+# (grep reads a whole list: with -q it would stop early, and under pipefail
+# the writer's broken pipe would count as a miss.)
+has() { list "$1" | grep -x -- "$2" >/dev/null || fail "target $1 lacks $2"; }
+lacks() { ! list "$1" | grep -x -- "$2" >/dev/null || fail "target $1 has $2"; }
+for p in cmake g++ qt6-base-dev fonts-dejavu-core; do
+    for t in run test bench fuzz package; do has "$t" "$p"; done
+done
+for p in clang libclang-rt-dev libgtest-dev xvfb libbenchmark-dev lintian debhelper; do lacks run "$p"; done
+for p in clang libclang-rt-dev libgtest-dev libgmock-dev xvfb xdotool desktop-file-utils appstream man-db \
+         gcc cc65 acme pasmo xfonts-utils fontforge-nox python3-fontforge kbd console-setup-linux; do has test "$p"; done
+lacks test libbenchmark-dev
+for p in libbenchmark-dev xvfb time; do has bench "$p"; done
+lacks bench clang
+for p in clang libclang-rt-dev; do has fuzz "$p"; done
+lacks fuzz xvfb
+for p in debhelper dpkg-dev lintian build-essential; do has package "$p"; done
+lacks package clang
+versioned=$(list test | grep -E -e '-[0-9]+(-dev)?$' || true)
+[ -z "$versioned" ] || fail "a versioned package name: $versioned"
+
+# --- nothing missing: no apt call, exit 0, even without root or sudo
+setup 1000 no $(list test)
+run test || fail "all installed: exit $?"
+run bogus && fail "an unknown target succeeds"
+[ -s "$FAKE/calls" ] && fail "all installed: apt was called: $(cat "$FAKE/calls")"
+
+# --- an ordinary user without sudo: the exact line, a failure, no apt call
+setup 1000 no $(all_but 'xvfb\|clang')
+if run test; then fail "no sudo: exit 0"; fi
+grep -qx 'apt-get update && apt-get install -y --no-install-recommends clang xvfb' "$FAKE/out" \
+    || fail "no sudo: printed '$(cat "$FAKE/out")'"
+grep -q 'not root and there is no sudo' "$FAKE/err" || fail "no sudo: no reason given: $(cat "$FAKE/err")"
+[ -s "$FAKE/calls" ] && fail "no sudo: apt was called"
+
+# --- run asks only for the build and runtime packages
+setup 1000 no
+run run && fail "run, nothing installed: exit 0"
+[ "$(tail -n 1 "$FAKE/out")" = "apt-get update && apt-get install -y --no-install-recommends $(list run | tr '\n' ' ' | sed 's/ $//')" ] \
+    || fail "run: printed '$(cat "$FAKE/out")'"
+
+# --- through sudo, and as root without it: update, then install only what is missing
+for who in "1000 yes" "0 no"; do
+    # shellcheck disable=SC2086
+    setup $who $(all_but 'libgtest-dev\|kbd')
+    run test || fail "$who: exit $?"
+    prefix=""; [ "${who#0}" = "$who" ] && prefix="sudo"$'\n'
+    expected="${prefix}apt-get update -q"$'\n'"${prefix}apt-get install -y -q --no-install-recommends libgtest-dev kbd"
+    [ "$(cat "$FAKE/calls")" = "$expected" ] || fail "$who: calls were: $(cat "$FAKE/calls")"
+done
+
+# --- a distribution without the unversioned runtime (libclang-rt-dev):
+# the one matching its default clang is taken, and counts as present once installed
+setup 0 no $(all_but 'libclang-rt-dev')
+grep -vx libclang-rt-dev "$FAKE/offered" >"$FAKE/o" && echo libclang-rt-18-dev >>"$FAKE/o" && mv "$FAKE/o" "$FAKE/offered"
+echo 18 >"$FAKE/clang"
+run fuzz || fail "versioned runtime: exit $?"
+grep -qx 'apt-get install -y -q --no-install-recommends libclang-rt-18-dev' "$FAKE/calls" \
+    || fail "versioned runtime: calls were: $(cat "$FAKE/calls")"
+echo libclang-rt-18-dev >>"$FAKE/installed"; : >"$FAKE/calls"
+run fuzz || fail "versioned runtime installed: exit $?"
+[ -s "$FAKE/calls" ] && fail "versioned runtime installed: apt was called again"
+
+# --- no display: one line that says so, and a failure; a display: silence
+if out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$SCRIPTS/check-display" 2>&1); then fail "no display: exit 0"; fi
+[ "$(echo "$out" | wc -l)" -eq 1 ] && echo "$out" | grep 'needs a display' >/dev/null || fail "no display: printed '$out'"
+for var in DISPLAY=:7 WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=offscreen; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$var" "$SCRIPTS/check-display" 2>&1) || fail "$var: exit $?"
+    [ -z "$out" ] || fail "$var: printed '$out'"
+done
+
+if [ "$failures" -ne 0 ]; then echo "$failures failures" >&2; exit 1; fi
+echo "install-deps, check-display: all cases passed"
