@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTextEdit>
-#include <QTextOption>
 #include <QThread>
 #include <QWindow>
 
 #include "ui/commands.h"
 #include "ui/qt/canvas_widget.h"
+#include "ui/qt/data_field.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
 #include "ui/qt/menus.h"
@@ -252,21 +252,10 @@ void QtPlatform::createControls(ControlGroup group)
     addButton(ShiftUpButtonGadget, "ShiftUpButton", {294, 128, 32, 20}, "^", "shift up");
     addButton(ShiftDownButtonGadget, "ShiftDownButton", {326, 128, 32, 20}, "v", "shift down");
     addButton(ShiftRightButtonGadget, "ShiftRightButton", {358, 128, 32, 20}, ">", "shift right");
-    auto* field = new QTextEdit(client);
+    auto* field = new DataField(client);
     tagControl(field, DataFieldGadget, "DataField");
     field->setGeometry(262, 148, 128, 40);
     field->setToolTip(QStringLiteral("Data for char"));
-    field->setAcceptRichText(false);
-    field->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    field->setLineWrapMode(QTextEdit::WidgetWidth);
-    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QTextOption option = field->document()->defaultTextOption();
-    option.setAlignment(Qt::AlignRight);
-    field->document()->setDefaultTextOption(option);
-    field->setAcceptDrops(false);
-    field->viewport()->setAcceptDrops(false);
     field->show();
     controls_[DataFieldGadget] = field;
     addCanvas(EditorCanvasGadget, "EditorCanvas", client, {262, 0, 128, 128}, false);
