@@ -7,7 +7,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include "tests/widget/widget_fixture.h"
 #include "ui/qt/canvas_widget.h"
@@ -168,6 +172,45 @@ TEST_F(WidgetTest, DataFieldShowsTheTextRightAlignedAndWrappedAndTakesNoDrops)
     // The labels take the 8-bit texts too.
     platform->setControlText(RangeBeginLabelGadget, "BeginRange:128:\x80");
     EXPECT_EQ(widget<QLabel>("RangeBeginLabel")->text(), QString("BeginRange:128:") + QChar(0x20AC));
+}
+
+// Any eight row bytes fit the field's two visible lines: the widest text,
+// and one that the toolkit's default font wrapped onto a third line.
+TEST_F(WidgetTest, DataFieldShowsAnyEightValuesInsideItsTwoLines)
+{
+    start();
+    auto* field = widget<QTextEdit>("DataField");
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->size(), QSize(128, 40));
+    // Digits share one width, so the digit counts of the eight values decide
+    // the layout: every one of the 3^8 patterns, and the two texts above.
+    std::vector<std::string> texts = {"255,255,255,255,255,255,255,255", "0,118,73,73,73,73,73,0"};
+    for (int pattern = 0; pattern < 6561; ++pattern) {
+        std::string text;
+        for (int v = 0, rest = pattern; v < 8; ++v, rest /= 3)
+            text += (v ? "," : "") + std::string("255").substr(0, 1 + rest % 3);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        platform->setControlText(DataFieldGadget, text);
+        QTextDocument* document = field->document();
+        const QRectF visible(QPointF(0, 0), QSizeF(field->viewport()->size()));
+        int lines = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            QTextLayout* layout = block.layout();
+            ASSERT_TRUE(layout);
+            for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF box(layout->position() + QPointF(line.x() + line.width() - line.naturalTextWidth(), line.y()),
+                                 QSizeF(line.naturalTextWidth(), line.height()));
+                EXPECT_TRUE(visible.contains(box)) << text << ": line '" << block.text().mid(line.textStart(), line.textLength()).toStdString() << "' " << i << " at " << box.x() << "," << box.y() << " "
+                                                   << box.width() << "x" << box.height() << " outside "
+                                                   << visible.width() << "x" << visible.height();
+            }
+        }
+        EXPECT_LE(lines, 2) << text;
+        EXPECT_EQ(field->verticalScrollBar()->value(), 0) << text;
+    }
 }
 
 TEST_F(WidgetTest, TrackBarsMirrorEveryValueButReportOnlyUserMoves)

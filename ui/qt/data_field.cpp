@@ -1,5 +1,6 @@
 #include "ui/qt/data_field.h"
 
+#include <QFont>
 #include <QMimeData>
 #include <QTextOption>
 
@@ -7,10 +8,18 @@ namespace tilvero {
 
 DataField::DataField(QWidget* parent) : QTextEdit(parent)
 {
+    // Small enough that any eight values, "255,255,255,255,255,255,255,255"
+    // the widest, fit the field's two visible lines wherever they wrap.
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setStyleHint(QFont::SansSerif);
+    small.setPixelSize(12);
+    setFont(small);
     setAcceptRichText(false);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setLineWrapMode(QTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // The values have no spaces between them: each line takes as many
+    // characters as fit, as a plain edit control wraps a word too long.
+    setWordWrapMode(QTextOption::WrapAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QTextOption option = document()->defaultTextOption();
