@@ -5,16 +5,25 @@
 #include <system_error>
 #include <vector>
 
+#include "ui/commands.h"
 #include "ui/editor.h"
+#include "ui/qt/dialogs.h"
 #include "ui/qt/qt_platform.h"
+#include "ui/qt/termination.h"
 
 int main(int argc, char** argv)
 {
-    // The raw arguments, before QApplication takes out the ones it knows.
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-    QApplication app(argc, argv);
+    // The toolkit gets the program name alone: the one argument is the
+    // editor's, even when it reads like one of Qt's options ("-reverse").
+    // Qt's environment variables still apply.
+    char programName[] = "tilvero";
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, toolkitArgv);
     QApplication::setQuitOnLastWindowClosed(false);  // only the editor ends the run
+    tilvero::removeStaleDialogFolders();
 
     std::error_code error;
     const std::string currentDirectory = std::filesystem::current_path(error).string();
@@ -22,6 +31,10 @@ int main(int argc, char** argv)
     tilvero::QtPlatform platform;
     tilvero::Editor editor(platform);
     tilvero::connectPlatformToEditor(platform, editor);
+    const tilvero::TerminationSignals termination([&platform] {
+        if (platform.eventSink)
+            platform.eventSink(tilvero::EditorEvent::menu(tilvero::CmdQuit));
+    });
     editor.startUp(arguments, currentDirectory);
     if (editor.running())
         QApplication::exec();

@@ -409,6 +409,8 @@ void QtPlatform::messageBox(std::string_view title, std::string_view text, std::
 {
     // The fixed part is the editor's 8-bit text, the path the system's file-name bytes.
     const QString shown = eightBitToQString(text) + fileNameToQString(path);
+    if (quitRequested_)  // ending: an operation still under way asks nothing more
+        return;
     if (options_.messageBox)
         options_.messageBox(eightBitToQString(title), shown);
     else
@@ -417,6 +419,8 @@ void QtPlatform::messageBox(std::string_view title, std::string_view text, std::
 
 bool QtPlatform::askYesNo(std::string_view title, std::string_view text)
 {
+    if (quitRequested_)
+        return false;
     if (options_.askYesNo)
         return options_.askYesNo(eightBitToQString(title), eightBitToQString(text));
     return askYesNoBox(dialogParent(), eightBitToQString(title), eightBitToQString(text));
@@ -424,15 +428,24 @@ bool QtPlatform::askYesNo(std::string_view title, std::string_view text)
 
 FileChoice QtPlatform::openRequester(const FileRequest& request)
 {
+    if (quitRequested_)
+        return {};
     return runFileRequester(dialogParent(), request, false);
 }
 
 FileChoice QtPlatform::saveRequester(const FileRequest& request)
 {
+    if (quitRequested_)
+        return {};
     return runFileRequester(dialogParent(), request, true);
 }
 
-std::optional<Rgb> QtPlatform::chooseColour() { return runColourChooser(dialogParent()); }
+std::optional<Rgb> QtPlatform::chooseColour()
+{
+    if (quitRequested_)
+        return std::nullopt;
+    return runColourChooser(dialogParent());
+}
 
 // Loop
 
