@@ -80,7 +80,7 @@ TEST_F(WidgetTest, ControlsHaveTheirNumbersKindsGeometryTextsAndTooltips)
         {"ShiftUpButton", 11, "QPushButton", {294, 128, 32, 20}, "^", "shift up"},
         {"ShiftDownButton", 12, "QPushButton", {326, 128, 32, 20}, "v", "shift down"},
         {"ShiftRightButton", 10, "QPushButton", {358, 128, 32, 20}, ">", "shift right"},
-        {"DataField", 3, "QTextEdit", {262, 148, 128, 40}, nullptr, "Data for char"},
+        {"DataField", 3, "tilvero::DataField", {262, 148, 128, 40}, nullptr, "Data for char"},
         {"EditorCanvas", 1, "tilvero::CanvasWidget", {262, 0, 128, 128}, nullptr, ""},
         {"MapCanvas", 2, "tilvero::CanvasWidget", {0, 0, 1280, 800}, nullptr, ""},
     };
