@@ -58,6 +58,25 @@ TEST_F(WidgetTest, WindowsHaveTheirClientSizesTitlesAndFrames)
     EXPECT_EQ(map->frameGeometry().topLeft(), main->frameGeometry().topLeft() + QPoint(40, 40));
 }
 
+// The map window's place is fixed at start-up: moving the main window before
+// the map is first shown does not carry the map along.
+TEST_F(WidgetTest, MapWindowKeepsTheFirstPlaceStartUpGaveIt)
+{
+    start();
+    MainWindow* main = platform->mainWindow();
+    MapWindow* map = platform->mapWindow();
+    const QPoint placed = main->frameGeometry().topLeft() + QPoint(40, 40);
+    main->move(main->pos() + QPoint(120, 70));
+    QApplication::processEvents();
+    editor->handleEvent(EditorEvent::menu(CmdMapSize32x24));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+    EXPECT_EQ(map->frameGeometry().topLeft(), placed);
+    // Hidden and shown again, it stays where it was.
+    editor->handleEvent(EditorEvent::close(MapWindowNumber));
+    editor->handleEvent(EditorEvent::menu(CmdMapSize40x25));
+    EXPECT_EQ(map->frameGeometry().topLeft(), placed);
+}
+
 TEST_F(WidgetTest, ControlsHaveTheirNumbersKindsGeometryTextsAndTooltips)
 {
     start();

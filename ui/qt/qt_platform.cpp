@@ -119,7 +119,10 @@ bool QtPlatform::openMapWindow()
     mapWindow_ = std::make_unique<MapWindow>();
     mapWindow_->setWindowTitle(QStringLiteral("Character map"));
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
-    mapWindow_->move(mainWindow_->frameGeometry().topLeft() + QPoint(40, 40));
+    // Placed once, here: 40 pixels right of and below the main window's frame
+    // as start-up placed it. pos() is that frame's corner even before the
+    // window manager has reported the frame, and move() places the map's frame.
+    mapWindow_->move(mainWindow_->pos() + QPoint(40, 40));
     CanvasWidget* canvas = addCanvas(MapCanvasGadget, "MapCanvas", mapWindow_.get(), {0, 0, 1280, 800}, false);
     canvas->acceptFileDrops(true);
     if (mapEditPopup_)
@@ -150,11 +153,6 @@ void QtPlatform::showMapWindow()
 {
     if (!mapWindow_)
         return;
-    if (!mapWindowPlaced_) {
-        // The main window's frame is known by now; it may not have been at start-up.
-        mapWindowPlaced_ = true;
-        mapWindow_->move(mainWindow_->frameGeometry().topLeft() + QPoint(40, 40));
-    }
     mapWindow_->show();
     mapWindow_->raise();
     mapWindow_->activateWindow();
