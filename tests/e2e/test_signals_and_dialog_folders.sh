@@ -14,14 +14,7 @@ open_requester() {
     xdotool windowfocus --sync "$MAIN_WIN" key ctrl+o
     DIALOG=$(wait_window "$REQUESTER")
 }
-close_requester() {
-    for _ in $(seq 20); do
-        xdotool windowfocus --sync "$DIALOG" key Escape 2>/dev/null || true
-        sleep 0.25
-        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name "$REQUESTER" >/dev/null 2>&1 || return 0
-    done
-    fail "the file requester did not close"
-}
+close_requester() { escape_until_closed "$DIALOG" "$REQUESTER"; }
 # folders DIR: the editor's dialog folders in DIR.
 folders() { find "$1" -maxdepth 1 -name "tilvero-dialogs-$EDITOR_PID-*" 2>/dev/null; }
 

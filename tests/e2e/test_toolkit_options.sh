@@ -15,11 +15,7 @@ convert "$WORK/shot.png" "$WORK/shot.ppm"
 # "File" is the leftmost title: its first item opens the requester.
 menu $FILE_MENU Down Return
 DIALOG=$(wait_window '^Please choose file to load$')
-for _ in $(seq 20); do
-    xdotool windowfocus --sync "$DIALOG" key Escape 2>/dev/null || true
-    sleep 0.25
-    xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to load$' >/dev/null 2>&1 || break
-done
+escape_until_closed "$DIALOG" '^Please choose file to load$'
 close_request "$MAIN_WIN"
 wait_exit 5
 [ "$RC" = 0 ] || fail "exit $RC"
