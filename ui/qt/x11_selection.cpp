@@ -181,7 +181,7 @@ struct X11Selection::State {
             out.type = r->type;
             out.format = r->format ? r->format : 8;
             const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(r.get()));
-            const std::size_t size = std::size_t(xcb_get_property_value_length(r.get())) * unitSize(out.format);
+            const std::size_t size = std::size_t(xcb_get_property_value_length(r.get()));  // in bytes
             out.bytes.insert(out.bytes.end(), data, data + size);
             offset += std::uint32_t(size / 4);
             if (r->bytes_after == 0 || out.bytes.size() > limit)
