@@ -33,6 +33,7 @@ OFFERED=(image/png text/x-moz-url text/uri-list UTF8_STRING STRING)
 owner "$WORK/owner.log" image/png="$WORK/png" text/x-moz-url="$WORK/moz" text/uri-list="$WORK/uris" \
     UTF8_STRING="$WORK/utf8" STRING="$WORK/latin1"
 
+echo "step: Copy beside five targets of another program" >&2
 start_editor
 glyph0  # paints pixel (0, 0) of glyph 0
 copy
@@ -57,6 +58,7 @@ copy
 check_target image/png "$WORK/png"
 check_target tilvero "$WORK/glyph"
 
+echo "step: a large block" >&2
 # A large block is carried over too, taken and handed out in pieces.
 head -c 1500000 /dev/urandom >"$WORK/big"
 xclip -selection clipboard -t application/x-big -i "$WORK/big" &
@@ -67,6 +69,7 @@ kill "$XCLIP_PID" 2>/dev/null || true
 check_target application/x-big "$WORK/big"
 check_target tilvero "$WORK/glyph"
 
+echo "step: the Char menu with 100 MB offered" >&2
 # The "Char" menu opening while a 100 MB block is offered asks for TARGETS
 # only; Paste leaves the glyph alone for a block of any other size than 8.
 kill "$OWNER_PID" 2>/dev/null || true
@@ -80,6 +83,7 @@ requests=$(grep '^request' "$WORK/big.log" | sort -u | tr '\n' ',')
 kill "$OWNER_PID" 2>/dev/null || true
 echo "the Char menu opened and closed in $elapsed ms with 100 MB offered"
 
+echo "step: Paste of 16 and 8 bytes" >&2
 owner "$WORK/sixteen.log" tilvero="$WORK/sixteen"
 main_client_origin
 expect_pixel $((CX + 262 + 8)) $((CY + 8)) 255,255,255 "glyph 0 before the paste"
@@ -95,6 +99,7 @@ expect_pixel $((CX + 262 + 8)) $((CY + 8)) 0,0,0 "pixel (0, 0) after pasting 8 b
 expect_pixel $((CX + 262 + 16 + 8)) $((CY + 16 + 8)) 255,255,255 "pixel (1, 1) after pasting 8 bytes"
 kill "$OWNER_PID" 2>/dev/null || true
 
+echo "step: the clipboard manager" >&2
 # Quitting while owning the clipboard hands it to a clipboard manager.
 mkdir -p "$WORK/saved"
 $PY "$HERE/clipboard_manager.py" "$WORK/saved" &

@@ -83,7 +83,7 @@ struct X11Selection::State {
     xcb_connection_t* owner = nullptr;
     xcb_window_t ownerWindow = 0;
     xcb_atom_t clipboard = 0, targetsAtom = 0, multiple = 0, timestamp = 0, incr = 0, atomPair = 0,
-               transfer = 0, manager = 0, saveTargets = 0, saveProperty = 0;
+               transfer = 0, clock = 0, manager = 0, saveTargets = 0, saveProperty = 0;
     std::size_t chunk = 65536;  // largest property written at once
 
     std::mutex mutex;  // guards the offer
@@ -118,10 +118,19 @@ struct X11Selection::State {
                 ::close(fd);
     }
 
+    // The reader only ever waits for answers to its own requests: whatever
+    // is queued before a new request belongs to an earlier, abandoned one.
+    void drain()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(reader))
+            std::free(e);
+    }
+
     xcb_timestamp_t serverTime()
     {
         // A zero-length append reports the server's time in its PropertyNotify.
-        xcb_change_property(reader, XCB_PROP_MODE_APPEND, readerWindow, transfer, XCB_ATOM_STRING, 8, 0, nullptr);
+        drain();
+        xcb_change_property(reader, XCB_PROP_MODE_APPEND, readerWindow, clock, XCB_ATOM_STRING, 8, 0, nullptr);
         xcb_flush(reader);
         const auto deadline = Clock::now() + kAnswerTimeout;
         while (xcb_generic_event_t* e = nextEvent(reader, deadline)) {
@@ -129,7 +138,7 @@ struct X11Selection::State {
             xcb_timestamp_t t = 0;
             if (kind == XCB_PROPERTY_NOTIFY) {
                 auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                if (p->window == readerWindow && p->atom == transfer)
+                if (p->window == readerWindow && p->atom == clock && p->state == XCB_PROPERTY_NEW_VALUE)
                     t = p->time;
             }
             std::free(e);
@@ -144,6 +153,9 @@ struct X11Selection::State {
     bool convert(xcb_atom_t target)
     {
         xcb_delete_property(reader, readerWindow, transfer);
+        // A round trip first, so the deletion's own notice is among what is drained.
+        std::free(xcb_get_input_focus_reply(reader, xcb_get_input_focus(reader), nullptr));
+        drain();
         xcb_convert_selection(reader, readerWindow, clipboard, target, transfer, XCB_CURRENT_TIME);
         xcb_flush(reader);
         const auto deadline = Clock::now() + kAnswerTimeout;
@@ -462,6 +474,7 @@ std::unique_ptr<X11Selection> X11Selection::connect()
     d->incr = intern(c, "INCR");
     d->atomPair = intern(c, "ATOM_PAIR");
     d->transfer = intern(c, "TILVERO_SELECTION");
+    d->clock = intern(c, "TILVERO_CLOCK");
     d->manager = intern(c, "CLIPBOARD_MANAGER");
     d->saveTargets = intern(c, "SAVE_TARGETS");
     d->saveProperty = intern(c, "TILVERO_SAVE_TARGETS");
