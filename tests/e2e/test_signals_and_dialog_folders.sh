@@ -3,7 +3,7 @@
 # the private folder of the dialogs' history removed. A later start removes
 # the folders of this user's editors that were killed, and keeps the rest; an
 # unusable TMPDIR never puts the folder outside /tmp; a lost X connection
-# removes it too.
+# removes it too and ends with exit code 0.
 source "$(dirname "$0")/lib.sh" "$1"
 start_x
 mkdir -p "$WORK/tmp"
@@ -82,7 +82,7 @@ pid=$EDITOR_PID
 kill "$XVFB_PID"
 XVFB_PID=""
 wait_exit 10
-[ "$RC" != running ] || fail "the editor kept running without its X server"
+[ "$RC" = 0 ] || fail "without its X server: exit $RC"
 EDITOR_PID=$pid
 [ -z "$(folders "$TMPDIR")" ] || fail "the lost X connection left $(folders "$TMPDIR")"
 echo PASS

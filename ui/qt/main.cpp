@@ -1,5 +1,7 @@
 // The tilvero editor: a Qt application around the Editor.
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,8 +13,26 @@
 #include "ui/qt/qt_platform.h"
 #include "ui/qt/termination.h"
 
+namespace {
+
+bool mainReturned = false;
+
+// Qt's X11 plugin ends the process with exit(1) when the connection to the
+// X server breaks. The editor's exit code is always 0: registered first, this
+// runs after every other exit handler (the dialog folder's removal among them).
+void exitWithZero()
+{
+    if (!mainReturned) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    std::atexit(exitWithZero);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
     // The toolkit gets the program name alone: the one argument is the
@@ -38,5 +58,6 @@ int main(int argc, char** argv)
     editor.startUp(arguments, currentDirectory);
     if (editor.running())
         QApplication::exec();
+    mainReturned = true;
     return 0;
 }
