@@ -30,18 +30,19 @@ fail() {
     exit 1
 }
 
+# Xvfb picks a free display itself and says which (-displayfd): a number
+# chosen here could be taken by another test starting at the same moment,
+# whose server this test would then talk to until that test ends.
 start_x() {
-    local n
-    for n in $(seq 120 220); do
-        [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -dpi 96 >"$WORK/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 100); do
+    Xvfb -displayfd 9 -screen 0 1600x1200x24 -nolisten tcp -dpi 96 9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 200); do
+        if [ "$(wc -l <"$WORK/display")" -ge 1 ]; then
+            export DISPLAY=":$(head -n 1 "$WORK/display")"
             if xdpyinfo >/dev/null 2>&1; then return 0; fi
-            kill -0 "$XVFB_PID" 2>/dev/null || break
-            sleep 0.05
-        done
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        sleep 0.05
     done
     fail "no X server"
 }
