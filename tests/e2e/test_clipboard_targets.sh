@@ -100,18 +100,35 @@ expect_pixel $((CX + 262 + 16 + 8)) $((CY + 16 + 8)) 255,255,255 "pixel (1, 1) a
 kill "$OWNER_PID" 2>/dev/null || true
 
 echo "step: the clipboard manager" >&2
-# Quitting while owning the clipboard hands it to a clipboard manager.
-mkdir -p "$WORK/saved"
-$PY "$HERE/clipboard_manager.py" "$WORK/saved" &
-MANAGER_PID=$!
-for _ in $(seq 100); do [ -e "$WORK/saved/ready" ] && break; sleep 0.05; done
-owner "$WORK/last.log" UTF8_STRING="$WORK/utf8"
-copy
+# Quitting while owning the clipboard hands it to a clipboard manager, by
+# every way out: the close box, a signal, Escape.
 close_request "$MAIN_WIN"
 wait_exit 10
-[ "$RC" = 0 ] || fail "exit $RC"
-[ -e "$WORK/saved/done" ] || fail "the clipboard manager was not asked to save the clipboard"
-cmp -s "$WORK/saved/UTF8_STRING" "$WORK/utf8" || fail "the manager did not get the other program's text"
-cmp -s "$WORK/saved/tilvero" "$WORK/eight" || fail "the manager did not get the glyph"
-kill "$MANAGER_PID" 2>/dev/null || true
+for way in close TERM Escape; do
+    rm -rf "$WORK/saved"
+    mkdir -p "$WORK/saved"
+    $PY "$HERE/clipboard_manager.py" "$WORK/saved" &
+    MANAGER_PID=$!
+    for _ in $(seq 100); do [ -e "$WORK/saved/ready" ] && break; sleep 0.05; done
+    owner "$WORK/last.log" UTF8_STRING="$WORK/utf8"
+    start_editor
+    glyph0
+    copy
+    case $way in
+    close) close_request "$MAIN_WIN" ;;
+    TERM) kill -TERM "$EDITOR_PID" ;;
+    Escape)
+        main_client_origin
+        xdotool windowfocus --sync "$MAIN_WIN" keydown Escape
+        xdotool mousemove $((CX + 100)) $((CY + 100)) mousemove $((CX + 120)) $((CY + 110))
+        ;;
+    esac
+    wait_exit 10
+    [ "$way" != Escape ] || xdotool keyup Escape
+    [ "$RC" = 0 ] || fail "$way: exit $RC"
+    [ -e "$WORK/saved/done" ] || fail "$way: the clipboard manager was not asked to save the clipboard"
+    cmp -s "$WORK/saved/UTF8_STRING" "$WORK/utf8" || fail "$way: the manager did not get the other program's text"
+    cmp -s "$WORK/saved/tilvero" "$WORK/glyph" || fail "$way: the manager did not get the glyph"
+    kill "$MANAGER_PID" "$OWNER_PID" 2>/dev/null || true
+done
 echo PASS
