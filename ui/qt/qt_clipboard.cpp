@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
+#include <chrono>
 
 #include "ui/qt/x11_selection.h"
 
@@ -114,11 +115,19 @@ void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>&
         } else if (x->ownsClipboard()) {
             next = x->offered();
         } else if (const auto names = x->targets()) {
+            // Within a budget of bytes and time: an owner may list many
+            // targets, large ones, or answer slowly.
+            const auto deadline = std::chrono::steady_clock::now() + kCarryTime;
+            std::size_t room = kCarryLimit;
             for (const std::string& name : *names) {
                 if (name == own || X11Selection::isProtocolTarget(name))
                     continue;
-                if (auto t = x->read(name, kCarryLimit); t && t->bytes.size() <= kCarryLimit)
+                if (std::chrono::steady_clock::now() > deadline)
+                    break;
+                if (auto t = x->read(name, room); t && t->bytes.size() <= room) {
+                    room -= t->bytes.size();
                     next.push_back(std::move(*t));
+                }
             }
         }
         std::erase_if(next, [&](const SelectionTarget& t) { return t.name == own; });

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -35,8 +36,10 @@ public:
     QString mimeType(std::uint32_t format) const;
 
     static constexpr std::size_t kReadLimit = 1 << 20;
-    // Targets of another program larger than this are not carried over by Copy.
+    // What Copy carries over of another program's targets at most: their
+    // bytes together, and the time taken to fetch them; the rest stays behind.
     static constexpr std::size_t kCarryLimit = 64u << 20;
+    static constexpr std::chrono::seconds kCarryTime{5};
 
 private:
     X11Selection* x11();  // null when not on X11
