@@ -82,7 +82,7 @@ struct X11Selection::State {
     // Owning: the serving thread's connection (xcb is safe across threads).
     xcb_connection_t* owner = nullptr;
     xcb_window_t ownerWindow = 0;
-    xcb_atom_t clipboard = 0, targetsAtom = 0, multiple = 0, timestamp = 0, incr = 0, atomPair = 0,
+    xcb_atom_t clipboard = 0, targetsAtom = 0, multiple = 0, timestamp = 0, incr = 0,
                transfer = 0, clock = 0, manager = 0, saveTargets = 0, saveProperty = 0;
     std::size_t chunk = 65536;  // largest property written at once
 
@@ -472,7 +472,6 @@ std::unique_ptr<X11Selection> X11Selection::connect()
     d->multiple = intern(c, "MULTIPLE");
     d->timestamp = intern(c, "TIMESTAMP");
     d->incr = intern(c, "INCR");
-    d->atomPair = intern(c, "ATOM_PAIR");
     d->transfer = intern(c, "TILVERO_SELECTION");
     d->clock = intern(c, "TILVERO_CLOCK");
     d->manager = intern(c, "CLIPBOARD_MANAGER");
