@@ -76,6 +76,7 @@ struct Fixture {
     explicit Fixture(Charset charset, int width = 80, int height = 50)
         : state(makeState(charset, width, height)), renderer(*state, platform)
     {
+        renderer.prepareMapCanvas();
     }
     std::unique_ptr<EditorState> state;
     NullPlatform platform;

@@ -281,6 +281,7 @@ void Editor::showMapSize()
     if (!state_.mapWindowAvailable)
         return;
     platform_.resizeMapCanvas(16 * state_.mapWidth, 16 * state_.mapHeight);
+    renderer_.prepareMapCanvas();
     renderer_.redrawMap();
     platform_.showMapWindow();
 }

@@ -175,6 +175,15 @@ std::string mapWindowTitle(const EditorState& state, int column, int row)
 
 Renderer::Renderer(EditorState& state, Platform& platform) : state_(state), platform_(platform) {}
 
+void Renderer::prepareMapCanvas()
+{
+    if (mapCanvas.width() > 0)
+        return;
+    // 4 MB that a map never shown does not need.
+    mapCanvas = RgbImage(kCellPixels * (kMapColumns - 1), kCellPixels * (kMapRows - 1));
+    mapKnown_ = false;
+}
+
 void Renderer::invalidate() { overviewImageKnown_ = overviewCanvasKnown_ = editorKnown_ = mapKnown_ = false; }
 
 Renderer::Colours Renderer::currentColours() const
@@ -503,6 +512,8 @@ void Renderer::redrawMapKeepingOutline(bool keepOutline)
         platform_.messageBox("tilvo", "draw char map error!");
         return;
     }
+    if (mapCanvas.width() == 0)  // never shown: nothing to draw on yet
+        return;
     renderMapCanvas(keepOutline);
 }
 

@@ -42,13 +42,18 @@ public:
     // renders it whole and reports the whole canvas.
     void invalidate();
 
+    // The map is about to be shown: its canvas image exists from now on, and
+    // the next map redraw draws it whole. Until the first call the image is
+    // empty and a map redraw has nothing to draw.
+    void prepareMapCanvas();
+
     // The retained picture of all 256 glyphs, and what each canvas shows.
-    // The map canvas image has the largest map's size; only its top-left
-    // 16*mapWidth x 16*mapHeight is drawn and shown.
+    // The map canvas image has the largest map's size once prepared; only its
+    // top-left 16*mapWidth x 16*mapHeight is drawn and shown.
     RgbImage overviewImage{256, 256};
     RgbImage overviewCanvas{256, 256};
     RgbImage editorCanvas{128, 128};
-    RgbImage mapCanvas{1280, 800};
+    RgbImage mapCanvas;
 
 private:
     // Eight pixels: one half of a glyph row byte (a nibble) drawn two pixels per bit.

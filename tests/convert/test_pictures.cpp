@@ -63,6 +63,7 @@ TEST(ConvertPictures, MapPictureIsTheMapWindowWithAndWithoutGrid)
                 }
             FakePlatform platform;
             Renderer renderer(state, platform);
+            renderer.prepareMapCanvas();  // as the map's first show does
             renderer.redrawMap();
             const RgbImage picture =
                 drawMapPicture(state.charset, codes, size.columns, size.rows, grid != 0, {state.colorBit0, state.colorBit1}, 2);

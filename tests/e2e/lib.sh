@@ -177,3 +177,14 @@ expect_pixel() {
     done
     fail "$4: pixel ($1,$2) is $got, not $3"
 }
+
+# escape_until_closed WIN TITLE-REGEX: a dialog may take the keyboard focus
+# late, so Escape is sent until no window of that title is visible.
+escape_until_closed() {
+    for _ in $(seq 20); do
+        xdotool windowfocus --sync "$1" key Escape 2>/dev/null || true
+        sleep 0.25
+        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name "$2" >/dev/null 2>&1 || return 0
+    done
+    fail "the window '$2' did not close on Escape"
+}

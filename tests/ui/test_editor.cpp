@@ -36,6 +36,36 @@ protected:
     Editor editor{platform};
 };
 
+// The map's picture exists only once the map is shown: edits while it was
+// never shown draw nothing, and the first show draws the whole current map,
+// as a renderer drawing the same state from scratch does.
+TEST_F(EditorTest, MapPictureIsMadeWhenTheMapIsFirstShown)
+{
+    start();
+    const RgbImage& map = editor.renderer().mapCanvas;
+    EXPECT_EQ(map.width() * map.height(), 0);
+    control(EditorCanvasGadget, EvLeftDown, 3, 3);  // glyph 0 gets a pixel
+    state().currentChar = 0;
+    send(EditorEvent::menu(CmdFillMap));
+    send(EditorEvent::menu(CmdGridOnMap));
+    EXPECT_EQ(map.width() * map.height(), 0);
+    EXPECT_FALSE(platform.canvasUpdates.count(MapCanvasGadget)) << "a map update was reported while hidden";
+
+    send(EditorEvent::menu(CmdMapSize40x25));
+    ASSERT_EQ(map.width(), 1280);
+    ASSERT_EQ(map.height(), 800);
+    FakePlatform other;
+    Renderer reference(state(), other);
+    reference.prepareMapCanvas();
+    reference.redrawMap();
+    int differing = 0;
+    for (int y = 0; y < 16 * 25; ++y)
+        for (int x = 0; x < 16 * 40; ++x)
+            differing += map.pixel(x, y) != reference.mapCanvas.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(map.pixel(0, 0), state().colorBit1);  // the glyph's pixel, no grid
+}
+
 TEST_F(EditorTest, StartUpRunsItsStepsInOrder)
 {
     editor.startUp({}, "/work/dir");

@@ -40,6 +40,7 @@ protected:
         state.mapWindowAvailable = true;
         state.colorBit0 = kC0;
         state.colorBit1 = kC1;
+        renderer.prepareMapCanvas();
     }
     // Expected colour of a pixel inside a glyph cell drawn two pixels per bit.
     Rgb glyphPixel(int glyph, int x, int y) const { return glyphBit(state, glyph, x / 2, y / 2) ? kC1 : kC0; }
@@ -451,6 +452,7 @@ TEST_F(RenderingTest, EachRefusedSurfaceShowsItsBoxInOrder)
     for (const Case& c : cases) {
         FakePlatform p;
         Renderer r(state, p);
+        r.prepareMapCanvas();
         p.failingSurfaces = c.failing;
         r.refreshCharset();
         EXPECT_EQ(p.messages, c.boxes);

@@ -113,6 +113,7 @@ protected:
         state.colorBit1 = {200, 100, 50};
         fillCharacterMapInitial(state);
         platform.logCanvasUpdates = true;
+        renderer.prepareMapCanvas();
     }
 
     EditorState state;
@@ -135,6 +136,8 @@ void runRandomSequence(unsigned seed, int steps)
     FakePlatform platform, fullPlatform;
     platform.logCanvasUpdates = true;
     Renderer renderer(state, platform), full(state, fullPlatform);
+    renderer.prepareMapCanvas();
+    full.prepareMapCanvas();
 
     const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const auto coordinate = [&](int span) {
@@ -317,6 +320,7 @@ void runRandomSequence(unsigned seed, int steps)
         if (refused.empty() && kind != 8 && kind != 9 && kind != 10 && kind != 4 && kind != 5 && kind != 7) {
             FakePlatform freshPlatform;
             Renderer fresh(state, freshPlatform);
+            fresh.prepareMapCanvas();
             fresh.refreshCharset();
             const int w = std::clamp(state.mapWidth, 0, 80), h = std::clamp(state.mapHeight, 0, 50);
             EXPECT_TRUE(samePicture(renderer.overviewImage, fresh.overviewImage, 0, 0, 256, 256)) << "fresh image";

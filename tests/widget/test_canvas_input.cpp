@@ -200,6 +200,37 @@ TEST_F(WidgetTest, KeysGoDownOnEveryPressAndUpOnlyOnTheRealRelease)
     EXPECT_EQ(QApplication::focusWidget(), overview);
 }
 
+// Tab has no meaning for the editor: it never moves the keyboard away from
+// the overview, whose arrow, Insert and Delete keys keep acting.
+TEST_F(WidgetTest, TabAndShiftTabLeaveTheKeyboardWithTheOverview)
+{
+    start();
+    QWidget* overview = widget("OverviewCanvas");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(platform->mainWindow()));
+    ASSERT_EQ(QApplication::focusWidget(), overview);
+    EditorState& state = editor->state();
+    state.cursorColumn = 1;
+    state.cursorRow = 1;
+    state.currentChar = 17;
+    glyphRow(state, 17, 0) = 0x81;
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> tabs[] = {
+        {Qt::Key_Tab, Qt::NoModifier}, {Qt::Key_Tab, Qt::ShiftModifier}, {Qt::Key_Backtab, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : tabs) {
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), overview) << key << " " << modifiers;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(state.currentChar, 18);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+    EXPECT_EQ(state.currentChar, 17);
+    EXPECT_EQ(glyphRow(state, 17, 0), 0);     // the inserted empty glyph
+    EXPECT_EQ(glyphRow(state, 18, 0), 0x81);  // moved up by one
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_EQ(glyphRow(state, 17, 0), 0x81);
+}
+
 TEST(VirtualKeys, QtKeysMapToTheirVirtualKeyCodes)
 {
     const std::pair<int, int> cases[] = {

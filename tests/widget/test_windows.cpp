@@ -7,7 +7,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include "tests/widget/widget_fixture.h"
 #include "ui/qt/canvas_widget.h"
@@ -54,6 +58,25 @@ TEST_F(WidgetTest, WindowsHaveTheirClientSizesTitlesAndFrames)
     EXPECT_EQ(map->frameGeometry().topLeft(), main->frameGeometry().topLeft() + QPoint(40, 40));
 }
 
+// The map window's place is fixed at start-up: moving the main window before
+// the map is first shown does not carry the map along.
+TEST_F(WidgetTest, MapWindowKeepsTheFirstPlaceStartUpGaveIt)
+{
+    start();
+    MainWindow* main = platform->mainWindow();
+    MapWindow* map = platform->mapWindow();
+    const QPoint placed = main->frameGeometry().topLeft() + QPoint(40, 40);
+    main->move(main->pos() + QPoint(120, 70));
+    QApplication::processEvents();
+    editor->handleEvent(EditorEvent::menu(CmdMapSize32x24));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(map));
+    EXPECT_EQ(map->frameGeometry().topLeft(), placed);
+    // Hidden and shown again, it stays where it was.
+    editor->handleEvent(EditorEvent::close(MapWindowNumber));
+    editor->handleEvent(EditorEvent::menu(CmdMapSize40x25));
+    EXPECT_EQ(map->frameGeometry().topLeft(), placed);
+}
+
 TEST_F(WidgetTest, ControlsHaveTheirNumbersKindsGeometryTextsAndTooltips)
 {
     start();
@@ -76,7 +99,7 @@ TEST_F(WidgetTest, ControlsHaveTheirNumbersKindsGeometryTextsAndTooltips)
         {"ShiftUpButton", 11, "QPushButton", {294, 128, 32, 20}, "^", "shift up"},
         {"ShiftDownButton", 12, "QPushButton", {326, 128, 32, 20}, "v", "shift down"},
         {"ShiftRightButton", 10, "QPushButton", {358, 128, 32, 20}, ">", "shift right"},
-        {"DataField", 3, "QTextEdit", {262, 148, 128, 40}, nullptr, "Data for char"},
+        {"DataField", 3, "tilvero::DataField", {262, 148, 128, 40}, nullptr, "Data for char"},
         {"EditorCanvas", 1, "tilvero::CanvasWidget", {262, 0, 128, 128}, nullptr, ""},
         {"MapCanvas", 2, "tilvero::CanvasWidget", {0, 0, 1280, 800}, nullptr, ""},
     };
@@ -168,6 +191,45 @@ TEST_F(WidgetTest, DataFieldShowsTheTextRightAlignedAndWrappedAndTakesNoDrops)
     // The labels take the 8-bit texts too.
     platform->setControlText(RangeBeginLabelGadget, "BeginRange:128:\x80");
     EXPECT_EQ(widget<QLabel>("RangeBeginLabel")->text(), QString("BeginRange:128:") + QChar(0x20AC));
+}
+
+// Any eight row bytes fit the field's two visible lines: the widest text,
+// and one that the toolkit's default font wrapped onto a third line.
+TEST_F(WidgetTest, DataFieldShowsAnyEightValuesInsideItsTwoLines)
+{
+    start();
+    auto* field = widget<QTextEdit>("DataField");
+    ASSERT_TRUE(field);
+    ASSERT_EQ(field->size(), QSize(128, 40));
+    // Digits share one width, so the digit counts of the eight values decide
+    // the layout: every one of the 3^8 patterns, and the two texts above.
+    std::vector<std::string> texts = {"255,255,255,255,255,255,255,255", "0,118,73,73,73,73,73,0"};
+    for (int pattern = 0; pattern < 6561; ++pattern) {
+        std::string text;
+        for (int v = 0, rest = pattern; v < 8; ++v, rest /= 3)
+            text += (v ? "," : "") + std::string("255").substr(0, 1 + rest % 3);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        platform->setControlText(DataFieldGadget, text);
+        QTextDocument* document = field->document();
+        const QRectF visible(QPointF(0, 0), QSizeF(field->viewport()->size()));
+        int lines = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            QTextLayout* layout = block.layout();
+            ASSERT_TRUE(layout);
+            for (int i = 0; i < layout->lineCount(); ++i, ++lines) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF box(layout->position() + QPointF(line.x() + line.width() - line.naturalTextWidth(), line.y()),
+                                 QSizeF(line.naturalTextWidth(), line.height()));
+                EXPECT_TRUE(visible.contains(box)) << text << ": line '" << block.text().mid(line.textStart(), line.textLength()).toStdString() << "' " << i << " at " << box.x() << "," << box.y() << " "
+                                                   << box.width() << "x" << box.height() << " outside "
+                                                   << visible.width() << "x" << visible.height();
+            }
+        }
+        EXPECT_LE(lines, 2) << text;
+        EXPECT_EQ(field->verticalScrollBar()->value(), 0) << text;
+    }
 }
 
 TEST_F(WidgetTest, TrackBarsMirrorEveryValueButReportOnlyUserMoves)

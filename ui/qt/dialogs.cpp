@@ -22,35 +22,6 @@
 
 namespace tilvero {
 
-namespace {
-
-QTemporaryDir* privateSettingsDir = nullptr;
-
-void removePrivateSettingsDir()
-{
-    delete privateSettingsDir;
-    privateSettingsDir = nullptr;
-}
-
-}  // namespace
-
-QString usePrivateDialogSettings()
-{
-    static bool redirected = false;
-    if (!redirected) {
-        redirected = true;
-        privateSettingsDir = new QTemporaryDir(QDir::tempPath() + "/tilvero-dialogs-XXXXXX");
-        qAddPostRoutine(removePrivateSettingsDir);
-        // A path that can never be created keeps the config directory
-        // untouched all the same.
-        const QString where =
-            privateSettingsDir->isValid() ? privateSettingsDir->path() : QStringLiteral("/dev/null/tilvero");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, where);
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, where);
-    }
-    return privateSettingsDir && privateSettingsDir->isValid() ? privateSettingsDir->path() : QString();
-}
-
 QStringList nameFiltersFor(std::string_view patterns)
 {
     const QStringList parts = eightBitToQString(patterns).split('|');

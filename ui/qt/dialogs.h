@@ -18,9 +18,13 @@ namespace tilvero {
 // Qt's widget dialogs keep a history in a QtProject settings file of the
 // user's config directory. Nothing may outlive a run, so before the first
 // dialog the user-scope settings path is pointed at a private temporary
-// directory, removed when the application object goes. Returns that
+// directory, removed when the process ends. Returns that
 // directory (empty when none could be made; the settings then go nowhere).
+// The directory lies in TMPDIR when that is an absolute, writable
+// directory, else in /tmp, and nowhere else.
 QString usePrivateDialogSettings();
+// Removes this user's dialog directories whose process has ended.
+void removeStaleDialogFolders();
 
 // Qt name filters from a pattern list "label|pattern|label|pattern...". Each
 // filter is "label (patterns)" and the dialog shows the label alone; a

@@ -1,21 +1,50 @@
 // The tilvero editor: a Qt application around the Editor.
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "ui/commands.h"
 #include "ui/editor.h"
+#include "ui/qt/dialogs.h"
 #include "ui/qt/qt_platform.h"
+#include "ui/qt/termination.h"
+
+namespace {
+
+bool mainReturned = false;
+
+// Qt's X11 plugin ends the process with exit(1) when the connection to the
+// X server breaks. The editor's exit code is always 0: registered first, this
+// runs after every other exit handler (the dialog folder's removal among them).
+void exitWithZero()
+{
+    if (!mainReturned) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    // The raw arguments, before QApplication takes out the ones it knows.
+    std::atexit(exitWithZero);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
-    QApplication app(argc, argv);
+    // The toolkit gets the program name alone: the one argument is the
+    // editor's, even when it reads like one of Qt's options ("-reverse").
+    // Qt's environment variables still apply.
+    char programName[] = "tilvero";
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, toolkitArgv);
     QApplication::setQuitOnLastWindowClosed(false);  // only the editor ends the run
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVERO_APP_ID));  // Wayland's app id
+    tilvero::removeStaleDialogFolders();
 
     std::error_code error;
     const std::string currentDirectory = std::filesystem::current_path(error).string();
@@ -23,8 +52,13 @@ int main(int argc, char** argv)
     tilvero::QtPlatform platform;
     tilvero::Editor editor(platform);
     tilvero::connectPlatformToEditor(platform, editor);
+    const tilvero::TerminationSignals termination([&platform] {
+        if (platform.eventSink)
+            platform.eventSink(tilvero::EditorEvent::menu(tilvero::CmdQuit));
+    });
     editor.startUp(arguments, currentDirectory);
     if (editor.running())
         QApplication::exec();
+    mainReturned = true;
     return 0;
 }

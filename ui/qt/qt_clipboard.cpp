@@ -4,19 +4,49 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <algorithm>
-#include <memory>
+#include <chrono>
+
+#include "ui/qt/x11_selection.h"
 
 namespace tilvero {
 namespace {
 
-// Targets the X11 clipboard protocol lists itself; copying them as data
-// would confuse the next owner.
-bool isProtocolTarget(const QString& format)
+std::vector<std::uint8_t> bytesOf(const QByteArray& a) { return std::vector<std::uint8_t>(a.begin(), a.end()); }
+
+// What the editor's own process offers through Qt (text copied from the
+// data field), as the targets Qt lists for it.
+std::vector<SelectionTarget> qtOwnedTargets(const QMimeData* current)
 {
-    return format == u"TARGETS" || format == u"MULTIPLE" || format == u"TIMESTAMP" || format == u"SAVE_TARGETS";
+    std::vector<SelectionTarget> out;
+    if (!current)
+        return out;
+    for (const QString& f : current->formats()) {
+        const std::string name = f.toStdString();
+        if (X11Selection::isProtocolTarget(name) || f.startsWith(u"application/x-qt"))
+            continue;
+        out.push_back({name, name, 8, bytesOf(current->data(f))});
+        if (f == u"text/plain") {
+            out.push_back({"UTF8_STRING", "UTF8_STRING", 8, bytesOf(current->text().toUtf8())});
+            out.push_back({"STRING", "STRING", 8, bytesOf(current->text().toLatin1())});
+        }
+    }
+    return out;
 }
 
 }  // namespace
+
+QtClipboard::QtClipboard() = default;
+QtClipboard::~QtClipboard() = default;
+
+X11Selection* QtClipboard::x11()
+{
+    if (!x11Tried_) {
+        x11Tried_ = true;
+        if (QGuiApplication::platformName() == u"xcb")
+            x11_ = X11Selection::connect();
+    }
+    return x11_.get();
+}
 
 std::uint32_t QtClipboard::registerFormat(std::string_view name)
 {
@@ -38,18 +68,36 @@ QString QtClipboard::mimeType(std::uint32_t format) const
 bool QtClipboard::hasData(std::uint32_t format)
 {
     const QString mime = mimeType(format);
-    const QMimeData* current = QGuiApplication::clipboard()->mimeData();
-    return !mime.isEmpty() && current && current->hasFormat(mime);
+    if (mime.isEmpty())
+        return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (X11Selection* x = x11(); x && !clipboard->ownsClipboard()) {
+        // The list of targets only: the data may be large.
+        const auto names = x->targets();
+        return names && std::find(names->begin(), names->end(), mime.toStdString()) != names->end();
+    }
+    const QMimeData* current = clipboard->mimeData();
+    return current && current->hasFormat(mime);
 }
 
 std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
 {
     const QString mime = mimeType(format);
-    const QMimeData* current = QGuiApplication::clipboard()->mimeData();
-    if (mime.isEmpty() || !current || !current->hasFormat(mime))
+    if (mime.isEmpty())
         return std::nullopt;
-    const QByteArray bytes = current->data(mime);
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (X11Selection* x = x11(); x && !clipboard->ownsClipboard()) {
+        const auto names = x->targets();
+        if (!names || std::find(names->begin(), names->end(), mime.toStdString()) == names->end())
+            return std::nullopt;
+        auto target = x->read(mime.toStdString(), kReadLimit);
+        // Listed but not delivered: a block that cannot be accessed.
+        return target ? std::move(target->bytes) : std::vector<std::uint8_t>();
+    }
+    const QMimeData* current = clipboard->mimeData();
+    if (!current || !current->hasFormat(mime))
+        return std::nullopt;
+    return bytesOf(current->data(mime));
 }
 
 void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes)
@@ -58,12 +106,41 @@ void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>&
     if (mime.isEmpty())
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();
+    if (X11Selection* x = x11()) {
+        // Every other target exactly as its owner gives it, then the glyph.
+        const std::string own = mime.toStdString();
+        std::vector<SelectionTarget> next;
+        if (clipboard->ownsClipboard()) {
+            next = qtOwnedTargets(clipboard->mimeData());
+        } else if (x->ownsClipboard()) {
+            next = x->offered();
+        } else if (const auto names = x->targets()) {
+            // Within a budget of bytes and time: an owner may list many
+            // targets, large ones, or answer slowly.
+            const auto deadline = std::chrono::steady_clock::now() + kCarryTime;
+            std::size_t room = kCarryLimit;
+            for (const std::string& name : *names) {
+                if (name == own || X11Selection::isProtocolTarget(name))
+                    continue;
+                if (std::chrono::steady_clock::now() > deadline)
+                    break;
+                if (auto t = x->read(name, room); t && t->bytes.size() <= room) {
+                    room -= t->bytes.size();
+                    next.push_back(std::move(*t));
+                }
+            }
+        }
+        std::erase_if(next, [&](const SelectionTarget& t) { return t.name == own; });
+        next.push_back({own, own, 8, bytes});
+        x->offer(std::move(next));
+        return;
+    }
     // setMimeData replaces everything: carry the other formats over first.
     auto next = std::make_unique<QMimeData>();
     if (const QMimeData* current = clipboard->mimeData()) {
         const QStringList formats = current->formats();
         for (const QString& f : formats)
-            if (f != mime && !isProtocolTarget(f))
+            if (f != mime && !X11Selection::isProtocolTarget(f.toStdString()))
                 next->setData(f, current->data(f));
     }
     next->setData(mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));

@@ -1,29 +1,52 @@
-// The clipboard port over QClipboard. A registered format is a MIME type of
-// the same name, so every instance of the editor finds the others' glyphs.
+// The clipboard port. A registered format is a target (MIME type) of the
+// same name, so every instance of the editor finds the others' glyphs. On
+// X11 the CLIPBOARD selection is spoken directly (x11_selection.h), so that
+// Copy carries over exactly the targets another program offered; elsewhere
+// it goes through QClipboard.
 #pragma once
 
 #include <QString>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 #include "core/host.h"
 
 namespace tilvero {
 
+class X11Selection;
+
 class QtClipboard final : public ClipboardPort {
 public:
+    QtClipboard();
+    // While it owns the clipboard, its content goes to a clipboard manager
+    // if one runs; without one it ends with the editor.
+    ~QtClipboard() override;
+
     std::uint32_t registerFormat(std::string_view name) override;
     // Qt has no failing open: the clipboard is always there.
     bool open() override { return true; }
     void close() override {}
     bool hasData(std::uint32_t format) override;
+    // A block larger than kReadLimit comes back as kReadLimit + 1 bytes.
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) override;
     void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) override;
 
     // The MIME type of a registered format, empty for an unknown id.
     QString mimeType(std::uint32_t format) const;
 
+    static constexpr std::size_t kReadLimit = 1 << 20;
+    // What Copy carries over of another program's targets at most: their
+    // bytes together, and the time taken to fetch them; the rest stays behind.
+    static constexpr std::size_t kCarryLimit = 64u << 20;
+    static constexpr std::chrono::seconds kCarryTime{5};
+
 private:
+    X11Selection* x11();  // null when not on X11
+
     std::vector<QString> names_;  // id = index + 1
+    std::unique_ptr<X11Selection> x11_;
+    bool x11Tried_ = false;
 };
 
 }  // namespace tilvero

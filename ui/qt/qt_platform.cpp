@@ -11,12 +11,12 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTextEdit>
-#include <QTextOption>
 #include <QThread>
 #include <QWindow>
 
 #include "ui/commands.h"
 #include "ui/qt/canvas_widget.h"
+#include "ui/qt/data_field.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
 #include "ui/qt/menus.h"
@@ -135,7 +135,10 @@ bool QtPlatform::openMapWindow()
     mapWindow_->setWindowTitle(QStringLiteral("Character map"));
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
     addKeyCommands(mapWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
-    mapWindow_->move(mainWindow_->frameGeometry().topLeft() + QPoint(40, 40));
+    // Placed once, here: 40 pixels right of and below the main window's frame
+    // as start-up placed it. pos() is that frame's corner even before the
+    // window manager has reported the frame, and move() places the map's frame.
+    mapWindow_->move(mainWindow_->pos() + QPoint(40, 40));
     CanvasWidget* canvas = addCanvas(MapCanvasGadget, "MapCanvas", mapWindow_.get(), {0, 0, 1280, 800}, false);
     canvas->acceptFileDrops(true);
     if (mapEditPopup_)
@@ -166,11 +169,6 @@ void QtPlatform::showMapWindow()
 {
     if (!mapWindow_)
         return;
-    if (!mapWindowPlaced_) {
-        // The main window's frame is known by now; it may not have been at start-up.
-        mapWindowPlaced_ = true;
-        mapWindow_->move(mainWindow_->frameGeometry().topLeft() + QPoint(40, 40));
-    }
     mapWindow_->show();
     mapWindow_->raise();
     mapWindow_->activateWindow();
@@ -268,21 +266,10 @@ void QtPlatform::createControls(ControlGroup group)
     addButton(ShiftUpButtonGadget, "ShiftUpButton", {294, 128, 32, 20}, "^", "shift up");
     addButton(ShiftDownButtonGadget, "ShiftDownButton", {326, 128, 32, 20}, "v", "shift down");
     addButton(ShiftRightButtonGadget, "ShiftRightButton", {358, 128, 32, 20}, ">", "shift right");
-    auto* field = new QTextEdit(client);
+    auto* field = new DataField(client);
     tagControl(field, DataFieldGadget, "DataField");
     field->setGeometry(262, 148, 128, 40);
     field->setToolTip(QStringLiteral("Data for char"));
-    field->setAcceptRichText(false);
-    field->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    field->setLineWrapMode(QTextEdit::WidgetWidth);
-    field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QTextOption option = field->document()->defaultTextOption();
-    option.setAlignment(Qt::AlignRight);
-    field->document()->setDefaultTextOption(option);
-    field->setAcceptDrops(false);
-    field->viewport()->setAcceptDrops(false);
     field->show();
     controls_[DataFieldGadget] = field;
     addCanvas(EditorCanvasGadget, "EditorCanvas", client, {262, 0, 128, 128}, false);
@@ -436,6 +423,8 @@ void QtPlatform::messageBox(std::string_view title, std::string_view text, std::
 {
     // The fixed part is the editor's 8-bit text, the path the system's file-name bytes.
     const QString shown = eightBitToQString(text) + fileNameToQString(path);
+    if (quitRequested_)  // ending: an operation still under way asks nothing more
+        return;
     if (options_.messageBox)
         options_.messageBox(eightBitToQString(title), shown);
     else
@@ -444,6 +433,8 @@ void QtPlatform::messageBox(std::string_view title, std::string_view text, std::
 
 bool QtPlatform::askYesNo(std::string_view title, std::string_view text)
 {
+    if (quitRequested_)
+        return false;
     if (options_.askYesNo)
         return options_.askYesNo(eightBitToQString(title), eightBitToQString(text));
     return askYesNoBox(dialogParent(), eightBitToQString(title), eightBitToQString(text));
@@ -451,15 +442,24 @@ bool QtPlatform::askYesNo(std::string_view title, std::string_view text)
 
 FileChoice QtPlatform::openRequester(const FileRequest& request)
 {
+    if (quitRequested_)
+        return {};
     return runFileRequester(dialogParent(), request, false);
 }
 
 FileChoice QtPlatform::saveRequester(const FileRequest& request)
 {
+    if (quitRequested_)
+        return {};
     return runFileRequester(dialogParent(), request, true);
 }
 
-std::optional<Rgb> QtPlatform::chooseColour() { return runColourChooser(dialogParent()); }
+std::optional<Rgb> QtPlatform::chooseColour()
+{
+    if (quitRequested_)
+        return std::nullopt;
+    return runColourChooser(dialogParent());
+}
 
 // Loop
 

@@ -107,7 +107,6 @@ private:
     QtClipboard clipboard_;
     bool settingTrackBar_ = false;  // a position set by the program reports no event
     bool quitRequested_ = false;
-    bool mapWindowPlaced_ = false;  // placed again at the first show, when the main frame is known
 };
 
 // Connects the platform's sinks and canvases to the editor.

@@ -46,6 +46,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         closeRequested_();
 }
 
+bool MainWindow::focusNextPrevChild(bool) { return true; }
+
 MapWindow::MapWindow() : QWidget(nullptr, editorWindowFlags())
 {
     setObjectName("MapWindow");

@@ -23,6 +23,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Tab and Shift+Tab mean nothing to the editor: the keyboard stays with
+    // the overview (the other controls still take the mouse).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* client_;
