@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -272,6 +273,15 @@ TEST(FileRequesterFilters, PatternListsBecomeLabelledFilters)
     EXPECT_EQ(splitDefaultPath("name"), std::pair(QString(), QString("name")));
 }
 
+// The filter as the requester's list shows it to the user. (What
+// selectedNameFilter() answers with the details hidden differs between Qt
+// releases: the label alone in 6.4, the whole filter in 6.8.)
+QString shownFilter(QFileDialog* dialog)
+{
+    const auto* list = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    return list ? list->currentText() : QStringLiteral("<no filter list>");
+}
+
 TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
 {
     start();
@@ -288,7 +298,7 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
         proposed = d->selectedFiles().value(0);
         EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
-        EXPECT_EQ(d->selectedNameFilter(), "Font (*.fnt)");  // shown as its label
+        EXPECT_EQ(shownFilter(d), "Font (*.fnt)");  // shown as its label
         d->selectNameFilter(filters.value(1));
         d->selectFile(dir.filePath("new.map"));
         static_cast<QDialog*>(d)->accept();
@@ -308,7 +318,7 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
         EXPECT_TRUE(d->testOption(QFileDialog::DontConfirmOverwrite));
         EXPECT_TRUE(d->testOption(QFileDialog::HideNameFilterDetails));
         EXPECT_EQ(d->nameFilters(), QStringList{".bmp (*.bmp)"});
-        EXPECT_EQ(d->selectedNameFilter(), ".bmp");
+        EXPECT_EQ(shownFilter(d), ".bmp");
         EXPECT_EQ(QDir(d->directory()).absolutePath(), QDir(dir.path()).absolutePath());
         d->selectFile(existing);
         static_cast<QDialog*>(d)->accept();
