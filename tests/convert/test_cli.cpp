@@ -7,6 +7,7 @@
 #include "files/charset_bmp.h"
 #include "files/presets.h"
 #include "tests/convert/convert_support.h"
+#include <algorithm>
 
 namespace tilvero::testing {
 namespace {

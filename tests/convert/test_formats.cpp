@@ -1,6 +1,7 @@
 // The converter's readers and writers in process: round trips through every
 // readable format, the picture sheet's colour rules, and hostile input to
 // every reader, each refused with its message.
+#include <algorithm>
 #include <cstring>
 
 #include "convert/conversion.h"

@@ -1,6 +1,7 @@
 // The converter's pictures against the editor's own: the sheet is the
 // overview picture, the map picture is the map window's canvas (with and
 // without grid), and the BMP is the bytes of the editor's image export.
+#include <algorithm>
 #include <random>
 
 #include "convert/conversion.h"

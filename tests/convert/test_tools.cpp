@@ -2,6 +2,7 @@
 // compiler, ca65/ld65, ACME, pasmo, z80asm, bdftopcf, FontForge, kbd's
 // psfxtable, ImageMagick; and the console fonts Debian ships, read against a
 // reading of their own. A missing tool fails its test.
+#include <algorithm>
 #include <sstream>
 
 #include "convert/conversion.h"

@@ -4,6 +4,7 @@
 // and none blocks: an alarm ends the run, naming the case, should one hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <cstdio>

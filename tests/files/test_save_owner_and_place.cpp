@@ -7,6 +7,7 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <algorithm>
 
 namespace tilvero::testing {
 namespace {

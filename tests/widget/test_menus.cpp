@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
+#include <algorithm>
 #include <cstring>
 
 #include "tests/widget/widget_fixture.h"

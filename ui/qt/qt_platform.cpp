@@ -23,6 +23,7 @@
 #include "ui/qt/rotation_icons.h"
 #include "ui/qt/text.h"
 #include "ui/qt/windows.h"
+#include <algorithm>
 
 namespace tilvero {
 namespace {
