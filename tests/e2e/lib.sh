@@ -135,9 +135,14 @@ menu() {
     local x=$1 base n
     shift
     base=$(visible_count)
-    window_geometry "$MAIN_WIN"
-    xdotool mousemove $((WX + x)) $((WY + 10)) click 1
-    for _ in $(seq 200); do n=$(visible_count); [ "$n" -gt "$base" ] && break; sleep 0.02; done
+    # A click that reaches a busy editor (a first start building its font
+    # cache, a sanitizer build) can be lost: click again while nothing opened.
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        window_geometry "$MAIN_WIN"
+        xdotool mousemove $((WX + x)) $((WY + 10)) click 1
+        for _ in $(seq 150); do n=$(visible_count); [ "$n" -gt "$base" ] && break 2; sleep 0.02; done
+    done
     [ "$n" -gt "$base" ] || fail "menu did not open"
     sleep 0.1
     xdotool key --delay 60 "$@"
