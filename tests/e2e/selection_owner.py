@@ -18,8 +18,8 @@ w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly, 
 atom = d.intern_atom
 clipboard, targets_atom = atom("CLIPBOARD"), atom("TARGETS")
 offers = {}
-for spec in sys.argv[2:]:
-    name, source = spec.split("=", 1)
+for offer in sys.argv[2:]:
+    name, source = offer.split("=", 1)
     if source.startswith("@"):
         offers[atom(name)] = (None, None)
         continue
