@@ -13,6 +13,8 @@ enum class Role {
     StrokeEnd,    // the release of its last button
     StrokeAside,  // any other event of that canvas: a stroke stays open over it
     History,      // undo or redo: ends a stroke, records nothing itself
+    Passive,      // changes no data (a hover, a close, a key that only moves
+                  // the cursor): ends a stroke, takes no snapshot
 };
 
 bool paintingCanvas(int gadget) { return gadget == EditorCanvasGadget || gadget == MapCanvasGadget; }
@@ -21,8 +23,14 @@ Role roleOf(const EditorEvent& e)
 {
     if (e.kind == EditorEvent::Kind::Menu && (e.target == CmdUndo || e.target == CmdRedo))
         return Role::History;
-    if (e.kind != EditorEvent::Kind::Control || !paintingCanvas(e.target))
+    if (e.kind == EditorEvent::Kind::Close || e.kind == EditorEvent::Kind::Other)
+        return Role::Passive;
+    if (e.kind != EditorEvent::Kind::Control)
         return Role::Step;
+    if (e.target == OverviewCanvasGadget)  // only a released key (Insert, Delete) or a drop edits glyphs
+        return e.type == EvKeyUp || e.type == EvLeftUp ? Role::Step : Role::Passive;
+    if (!paintingCanvas(e.target))
+        return e.target >= ShiftLeftButtonGadget && e.target <= ShiftDownButtonGadget ? Role::Step : Role::Passive;
     switch (e.type) {
     case EvLeftDown:
     case EvRightDown:
@@ -30,7 +38,7 @@ Role roleOf(const EditorEvent& e)
     case EvLeftDoubleClick:
     case EvRightDoubleClick: return Role::Stroke;
     // A movement without a button also ends a stroke whose release was lost.
-    case EvPointerMove: return e.buttons & (LeftButtonBit | RightButtonBit | MiddleButtonBit) ? Role::Stroke : Role::Step;
+    case EvPointerMove: return e.buttons & (LeftButtonBit | RightButtonBit | MiddleButtonBit) ? Role::Stroke : Role::Passive;
     case EvLeftUp:
     case EvRightUp:
     case EvMiddleUp:
@@ -50,7 +58,7 @@ void UndoRecorder::beforeEvent(const EditorEvent& event, const EditorState& stat
     const bool continues = sameCanvas && (role == Role::Stroke || role == Role::StrokeEnd || role == Role::StrokeAside);
     if (open_ && !continues)
         commit(state);
-    if (open_ || role == Role::History)
+    if (open_ || role == Role::History || role == Role::Passive)
         return;
     if (role == Role::StrokeEnd || role == Role::StrokeAside)
         return;  // no stroke to end, and nothing these events do changes data
