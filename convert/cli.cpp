@@ -450,6 +450,21 @@ int run(const CommandLine& cl)
                 throw UsageError{"'" + cl.output + "' is also an input file (--force replaces it)"};
     }
 
+    // Labels and array names for a source; a BDF family may be any word.
+    const bool source = to == Format::C || to == Format::Asm;
+    const std::optional<AsmDialect> dialect = to == Format::Asm ? cl.dialect : std::nullopt;
+    if (source && !cl.name.empty() && !isNameFor(cl.name, dialect))
+        throw UsageError{"--name '" + cl.name + "' is " +
+                         (dialect ? "a register, condition, mnemonic or directive of " +
+                                        std::string(*dialect == AsmDialect::Ca65   ? "ca65"
+                                                    : *dialect == AsmDialect::Acme ? "ACME"
+                                                                                   : "the Z80 assemblers")
+                                  : std::string("a keyword of C or C++ (or main)")) +
+                         ": choose another"};
+    const auto labelFromFileName = [&](const std::string& text) {
+        return source ? nameFor(text, dialect) : identifierFrom(text);
+    };
+
     OutputSettings settings;
     settings.range = {cl.first, count};
     settings.loadAddress = cl.loadAddress;
@@ -461,7 +476,7 @@ int run(const CommandLine& cl)
     settings.dialect = cl.dialect;
     // A stream's name ("/dev/stdout") says nothing of what it holds.
     settings.name = !cl.name.empty()                           ? cl.name
-                    : cl.output != "-" && !namesStream(cl.output) ? identifierFrom(stem(cl.output))
+                    : cl.output != "-" && !namesStream(cl.output) ? labelFromFileName(stem(cl.output))
                     : !cl.preset.empty()                        ? cl.preset
                     : mapInput                                  ? std::string("map")
                                                                 : std::string("charset");

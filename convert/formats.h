@@ -69,6 +69,12 @@ std::string writeAsmSource(ByteSpan bytes, const SourceLayout& layout, AsmDialec
 bool isCIdentifier(std::string_view name);
 // A C identifier made from any text: other characters become '_'.
 std::string identifierFrom(std::string_view text);
+// Whether name is an array name in C (no C or C++ keyword) or, with a
+// dialect, a label its assemblers take (no register, condition, mnemonic or
+// directive, in any case).
+bool isNameFor(std::string_view name, std::optional<AsmDialect> dialect);
+// identifierFrom(text), with '_' appended while the target would refuse it.
+std::string nameFor(std::string_view text, std::optional<AsmDialect> dialect);
 
 // ---- PSF ----------------------------------------------------------------------
 
