@@ -274,6 +274,8 @@ TEST(ConvertHostile, BdfFontsThatCannotBeConvertedSayWhy)
         {"STARTFONT 2.1\nSTARTCHAR a\n", "line 2: glyph before FONTBOUNDINGBOX"},
         {head + "STARTCHAR a\nENCODING 65\nBBX 8 8 1 -1\nBITMAP\n", "line 7: glyph 65 lies outside the 8x8 cell"},
         {head + glyph + "00\nzz\n", "line 9: 'zz' is not a bitmap row"},
+        {head + glyph + "00\n00\nF\n", "line 10: bitmap row 'F' has an odd number of digits"},
+        {head + glyph + "FFF\n", "line 8: bitmap row 'FFF' has an odd number of digits"},
         {head + glyph + "00\nENDCHAR\n", "line 9: glyph 65 has 1 bitmap rows, its BBX 8"},
         {head + "FONTBOUNDINGBOX 8 x 0 0\n", "line 4: 'x' is not a number"},
     };
@@ -287,11 +289,15 @@ TEST(ConvertBdf, SmallerGlyphBoxesArePlacedInTheCellAndOtherCodesPassedOver)
 {
     // As FontForge writes a font: each glyph cropped to its ink, at its offset.
     const std::string text =
-        "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 3\n"
+        "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 7\n"
         "STARTCHAR A\nENCODING 65\nBBX 3 2 2 3\nBITMAP\nE0\nA0\nENDCHAR\n"
         "STARTCHAR B\nENCODING 66\nBBX 8 1 0 -1\nBITMAP\nFF\nENDCHAR\n"
         "STARTCHAR euro\nENCODING 8364\nBBX 8 8 0 -1\nBITMAP\nFF\nFF\nFF\nFF\nFF\nFF\nFF\nFF\nENDCHAR\n"
         "STARTCHAR unencoded\nENCODING -1\nBBX 8 1 0 -1\nBITMAP\nFF\nENDCHAR\n"
+        // Bits past a glyph's width are padding: a 4-wide FF is four pixels.
+        "STARTCHAR narrow\nENCODING 67\nBBX 4 2 2 0\nBITMAP\nFF\n9F\nENDCHAR\n"
+        "STARTCHAR empty\nENCODING 68\nBBX 0 1 0 0\nBITMAP\nFF\nENDCHAR\n"
+        "STARTCHAR wide\nENCODING 69\nBBX 1 1 7 0\nBITMAP\nFF00\nENDCHAR\n"
         "ENDFONT\n";
     const Font font = readBdf(textBytes(text));
     CharsetBuffer expected{};
@@ -299,6 +305,9 @@ TEST(ConvertBdf, SmallerGlyphBoxesArePlacedInTheCellAndOtherCodesPassedOver)
     expected[8 * 65 + 2] = 0xE0 >> 2;
     expected[8 * 65 + 3] = 0xA0 >> 2;
     expected[8 * 66 + 7] = 0xFF;
+    expected[8 * 67 + 5] = 0xF0 >> 2;
+    expected[8 * 67 + 6] = 0x90 >> 2;
+    expected[8 * 69 + 6] = 0x01;
     EXPECT_EQ(font.glyphs, expected);
 }
 
