@@ -86,7 +86,8 @@ void printHelp()
         "      --to FORMAT         write OUTPUT as FORMAT\n"
         "      --preset NAME       start from a built-in charset instead of INPUT\n"
         "      --at N              raw and PRG input: place the bytes from glyph N (0)\n"
-        "      --glyphs N          raw, PRG, C, assembler output: 96, 128 or 256 glyphs (256)\n"
+        "      --glyphs N          raw, PRG, C, assembler output: 96, 128 or 256 glyphs\n"
+        "                          (to the end of the charset)\n"
         "      --first N           ... starting at glyph N (0)\n"
         "      --load-address A    PRG output: load address, $hex, 0xhex or decimal ($3000)\n"
         "      --psf 1|2           PSF output: version (2)\n"
@@ -542,19 +543,27 @@ int run(const CommandLine& cl)
     return 0;
 }
 
+// As GNU tools do: text that never reached standard output (a full disk,
+// a closed pipe) is an error, not a success.
+int standardOutputWritten()
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = errno;
+    std::fprintf(stderr, "%s: write error%s%s\n", kProgram, error ? ": " : "", error ? std::strerror(error) : "");
+    return 1;
+}
+
 }  // namespace
 
 int runConverter(int argc, char** argv)
 {
     try {
         const CommandLine cl = parse(argc, argv);
-        if (cl.help) {
-            printHelp();
-            return 0;
-        }
-        if (cl.version) {
-            printVersion();
-            return 0;
+        if (cl.help || cl.version) {
+            cl.help ? printHelp() : printVersion();
+            return standardOutputWritten();
         }
         return run(cl);
     } catch (const UsageError& e) {
