@@ -255,6 +255,32 @@ TEST(ConvertHostile, PsfFontsThatCannotBeConvertedSayWhy)
         EXPECT_EQ(messageOf([&] { readPsf(c.first); }), c.second) << c.second;
 }
 
+TEST(ConvertPsf, GzipMembersAreReadAsGzipReadsThemWhateverFollows)
+{
+    Font font;
+    font.glyphs = randomCharset(21);
+    const Bytes psf = writePsf(font.glyphs, 2, nullptr);
+    const Bytes whole = gzipOf(psf);
+    const Bytes firstHalf = gzipOf(Bytes(psf.begin(), psf.begin() + 1000));
+    const Bytes secondHalf = gzipOf(Bytes(psf.begin() + 1000, psf.end()));
+    auto joined = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"trailing zeros", joined(whole, Bytes(512, 0))},
+        {"trailing junk", joined(whole, textBytes("junk after the member\n"))},
+        {"two members", joined(firstHalf, secondHalf)},
+        {"two members, then zeros", joined(joined(firstHalf, secondHalf), Bytes(3, 0))},
+    };
+    for (const auto& [what, bytes] : cases)
+        EXPECT_EQ(messageOf([&] { EXPECT_EQ(readPsf(bytes).glyphs, font.glyphs) << what; }), "(no error)") << what;
+    // A second member that is itself broken is still an error, as in gzip.
+    Bytes brokenSecond = joined(firstHalf, secondHalf);
+    brokenSecond[firstHalf.size() + 12] ^= 0xFF;
+    EXPECT_EQ(messageOf([&] { readPsf(brokenSecond); }), "corrupt gzip data");
+}
+
 TEST(ConvertHostile, BdfFontsThatCannotBeConvertedSayWhy)
 {
     const std::string head = "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 1\n";

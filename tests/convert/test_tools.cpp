@@ -216,6 +216,18 @@ TEST_F(ConvertTools, DebianConsoleFontsReadAsAnIndependentReadingGivesThem)
         ++converted;
     }
     EXPECT_GE(converted, 2);
+    // Padded with zeros or followed by junk, as gzip -d takes them (the junk with a warning).
+    const std::string lat15 = shellQuote("/usr/share/consolefonts/Lat15-VGA8.psf.gz");
+    convertOk(lat15 + " plain.fnt");
+    tool("gzip -dc " + lat15 + " > original.psf");
+    for (const char* tail : {"head -c 1024 /dev/zero", "echo junk"}) {
+        tool("(cat " + lat15 + "; " + tail + ") > padded.psf.gz");
+        const RunResult gunzip = sh("gzip -dc padded.psf.gz > unpacked.psf");
+        EXPECT_TRUE(gunzip.status == 0 || gunzip.status == 2) << tail << ": " << gunzip.err;  // 2: a warning
+        EXPECT_EQ(readFileBytes(file("unpacked.psf")), readFileBytes(file("original.psf"))) << tail;
+        convertOk("padded.psf.gz padded.fnt");
+        EXPECT_EQ(readFileBytes(file("padded.fnt")), readFileBytes(file("plain.fnt"))) << tail;
+    }
     // The two named in the README, by name.
     for (const char* name : {"Lat15-VGA8.psf.gz", "CyrSlav-VGA8.psf.gz"})
         convertOk(shellQuote(std::string("/usr/share/consolefonts/") + name) + " named.fnt");
