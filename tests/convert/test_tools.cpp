@@ -97,7 +97,9 @@ TEST_F(ConvertTools, LabelsFromFileNamesThatTheToolsReserveAreMadeValid)
     const std::string cc = "cc -std=c99 -Wall -Wextra -pedantic -Werror -o main main.c && ./main > out.bin";
     const std::string ca65 = "ca65 NAME -o out.o && ld65 -C none.cfg -o out.bin out.o";
     const std::string acme = "printf '*=$3000\\n!source \"NAME\"\\n' > top.a && acme -f plain -o out.bin top.a";
-    const std::string gnuAs = "z80-unknown-coff-as -o out.o NAME && z80-unknown-coff-objcopy -O binary out.o out.bin";
+    // binutils-z80 names its tools for its target (z80-unknown-coff- on Debian 12).
+    const std::string gnuAs = "as=$(ls /usr/bin/z80-*-as | head -n 1) && \"$as\" -o out.o NAME && "
+                              "\"${as%as}objcopy\" -O binary out.o out.bin";
     const Case cases[] = {
         {"char.h", "", "char_", cc},       {"int.h", "", "int_", cc},
         {"static.h", "", "static_", cc},   {"main.h", "", "main_", cc},
