@@ -273,8 +273,9 @@ TEST(ConvertPsf, GzipMembersAreReadAsGzipReadsThemWhateverFollows)
         {"two members", joined(firstHalf, secondHalf)},
         {"two members, then zeros", joined(joined(firstHalf, secondHalf), Bytes(3, 0))},
     };
-    for (const auto& [what, bytes] : cases)
-        EXPECT_EQ(messageOf([&] { EXPECT_EQ(readPsf(bytes).glyphs, font.glyphs) << what; }), "(no error)") << what;
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { EXPECT_EQ(readPsf(c.second).glyphs, font.glyphs) << c.first; }), "(no error)")
+            << c.first;
     // A second member that is itself broken is still an error, as in gzip.
     Bytes brokenSecond = joined(firstHalf, secondHalf);
     brokenSecond[firstHalf.size() + 12] ^= 0xFF;
