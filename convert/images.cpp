@@ -213,6 +213,37 @@ std::string colourList(const std::vector<std::uint32_t>& colours, std::size_t to
     return text;
 }
 
+// How often each colour occurs, in colour order. A sheet has two colours and
+// runs of each: a short list, searched from the last colour seen, counts
+// them without a tree lookup a pixel; pictures of many colours go to the tree.
+std::map<std::uint32_t, std::size_t> colourCounts(const std::uint32_t* pixels, std::size_t total)
+{
+    constexpr std::size_t kFewColours = 16;
+    std::pair<std::uint32_t, std::size_t> few[kFewColours];
+    std::size_t used = 0, last = 0, i = 0;
+    for (; i < total; ++i) {
+        const std::uint32_t p = pixels[i];
+        if (used && few[last].first == p) {
+            ++few[last].second;
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < used && few[at].first != p)
+            ++at;
+        if (at == used) {
+            if (used == kFewColours)
+                break;
+            few[used++] = {p, 0};
+        }
+        ++few[at].second;
+        last = at;
+    }
+    std::map<std::uint32_t, std::size_t> counts(few, few + used);
+    for (; i < total; ++i)
+        ++counts[pixels[i]];
+    return counts;
+}
+
 }  // namespace
 
 std::string colourText(Rgb c)
@@ -434,11 +465,9 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
     scale = side / 128;
 
     // Colours by frequency; the top-left pixel's colour wins a tie as background.
-    std::map<std::uint32_t, std::size_t> counts;
     const std::uint32_t* pixels = image.data();
     const std::size_t total = static_cast<std::size_t>(side) * side;
-    for (std::size_t i = 0; i < total; ++i)
-        ++counts[pixels[i]];
+    const std::map<std::uint32_t, std::size_t> counts = colourCounts(pixels, total);
     std::uint32_t background = 0, foreground = 0;
     if (colours) {
         background = packRgb(colours->bit0);
@@ -466,7 +495,7 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
             if (colour == background)
                 continue;
             foreground = colour;
-            if (n > counts[background])
+            if (n > counts.at(background))
                 std::swap(foreground, background);
         }
     }
