@@ -1,7 +1,8 @@
 // What the converter writes, read by the programs that use it: the C
-// compiler, ca65/ld65, ACME, pasmo, z80asm, GNU as for the Z80, bdftopcf, FontForge, kbd's
-// psfxtable, ImageMagick; and the console fonts Debian ships, read against a
-// reading of their own. A missing tool fails its test.
+// compiler, ca65/ld65, 64tass, xa65, dasm, ACME, pasmo, z80asm, GNU as for
+// the Z80, bdftopcf, FontForge, kbd's psfxtable, ImageMagick; and the
+// console fonts Debian ships, read against a reading of their own. A missing
+// tool fails its test.
 #include <algorithm>
 #include <sstream>
 
@@ -106,6 +107,12 @@ TEST_F(ConvertTools, LabelsFromFileNamesThatTheToolsReserveAreMadeValid)
         {"a.s", "--asm ca65", "a_", ca65}, {"x.s", "--asm ca65", "x_", ca65},
         {"y.s", "--asm ca65", "y_", ca65}, {"lda.s", "--asm ca65", "lda_", ca65},
         {"RTS.a", "--to asm --asm acme", "RTS_", acme},
+        // Other 6502 assemblers read the ca65 dialect as it is.
+        {"a.s", "--asm ca65", "a_", "64tass --quiet --nostart -o out.bin NAME"},
+        {"x.s", "--asm ca65", "x_", "xa -o out.bin NAME"},
+        {"y.s", "--asm ca65", "y_",
+         "printf '        processor 6502\\n        org $3000\\n        include \"NAME\"\\n' > top.s && "
+         "dasm top.s -f3 -oout.bin >/dev/null"},
         {"a.asm", "--asm z80", "a_", "pasmo NAME out.bin"},
         {"hl.asm", "--asm z80", "hl_", "pasmo NAME out.bin"},
         {"DE.asm", "--asm z80", "DE_", "pasmo NAME out.bin"},
