@@ -97,6 +97,7 @@ public:
     ~Reader() { xcb_disconnect(c_); }
 
     bool cancelled() const { return readable(cancelFd_); }
+    int cancelFd() const { return cancelFd_; }
 
     xcb_atom_t atom(const std::string& name)
     {
@@ -261,6 +262,8 @@ private:
             out.format = r->format;
             const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(r.get()));
             const std::size_t size = std::size_t(xcb_get_property_value_length(r.get()));  // in bytes
+            if (offset == 0)  // the server knows the whole size: no doubling on the way
+                out.bytes.reserve(std::min<std::size_t>(size + r->bytes_after, limit + 4 * units));
             out.bytes.insert(out.bytes.end(), data, data + size);
             offset += std::uint32_t(size / 4);
             if (r->bytes_after == 0 || out.bytes.size() > limit || size < 4)
@@ -367,8 +370,9 @@ public:
 
     // At the end, while we own the clipboard: a clipboard manager takes a
     // copy of every target, asking us for them, then answers. The thread
-    // has stopped; this runs on the caller's.
-    void handOver()
+    // has stopped; this runs on the caller's, and a termination signal
+    // arriving meanwhile cuts it short.
+    void handOver(int cancelFd)
     {
         if (!owning())
             return;
@@ -381,7 +385,7 @@ public:
         xcb_convert_selection(c_, window_, atoms_.manager, atoms_.saveTargets, atoms_.saveProperty, offer->since);
         xcb_flush(c_);
         const auto deadline = Clock::now() + kManagerTimeout;
-        while (xcb_generic_event_t* e = nextEvent(c_, deadline, -1)) {
+        while (xcb_generic_event_t* e = nextEvent(c_, deadline, cancelFd)) {
             const bool done = handle(e);
             std::free(e);
             if (done)
@@ -741,7 +745,7 @@ std::unique_ptr<X11Selection> X11Selection::connect(int cancelFd)
 X11Selection::~X11Selection()
 {
     server_->stop();
-    server_->handOver();
+    server_->handOver(reader_->cancelFd());
 }
 
 bool X11Selection::isProtocolTarget(const std::string& name)
