@@ -15,7 +15,7 @@ install(DIRECTORY data/icons/hicolor/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
         FILES_MATCHING PATTERN "${TILVERO_APP_ID}.png")
 
 install(FILES docs/tilvero.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(EXISTS ${PROJECT_SOURCE_DIR}/convert/tilvero-convert.1)
+if(TARGET tilvero-convert)
   install(FILES convert/tilvero-convert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 

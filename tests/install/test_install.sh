@@ -25,8 +25,8 @@ expected=(
 )
 sizes=(16 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x$s/apps/$APP_ID.png"); done
-if [ -e "$SOURCE/convert/tilvero-convert.1" ]; then expected+=(usr/share/man/man1/tilvero-convert.1); fi
 for p in "${PROGRAMS[@]}"; do expected+=("usr/bin/$p"); done
+case " ${PROGRAMS[*]} " in *" tilvero-convert "*) expected+=(usr/share/man/man1/tilvero-convert.1) ;; esac
 for f in "${expected[@]}"; do [ -f "$ROOT/$f" ] || problem "not installed: $f"; done
 for p in "${PROGRAMS[@]}"; do [ -x "$ROOT/usr/bin/$p" ] || problem "usr/bin/$p is not executable"; done
 # Nothing outside the prefix, nothing the list above does not know of.
