@@ -338,3 +338,104 @@ TEST(TextCodes, Utf8DecodingRefusesMalformedSequences)
 
 }  // namespace
 }  // namespace tilvero::testing
+
+namespace tilvero::testing {
+namespace {
+
+// Text to map and back gives the text again for every character each table
+// maps; the map holds the codes the table gives, padded with the space code.
+TEST_F(TextCodesTest, EveryMappedCharacterSurvivesTextToMapAndBack)
+{
+    for (const TextCodes& t : textCodeTables()) {
+        std::u32string chars;
+        for (int code = 0; code < 256; ++code)
+            if (const char32_t c = characterForCode(t, code); c && codeForCharacter(t, c) == code)
+                chars += c;
+        std::string text;
+        Bytes expected;
+        for (std::size_t i = 0; i < chars.size(); i += 60) {
+            std::u32string_view line = std::u32string_view(chars).substr(i, 60);
+            for (char32_t c : line) {
+                appendUtf8(text, c);
+                expected.push_back(static_cast<std::uint8_t>(codeForCharacter(t, c)));
+            }
+            for (std::size_t pad = line.size(); pad < 64; ++pad) {
+                text += ' ';
+                expected.push_back(t.space);
+            }
+            text += '\n';
+        }
+        const int rows = static_cast<int>((chars.size() + 59) / 60);
+        const std::string name(t.name), size = " --size 64x" + std::to_string(rows);
+        writeFileText(file(name + ".txt"), text);
+        convertOk(name + ".txt " + name + ".map --codes " + name + size);
+        EXPECT_EQ(readFileBytes(file(name + ".map")), expected) << name;
+        convertOk(name + ".map " + name + "-back.txt --codes " + name + size);
+        EXPECT_EQ(readFileText(file(name + "-back.txt")), text) << name;
+    }
+}
+
+TEST_F(TextCodesTest, TextThatDoesNotFitOrLacksCharactersNamesWhere)
+{
+    writeFileText(file("long.txt"), "AB\nABCDE\nA\n");
+    writeFileText(file("tilde.txt"), "AB\r\nA~B\n");
+    writeFileText(file("broken.txt"), "A\xC3(\n");
+    const struct {
+        std::string arguments;
+        int status;
+        std::string message;  // the start of standard error
+    } cases[] = {
+        {"long.txt out.map --codes cga --size 4x3", 1, "long.txt: line 2: longer than the map's 4 columns"},
+        {"long.txt out.map --codes cga --size 5x2", 1, "long.txt: line 3: more lines than the map's 2 rows"},
+        {"tilde.txt out.map --codes zx80 --size 4x2", 1, "tilde.txt: line 2, column 2: U+007E '~' is not in the ZX80 set"},
+        {"broken.txt out.map --codes cga --size 4x2", 1, "broken.txt: line 1, column 2: not UTF-8"},
+        {"tilde.txt out.map --size 4x2", 2, "tilvero-convert: text needs the machine"},
+        {"tilde.txt out.map --codes vic20", 2, "tilvero-convert: --codes takes the name"},
+        {"tilde.txt out.map --codes zx80 --replace 300", 2, "tilvero-convert: --replace takes a code"},
+        {"tilde.txt out.png --codes zx80", 2, "tilvero-convert: text converts to a map, C or assembler"},
+        {"long.txt out.map --clip", 2, "tilvero-convert: text needs the machine"},
+    };
+    for (const auto& k : cases) {
+        const RunResult r = convert(k.arguments);
+        EXPECT_EQ(r.status, k.status) << k.arguments << "\n" << r.err;
+        EXPECT_EQ(r.err.substr(0, k.message.size()), k.message) << k.arguments;
+        EXPECT_FALSE(std::filesystem::exists(file("out.map"))) << k.arguments;
+    }
+    convertOk("long.txt clipped.map --codes cga --size 4x2 --clip");
+    EXPECT_EQ(readFileBytes(file("clipped.map")), (Bytes{'A', 'B', ' ', ' ', 'A', 'B', 'C', 'D'}));
+    convertOk("tilde.txt replaced.map --codes zx80 --size 4x2 --replace '$0C'");
+    EXPECT_EQ(readFileBytes(file("replaced.map")), (Bytes{38, 39, 0, 0, 38, 12, 39, 0}));
+}
+
+TEST_F(TextCodesTest, MapToTextNamesTheCellOfACodeWithoutCharacter)
+{
+    writeFileBytes(file("screen.map"), Bytes{1, 2, 3, 0x20, 0x40, 129, 0x20, 0x20});
+    const RunResult r = convert("screen.map out.txt --codes c64 --size 4x2");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "screen.map: cell (1,1) holds code 129, which shows no character in the C64 CAPS set "
+                     "(--replace CHAR writes another)\n");
+    convertOk("screen.map out.txt --codes c64 --size 4x2 --replace '?'");
+    EXPECT_EQ(readFileText(file("out.txt")), "ABC \n\xE2\x94\x80?  \n") << "trailing spaces kept";
+    EXPECT_EQ(convert("screen.map out2.txt --codes c64 --size 4x2 --replace ab").status, 2);
+}
+
+// A title line becomes bytes for the assembler in one step: ACME assembles
+// the converter's source to the codes of the map output, and gcc compiles
+// the C array to them.
+TEST_F(TextCodesTest, TextBecomesAssemblerAndCData)
+{
+    writeFileText(file("title.txt"), "HELLO, WORLD 64\n\xC2\xA3 \xE2\x86\x91\n");
+    convertOk("title.txt title.map --codes c64 --size 16x2");
+    convertOk("title.txt title.a --to asm --asm acme --codes c64 --size 16x2");
+    tool("printf '*=$3000\\n!source \"title.a\"\\n' > top.a && acme -f plain -o title.bin top.a");
+    EXPECT_EQ(readFileBytes(file("title.bin")), readFileBytes(file("title.map")));
+    convertOk("title.txt title.h --codes c64 --size 16x2");
+    writeFileText(file("dump.c"), "#include <stdio.h>\n#include \"title.h\"\nint main(void) { fwrite(title, 1, "
+                                  "sizeof title, stdout); return 0; }\n");
+    tool("gcc -o dump dump.c && ./dump > dumped.bin");
+    EXPECT_EQ(readFileBytes(file("dumped.bin")), readFileBytes(file("title.map")));
+    EXPECT_EQ(readFileBytes(file("title.map"))[0], 8) << "H in screen codes";
+}
+
+}  // namespace
+}  // namespace tilvero::testing
