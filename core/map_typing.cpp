@@ -8,8 +8,9 @@ namespace {
 // The next row, back to the top from the last: the map does not scroll.
 void nextRow(EditorState& s)
 {
-    s.textCursorColumn = std::clamp(s.textStartColumn, 0, s.mapWidth - 1);
-    s.textCursorRow = s.textCursorRow + 1 < s.mapHeight ? s.textCursorRow + 1 : 0;
+    const MapSize size = activeMapSize(s);
+    s.textCursorColumn = std::clamp(s.textStartColumn, 0, size.columns - 1);
+    s.textCursorRow = s.textCursorRow + 1 < size.rows ? s.textCursorRow + 1 : 0;
 }
 
 void writeAtCursor(EditorState& s, int code) { mapCell(s, s.textCursorColumn, s.textCursorRow) = code; }
@@ -24,11 +25,7 @@ const TextCodes& currentTextCodes(const EditorState& state)
                : defaultTextCodes();
 }
 
-bool textCursorOnMap(const EditorState& s)
-{
-    return s.textCursorColumn >= 0 && s.textCursorColumn < s.mapWidth && s.textCursorRow >= 0 &&
-           s.textCursorRow < s.mapHeight;
-}
+bool textCursorOnMap(const EditorState& s) { return activeMapSize(s).contains(s.textCursorColumn, s.textCursorRow); }
 
 void placeTextCursor(EditorState& s, EditorHost& host, int column, int row)
 {
@@ -42,8 +39,9 @@ void moveTextCursor(EditorState& s, EditorHost& host, int dx, int dy)
 {
     if (!textCursorOnMap(s))
         return;
-    s.textCursorColumn = std::clamp(s.textCursorColumn + dx, 0, s.mapWidth - 1);
-    s.textCursorRow = std::clamp(s.textCursorRow + dy, 0, s.mapHeight - 1);
+    const MapSize size = activeMapSize(s);
+    s.textCursorColumn = std::clamp(s.textCursorColumn + dx, 0, size.columns - 1);
+    s.textCursorRow = std::clamp(s.textCursorRow + dy, 0, size.rows - 1);
     s.textStartColumn = s.textCursorColumn;
     host.redrawMap();
 }
@@ -56,7 +54,7 @@ bool typeCharacter(EditorState& s, EditorHost& host, char32_t c)
     if (code < 0)
         return false;
     writeAtCursor(s, code);
-    if (++s.textCursorColumn >= s.mapWidth)
+    if (++s.textCursorColumn >= activeMapSize(s).columns)
         nextRow(s);
     host.redrawMap();
     return true;

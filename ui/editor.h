@@ -99,8 +99,8 @@ public:
     void paintEditorPixel(int x, int y, bool set);
     // A key typed on the map: the text cursor's keys, or characters written at it.
     void handleTyping(const EditorEvent& event);
-    // The "Char" menu is about to open: Paste follows the clipboard.
-    void onCharMenuAboutToShow();
+    // A watched menu ("Char") is about to open: Paste follows the clipboard.
+    void onMenuAboutToShow();
     // The last change of glyphs or map cells taken back, or made again;
     // nothing when there is none.
     void undo();

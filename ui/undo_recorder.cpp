@@ -12,10 +12,10 @@ enum class Role {
     Stroke,       // a press, or a movement with a button held, on a painting canvas
     StrokeEnd,    // the release of its last button
     StrokeAside,  // any other event of that canvas: a stroke stays open over it
-    History,      // undo or redo: ends a stroke, records nothing itself
-    Passive,      // changes no data (a hover, a close, a key that only moves
-                  // the cursor): ends a stroke, takes no snapshot; a run of
-                  // typing goes on over it
+    Passive,      // records nothing (a hover, a close, a key that only moves
+                  // the cursor, a command whose row says so): ends a
+                  // stroke, takes no snapshot; a run of typing goes on over
+                  // it, unless it is a command
     Typing,       // a key typed on the map: opens a run of typing or goes on with it
     CursorMove,   // an arrow on the map: ends a run of typing, takes no snapshot
 };
@@ -29,8 +29,10 @@ bool paintingCanvas(int gadget) { return gadget == EditorCanvasGadget || gadget 
 
 Role roleOf(const EditorEvent& e)
 {
-    if (e.kind == EditorEvent::Kind::Menu && (e.target == CmdUndo || e.target == CmdRedo))
-        return Role::History;
+    if (e.kind == EditorEvent::Kind::Menu) {
+        const Command* command = findCommand(e.target);
+        return command && command->records == Records::Step ? Role::Step : Role::Passive;
+    }
     if (e.kind == EditorEvent::Kind::Close || e.kind == EditorEvent::Kind::Other)
         return Role::Passive;
     if (e.kind == EditorEvent::Kind::Typing)
@@ -67,10 +69,11 @@ void UndoRecorder::beforeEvent(const EditorEvent& event, const EditorState& stat
     const bool sameCanvas = event.kind == EditorEvent::Kind::Control && event.target == strokeGadget_;
     const bool typingRun = open_ && strokeGadget_ == kTypingRun;
     const bool continues = (sameCanvas && (role == Role::Stroke || role == Role::StrokeEnd || role == Role::StrokeAside)) ||
-                           (typingRun && (role == Role::Typing || role == Role::Passive));
+                           (typingRun && (role == Role::Typing ||
+                                          (role == Role::Passive && event.kind != EditorEvent::Kind::Menu)));
     if (open_ && !continues)
         commit(state);
-    if (open_ || role == Role::History || role == Role::Passive || role == Role::CursorMove)
+    if (open_ || role == Role::Passive || role == Role::CursorMove)
         return;
     if (role == Role::StrokeEnd || role == Role::StrokeAside)
         return;  // no stroke to end, and nothing these events do changes data
