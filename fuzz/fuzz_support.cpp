@@ -237,7 +237,7 @@ std::string describe(const EditorEvent& e)
     case EditorEvent::Kind::Close: return "close window " + std::to_string(e.target);
     case EditorEvent::Kind::Other: return "other event";
     case EditorEvent::Kind::Typing:
-        return "typing key " + std::to_string(e.key) + " text of " + std::to_string(e.paths.size()) + " bytes";
+        return "typing key " + std::to_string(e.key) + " text of " + std::to_string(e.text.size()) + " bytes";
     }
     return "?";
 }

@@ -277,7 +277,7 @@ void Editor::handleTyping(const EditorEvent& event)
     case VkDelete: typeDelete(state_, *this); return;
     default: break;
     }
-    const std::string& text = event.paths;
+    const std::string& text = event.text;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = decodeUtf8(text, pos);

@@ -185,10 +185,8 @@ std::string refusedCharacterTitle(const EditorState& state, char32_t c)
     std::string title = "Character map: ";
     title += currentTextCodes(state).title;
     title += " has no ";
-    if (c >= 0xA0 && c <= 0xFF) {
+    if ((c > ' ' && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) {
         title += quoted(static_cast<int>(c));  // Latin-1, as every title's 8-bit text
-    } else if (c > ' ' && c < 0x7F) {
-        title += quoted(static_cast<int>(c));
     } else {
         static constexpr char digits[] = "0123456789ABCDEF";
         std::string hex;
