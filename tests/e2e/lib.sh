@@ -152,6 +152,16 @@ menu() {
 CHAR_MENU=60
 FILE_MENU=20
 
+# answered_list OWNER-LOG: a running editor asks each new clipboard owner for
+# its list of targets on a thread of its own, and the "Char" menu enables
+# Paste from the answer; waits for the question (an owner script logs it as
+# "request TARGETS") and a moment for the answer, so that no menu comes first.
+answered_list() {
+    [ -n "$EDITOR_PID" ] && kill -0 "$EDITOR_PID" 2>/dev/null || return 0
+    for _ in $(seq 100); do grep -q '^request TARGETS' "$1" && break; sleep 0.05; done
+    sleep 0.2
+}
+
 # click_client X Y: left click at a position of the main window's client area.
 click_client() {
     main_client_origin
