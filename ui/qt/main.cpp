@@ -10,6 +10,7 @@
 #include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/qt/dialogs.h"
+#include "ui/qt/display_probe.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/qt/termination.h"
 
@@ -33,6 +34,12 @@ void exitWithZero()
 int main(int argc, char** argv)
 {
     std::atexit(exitWithZero);
+    // No window can be opened: end at once, without a message (the
+    // application would abort with a page of its own).
+    if (!tilvero::displayAvailable()) {
+        mainReturned = true;
+        return 0;
+    }
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
     // The toolkit gets the program name alone: the one argument is the
