@@ -336,6 +336,29 @@ TEST_F(UndoTest, WhatIsNotGlyphsOrCellsIsNeitherRecordedNorPutBack)
     EXPECT_EQ(state().colorBit0, (Rgb{10, 20, 30}));
 }
 
+TEST_F(UndoTest, EventsHandledInsideAnotherBelongToItsStep)
+{
+    // While the ZX question of a dropped 768-byte font is open, a shift
+    // button and a paint stroke arrive; all of it is the drop's one step.
+    const Data before = data();
+    const std::string font = file("zx.fnt", 768, 9);
+    platform().yesNoAnswers.push_back(true);
+    platform().whileAsking = [this] {
+        platform().whileAsking = nullptr;
+        control(ShiftLeftButtonGadget, 0);
+        stroke(EditorCanvasGadget, true, {{0, 0}, {3, 3}});
+    };
+    send(EditorEvent::drop(OverviewCanvasGadget, font));
+    ASSERT_EQ(platform().questions.size(), 1u);
+    const Data after = data();
+    ASSERT_FALSE(after == before);
+    EXPECT_EQ(steps(), 1u);
+    menu(CmdUndo);
+    EXPECT_TRUE(data() == before);
+    menu(CmdRedo);
+    EXPECT_TRUE(data() == after);
+}
+
 TEST_F(UndoTest, ABuiltInCharsetsStepTakesItsColoursBack)
 {
     // A colour the user picked is no step, but the charset loaded after it
