@@ -49,6 +49,12 @@ int main(int argc, char** argv)
     char* toolkitArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, toolkitArgv);
+    // Every pointer position reaches the canvases: Qt's X11 plugin would
+    // otherwise merge the movements queued behind one another, and a fast
+    // stroke would paint a few of the cells it crossed. Set once the
+    // application exists: its constructor turns the merging on again.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     QApplication::setQuitOnLastWindowClosed(false);  // only the editor ends the run
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVERO_APP_ID));  // Wayland's app id
     tilvero::removeStaleDialogFolders();
