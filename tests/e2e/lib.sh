@@ -17,6 +17,13 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "$XVFB_PID" ] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+        echo "--- the X server $DISPLAY has ended; its output:" >&2
+        cat "$WORK/xvfb.log" >&2
+    elif [ -n "$XVFB_PID" ] && ! xdpyinfo >/dev/null 2>&1; then
+        echo "--- the X server $DISPLAY (pid $XVFB_PID) runs but takes no connection; its output:" >&2
+        cat "$WORK/xvfb.log" >&2
+    fi
     if [ -s "$WORK/editor.log" ]; then echo "--- editor output:" >&2; cat "$WORK/editor.log" >&2; fi
     if [ -n "$EDITOR_PID" ] && [ -r "/proc/$EDITOR_PID/wchan" ]; then
         echo "--- editor still running, waiting in $(cat "/proc/$EDITOR_PID/wchan")" >&2

@@ -19,19 +19,25 @@ save_through() {
     menu $FILE_MENU "$@"
     local dialog
     dialog=$(wait_window '^Please choose file to save$')
-    sleep 0.3
-    [ -n "$typed" ] && xdotool windowfocus --sync "$dialog" type --delay 40 "$typed"
-    xdotool windowfocus --sync "$dialog" key Return
-    for _ in $(seq 100); do
+    # Keys go to the requester once it has the keyboard focus.
+    for _ in $(seq 200); do
+        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
+        sleep 0.05
+    done
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || fail "the save requester never took the keyboard"
+    [ -n "$typed" ] && xdotool type --delay 40 "$typed"
+    xdotool key Return
+    for _ in $(seq 400); do
         xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to save$' >/dev/null 2>&1 || return 0
         sleep 0.05
     done
     fail "the save requester did not close"
 }
 
-# wait_size FILE BYTES
+# wait_size FILE BYTES: up to 20 s, a save syncs the file and its folder.
 wait_size() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         [ -f "$1" ] && [ "$(stat -c %s "$1")" = "$2" ] && return 0
         sleep 0.05
     done
@@ -39,14 +45,14 @@ wait_size() {
 }
 
 EDITOR_CWD=$LATIN start_editor "$FONT"
-# A busy machine may paint late: screenshots for up to 5 s.
-for try in $(seq 20); do
+# A busy machine may paint late: screenshots for up to 15 s.
+for try in $(seq 60); do
     sleep 0.25
     main_client_origin
     screenshot "$WORK/shot.png"
     convert "$WORK/shot.png" "$WORK/shot.ppm"
     /usr/bin/python3 "$HERE/overview_check.py" "$WORK/shot.ppm" $((CX + 2)) $((CY + 2)) "$FONT" >/dev/null 2>&1 && break
-    [ "$try" = 20 ] && fail "the Latin-1 font did not load"
+    [ "$try" = 60 ] && fail "the Latin-1 font did not load"
 done
 
 # File > Save > "IBM 256 chars(2048bytes)", named x; then "Character_map" under its proposed name.
