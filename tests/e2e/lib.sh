@@ -37,19 +37,31 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display itself and says which (-displayfd): a number
-# chosen here could be taken by another test starting at the same moment,
-# whose server this test would then talk to until that test ends.
+# A private X server on a display number of its own. Not -displayfd: a
+# server started that way takes no lock file and, probing for a free number,
+# unlinks the socket of a live server on a number it then finds taken, so
+# a test running beside another one lost its display now and then ("could
+# not connect to display"). A number named here is taken through its lock
+# file, which another server started the same way respects; the numbers lie
+# far above the low ones where -displayfd servers look.
 start_x() {
-    Xvfb -displayfd 9 -screen 0 1600x1200x24 -nolisten tcp -dpi 96 9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 200); do
-        if [ "$(wc -l <"$WORK/display")" -ge 1 ]; then
-            export DISPLAY=":$(head -n 1 "$WORK/display")"
-            if xdpyinfo >/dev/null 2>&1; then return 0; fi
-        fi
-        kill -0 "$XVFB_PID" 2>/dev/null || break
-        sleep 0.05
+    local n
+    for n in $(shuf -i 200-899 -n 40); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -dpi 96 >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 200); do
+            # Ours when our server still runs: another would hold the lock.
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$XVFB_PID" 2>/dev/null; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
     done
     fail "no X server"
 }
