@@ -212,3 +212,27 @@ escape_until_closed() {
     done
     fail "the window '$2' did not close on Escape"
 }
+
+# save_through TYPED MENU-KEYS... : opens a save requester from the File menu
+# and confirms it with what is typed there (nothing: the proposed name).
+save_through() {
+    local typed=$1
+    shift
+    menu $FILE_MENU "$@"
+    local dialog
+    dialog=$(wait_window '^Please choose file to save$')
+    # Keys go to the requester once it has the keyboard focus.
+    for _ in $(seq 200); do
+        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
+        sleep 0.05
+    done
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || fail "the save requester never took the keyboard"
+    [ -n "$typed" ] && xdotool type --delay 40 "$typed"
+    xdotool key Return
+    for _ in $(seq 400); do
+        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to save$' >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    fail "the save requester did not close"
+}

@@ -11,30 +11,6 @@ mkdir "$LATIN"
 # Python reads the name's bytes back from argv as they are.
 /usr/bin/python3 -c "import random, sys; random.seed(11); open(sys.argv[1],'wb').write(bytes(random.randrange(256) for _ in range(2048)))" "$FONT"
 
-# save_through MENU-KEYS... : opens a save requester from the File menu and
-# confirms it with what is typed there (nothing: the proposed name).
-save_through() {
-    local typed=$1
-    shift
-    menu $FILE_MENU "$@"
-    local dialog
-    dialog=$(wait_window '^Please choose file to save$')
-    # Keys go to the requester once it has the keyboard focus.
-    for _ in $(seq 200); do
-        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
-        sleep 0.05
-    done
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || fail "the save requester never took the keyboard"
-    [ -n "$typed" ] && xdotool type --delay 40 "$typed"
-    xdotool key Return
-    for _ in $(seq 400); do
-        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to save$' >/dev/null 2>&1 || return 0
-        sleep 0.05
-    done
-    fail "the save requester did not close"
-}
-
 # wait_size FILE BYTES: up to 20 s, a save syncs the file and its folder.
 wait_size() {
     for _ in $(seq 400); do
