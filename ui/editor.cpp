@@ -169,9 +169,9 @@ void Editor::redo()
 // The display rules for the data a step put back.
 void Editor::showDataChange(DataChange change)
 {
-    if (change.glyphs)
+    if (change.glyphs || change.colours)
         renderer_.refreshCharset();
-    if (change.map)
+    if (change.map || change.colours)
         renderer_.redrawMap();
 }
 
