@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -172,6 +174,33 @@ TEST(CommandTable, TheEightCharsetCommandsNameTheirPresets)
     // Only commands 30..37 load a preset.
     for (const Command& c : commands())
         EXPECT_EQ(!c.preset.empty(), c.id >= CmdCharsetIbmCga && c.id <= CmdCharsetJupiterAce) << c.id;
+}
+
+}  // namespace
+}  // namespace tilvero
+
+namespace tilvero {
+namespace {
+
+// The manual's KEYS section names every key of the table, in the page's
+// own markup (bold, with groff's escapes around it).
+TEST(CommandTable, TheManualNamesEveryKey)
+{
+    std::ifstream in(TILVERO_SOURCE_DIR "/docs/tilvero.1");
+    ASSERT_TRUE(in) << "docs/tilvero.1";
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t keys = page.find("\n.SH KEYS\n");
+    ASSERT_NE(keys, std::string::npos);
+    const std::string section = page.substr(keys, page.find("\n.SH ", keys + 1) - keys);
+    for (const Command& c : commands()) {
+        std::string_view rest = c.keys;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find("; "), rest.size());
+            const std::string key(rest.substr(0, end));
+            EXPECT_NE(section.find(key), std::string::npos) << key << " (command " << c.id << ") is not in tilvero(1)";
+            rest.remove_prefix(std::min(end + 2, rest.size()));
+        }
+    }
 }
 
 }  // namespace
