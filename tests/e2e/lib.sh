@@ -30,11 +30,14 @@ fail() {
     exit 1
 }
 
+# -noreset: an X server resets when its last client leaves, and on a loaded
+# machine refuses a client that connects meanwhile ("could not connect to
+# display"), as the editor does right after xdpyinfo or after an editor ended.
 # Xvfb picks a free display itself and says which (-displayfd): a number
 # chosen here could be taken by another test starting at the same moment,
 # whose server this test would then talk to until that test ends.
 start_x() {
-    Xvfb -displayfd 9 -screen 0 1600x1200x24 -nolisten tcp -dpi 96 9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 9 -screen 0 1600x1200x24 -nolisten tcp -noreset -dpi 96 9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 200); do
         if [ "$(wc -l <"$WORK/display")" -ge 1 ]; then
