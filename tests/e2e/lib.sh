@@ -44,11 +44,14 @@ fail() {
 # not connect to display"). A number named here is taken through its lock
 # file, which another server started the same way respects; the numbers lie
 # far above the low ones where -displayfd servers look.
+# -noreset: an X server resets when its last client leaves, and on a loaded
+# machine refuses a client that connects meanwhile ("could not connect to
+# display"), as the editor does right after xdpyinfo or after an editor ended.
 start_x() {
     local n
     for n in $(shuf -i 200-899 -n 40); do
         [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -dpi 96 >"$WORK/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset -dpi 96 >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         for _ in $(seq 200); do
             # Ours when our server still runs: another would hold the lock.
