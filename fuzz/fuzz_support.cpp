@@ -180,6 +180,20 @@ std::optional<Rgb> ScriptedPlatform::chooseColour()
     return Rgb{source_.byte(), source_.byte(), source_.byte()};
 }
 
+// Any bytes, entries the slot does not take among them: the editor must
+// keep only what the machine can show.
+std::optional<std::vector<std::uint8_t>> ScriptedPlatform::chooseMachineColours(Machine,
+                                                                               std::span<const std::uint8_t> current)
+{
+    ++colourRequests;
+    if (source_.byte() < 64)
+        return std::nullopt;
+    std::vector<std::uint8_t> chosen(current.size());
+    for (auto& entry : chosen)
+        entry = source_.byte();
+    return chosen;
+}
+
 void ScriptedPlatform::trimRecord()
 {
     calls.clear();

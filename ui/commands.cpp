@@ -120,6 +120,16 @@ constexpr Command kCommands[] = {
     row(CmdMapDeleteColumn, "Delete column", [](E e, C) { mapDeleteColumn(e.state(), e); }),
     row(CmdUndo, {}, [](E e, C) { e.undo(); }).keys("Ctrl+Z", KeyScope::BothWindows),
     row(CmdRedo, {}, [](E e, C) { e.redo(); }).keys("Ctrl+Shift+Z; Ctrl+Y", KeyScope::BothWindows),
+    row(CmdViewHiRes, "Hi-res", [](E e, C) { e.setCharView(CharView::HiRes); }).mark(Mark::Radio).checkedAtStart(),
+    row(CmdViewC64Multicolour, "C64 multicolour", [](E e, C) { e.setCharView(CharView::C64Multicolour); })
+        .mark(Mark::Radio),
+    row(CmdViewAntic4, "Atari ANTIC 4", [](E e, C) { e.setCharView(CharView::Antic4); }).mark(Mark::Radio),
+    row(CmdViewAntic5, "Atari ANTIC 5 (double height)", [](E e, C) { e.setCharView(CharView::Antic5); })
+        .mark(Mark::Radio),
+    row(CmdViewColours, "Colours\x85", [](E e, C) { e.chooseViewColours(); }).greyedAtStart(),
+    row(CmdPen1, "Pen 1", [](E e, C) { e.setPen(1); }).keys("1").mark(Mark::Radio).checkedAtStart(),
+    row(CmdPen2, "Pen 2", [](E e, C) { e.setPen(2); }).keys("2").mark(Mark::Radio),
+    row(CmdPen3, "Pen 3", [](E e, C) { e.setPen(3); }).keys("3").mark(Mark::Radio),
 };
 
 constexpr bool rowsFollowTheirIds()
@@ -202,6 +212,18 @@ constexpr MenuLine kMainMenu[] = {
         item(CmdShiftRight),
         item(CmdShiftUp),
         item(CmdShiftDown),
+    end(),
+    title("View"),
+        item(CmdViewHiRes),
+        item(CmdViewC64Multicolour),
+        item(CmdViewAntic4),
+        item(CmdViewAntic5),
+        separator(),
+        item(CmdViewColours),
+        separator(),
+        item(CmdPen1),
+        item(CmdPen2),
+        item(CmdPen3),
     end(),
 };
 

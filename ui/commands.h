@@ -62,11 +62,20 @@ enum CommandId : int {
     // Keys only, no menu item.
     CmdUndo = 49,
     CmdRedo = 50,
+    // The view menu.
+    CmdViewHiRes = 51,
+    CmdViewC64Multicolour = 52,
+    CmdViewAntic4 = 53,
+    CmdViewAntic5 = 54,
+    CmdViewColours = 55,
+    CmdPen1 = 56,
+    CmdPen2 = 57,
+    CmdPen3 = 58,
 };
 
 // Commands 0..48 have menu items; the rest are reached by keys alone.
 inline constexpr int kMenuCommandCount = 49;
-inline constexpr int kCommandCount = 51;
+inline constexpr int kCommandCount = 59;
 
 class Editor;
 

@@ -91,6 +91,11 @@ public:
     void handleControlEvent(const EditorEvent& event);
     void selectGlyphAt(int x, int y);
     void paintEditorPixel(int x, int y, bool set);
+    // The view menu: what the glyph bytes are seen as, the four-colour
+    // view's colours from its machine's palette, the pen painting sets.
+    void setCharView(CharView view);
+    void chooseViewColours();
+    void setPen(int pen);
     // The "Char" menu is about to open: Paste follows the clipboard.
     void onCharMenuAboutToShow();
     // The last change of glyphs or map cells taken back, or made again;
@@ -118,6 +123,9 @@ public:
 
 private:
     void showDataChange(DataChange change);
+    // The view menu's marks: the view and the pen checked, "Colours..." greyed in hi-res.
+    void showCharView();
+    void showPen();
 
     Platform& platform_;
     EditorState state_;

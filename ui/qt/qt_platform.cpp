@@ -20,6 +20,7 @@
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
 #include "ui/qt/menus.h"
+#include "ui/qt/palette_dialog.h"
 #include "ui/qt/rotation_icons.h"
 #include "ui/qt/text.h"
 #include "ui/qt/windows.h"
@@ -160,8 +161,9 @@ void QtPlatform::resizeMapCanvas(int width, int height)
     QWidget* canvas = control(MapCanvasGadget);
     if (!mapWindow_ || !canvas)
         return;
+    // The largest map: 80 x 50 cells, 32 pixels high in ANTIC 5.
     width = std::clamp(width, 1, 1280);
-    height = std::clamp(height, 1, 800);
+    height = std::clamp(height, 1, 1600);
     canvas->setGeometry(0, 0, width, height);
     mapWindow_->setFixedSize(width, height);
 }
@@ -460,6 +462,14 @@ std::optional<Rgb> QtPlatform::chooseColour()
     if (quitRequested_)
         return std::nullopt;
     return runColourChooser(dialogParent());
+}
+
+std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machine machine,
+                                                                         std::span<const std::uint8_t> current)
+{
+    if (quitRequested_)
+        return std::nullopt;
+    return runMachineColoursDialog(dialogParent(), machine, current);
 }
 
 // Loop
