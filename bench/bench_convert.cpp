@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,7 +72,16 @@ public:
             std::abort();
         dir = pattern + "/";
         const Bytes bytes = randomFontFile();
-        std::ofstream(dir + "font.fnt", std::ios::binary)
+        write("font.fnt", bytes);
+        // The sheet a build would turn back into a font: 256 x 256 pixels.
+        Font font;
+        std::copy(bytes.begin(), bytes.end(), font.glyphs.begin());
+        write("font.png", writeFont(font, Format::Png, OutputSettings{}));
+        write("font.bdf", writeFont(font, Format::Bdf, OutputSettings{}));
+    }
+    void write(const std::string& name, const Bytes& bytes) const
+    {
+        std::ofstream(dir + name, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ~Scratch() { std::filesystem::remove_all(dir); }
@@ -109,6 +119,14 @@ BENCHMARK_CAPTURE(runProcess, atomic_copy,
                   std::vector<std::string>{TILVERO_BINARY_DIR "/bench/atomic_copy", "@font.fnt", "@saved.fnt"})
     ->UseRealTime();
 BENCHMARK_CAPTURE(runProcess, cp, std::vector<std::string>{"/bin/cp", "@font.fnt", "@copy.fnt"})->UseRealTime();
+// Pictures and BDF fonts are read from a buffer sized by the file, not by the
+// largest file the reader accepts.
+BENCHMARK_CAPTURE(runProcess, png_to_fnt, std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@font.png", "@from-png.fnt"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp_png, std::vector<std::string>{"/bin/cp", "@font.png", "@copy.png"})->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, bdf_to_fnt, std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@font.bdf", "@from-bdf.fnt"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp_bdf, std::vector<std::string>{"/bin/cp", "@font.bdf", "@copy.bdf"})->UseRealTime();
 
 }  // namespace
 }  // namespace tilvero::convert

@@ -229,6 +229,17 @@ std::optional<std::string> checkStateInvariants(const EditorState& s)
         return "mapGridVisible " + std::to_string(s.mapGridVisible);
     if (s.atariScreenCodes != 0 && s.atariScreenCodes != 1)
         return "atariScreenCodes " + std::to_string(s.atariScreenCodes);
+    if (static_cast<std::size_t>(s.charView) >= charViews().size())
+        return "view " + std::to_string(static_cast<int>(s.charView));
+    if (s.pen < 1 || s.pen > 3)
+        return "pen " + std::to_string(s.pen);
+    for (Machine machine : {Machine::C64, Machine::Atari}) {
+        const auto colours = machineColours(s, machine);
+        for (int slot = 0; slot < static_cast<int>(colours.size()); ++slot)
+            if (!slotTakesEntry(machine, slot, colours[slot]))
+                return "colour slot " + std::string(colourSlotName(machine, slot)) + " holds entry " +
+                       std::to_string(colours[slot]);
+    }
     return std::nullopt;
 }
 
@@ -362,12 +373,12 @@ std::optional<std::string> EventRunner::step()
         if (e.target == MapCanvasGadget && e.type == EvRightClick) {
             rightClickOnMap = true;
             clickColumn = e.x / 16;
-            clickRow = e.y / 16;
+            clickRow = e.y / editor.renderer().mapCellHeight();  // taller cells in ANTIC 5
         }
         editor.handleEvent(e);
     } else if (kind < 200) {
         const std::uint8_t c = source_.byte();
-        int command = c < 245 ? c % kCommandCount : (c == 245 ? -1 : c == 246 ? kCommandCount : source_.i32());
+        int command = c < 245 ? c % commandCount() : (c == 245 ? -1 : c == 246 ? commandCount() : source_.i32());
         // Quit only restarts the editor; keep it from eating most runs.
         if (command == CmdQuit && source_.byte() >= 32)
             command = CmdInvert;
@@ -411,7 +422,7 @@ std::optional<std::string> EventRunner::step()
         }
     } else if (kind < 240) {
         lastStep_ = "Char menu about to show";
-        editor.onCharMenuAboutToShow();
+        editor.onMenuAboutToShow();
     } else if (kind < 250) {
         static constexpr std::array<int, 4> gadgets = {RangeCheckBoxGadget, RangeBeginTrackBarGadget,
                                                        RangeEndTrackBarGadget, DataFieldGadget};
@@ -469,6 +480,12 @@ std::optional<std::string> EventRunner::check()
             return std::string("both drag-mode items ") + (checked(CmdDragSwap) ? "checked" : "unchecked");
         if (checked(CmdDragSwap) != (s.dragMode == DragMode::Swap))
             return "drag mode differs from its check mark";
+        for (const CharViewInfo& view : charViews())
+            if (checked(CmdViewHiRes + static_cast<int>(view.view)) != (s.charView == view.view))
+                return "view " + std::string(view.name) + " differs from its check mark";
+        for (int pen = 1; pen <= 3; ++pen)
+            if (checked(CmdPen1 + pen - 1) != (s.pen == pen))
+                return "pen " + std::to_string(pen) + " differs from its check mark";
     }
     static const std::set<std::string> titles = {"No file", "Read error", "Open File", "Save File", "Save file",
                                                  "tilvo", "Tilvo", "Tilvero", "clipboard"};

@@ -73,7 +73,10 @@ bool Editor::handleEvent(const EditorEvent& event)
     recorder_.beforeEvent(event, state_);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
-        handleFileDrop(state_, *this, event.target, event.paths);
+        if (event.target == OverviewCanvasGadget)
+            handleFileDrop(state_, *this, DropCanvas::Overview, event.paths);
+        else if (event.target == MapCanvasGadget)
+            handleFileDrop(state_, *this, DropCanvas::Map, event.paths);
         break;
     case EditorEvent::Kind::Menu:
         state_.atariScreenCodes = 0;
@@ -125,7 +128,7 @@ void Editor::controlValueChanged(int gadget, int value)
     }
 }
 
-void Editor::onCharMenuAboutToShow()
+void Editor::onMenuAboutToShow()
 {
     if (state_.glyphClipboardFormatId == 0 || !mainMenuExists_)
         return;
@@ -296,7 +299,7 @@ void Editor::handleControlEvent(const EditorEvent& event)
         break;
     case MapCanvasGadget: {
         const int column = x / 16, row = y / renderer_.mapCellHeight();
-        const bool visible = column >= 0 && column < state_.mapWidth && row >= 0 && row < state_.mapHeight;
+        const bool visible = activeMapSize(state_).contains(column, row);
         if (type == EvRightClick && mapEditPopupExists_ && visible) {
             state_.mapPopupColumn = column;
             state_.mapPopupRow = row;
@@ -342,7 +345,8 @@ void Editor::showMapSize()
 {
     if (!state_.mapWindowAvailable)
         return;
-    platform_.resizeMapCanvas(16 * state_.mapWidth, renderer_.mapCellHeight() * state_.mapHeight);
+    const MapSize size = activeMapSize(state_);
+    platform_.resizeMapCanvas(16 * size.columns, renderer_.mapCellHeight() * size.rows);
     renderer_.prepareMapCanvas();
     renderer_.redrawMap();
     platform_.showMapWindow();

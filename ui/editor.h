@@ -96,8 +96,8 @@ public:
     void setCharView(CharView view);
     void chooseViewColours();
     void setPen(int pen);
-    // The "Char" menu is about to open: Paste follows the clipboard.
-    void onCharMenuAboutToShow();
+    // A watched menu ("Char") is about to open: Paste follows the clipboard.
+    void onMenuAboutToShow();
     // The last change of glyphs or map cells taken back, or made again;
     // nothing when there is none.
     void undo();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/presets.h"
+#include "ui/command_icons.h"
 #include "ui/commands.h"
 
 namespace tilvero {
@@ -46,15 +47,22 @@ Layout layoutOf(std::span<const MenuLine> lines)
 
 TEST(CommandTable, EveryIdHasItsOwnRowAndNothingOutsideTheTable)
 {
-    ASSERT_EQ(commands().size(), static_cast<std::size_t>(kCommandCount));
-    for (int id = 0; id < kCommandCount; ++id) {
+    const int count = commandCount();
+    ASSERT_EQ(commands().size(), static_cast<std::size_t>(count));
+    ASSERT_GT(count, CmdRedo);
+    for (int id = 0; id < count; ++id) {
         const Command* c = findCommand(id);
         ASSERT_NE(c, nullptr) << id;
         EXPECT_EQ(c->id, id);
         EXPECT_NE(c->run, nullptr) << id;
-        EXPECT_EQ(c->text.empty(), id >= kMenuCommandCount) << id;
+        EXPECT_EQ(c->text.empty(), !c->inMenu) << id;
     }
-    for (int id : {-1, kCommandCount, 1000, -2147483647 - 1})
+    // The menus' 49 commands keep their numbers, whatever is added after them.
+    for (int id = 0; id <= CmdMapDeleteColumn; ++id)
+        EXPECT_TRUE(findCommand(id)->inMenu) << id;
+    EXPECT_FALSE(findCommand(CmdUndo)->inMenu);
+    EXPECT_FALSE(findCommand(CmdRedo)->inMenu);
+    for (int id : {-1, count, 1000, -2147483647 - 1})
         EXPECT_EQ(findCommand(id), nullptr) << id;
     EXPECT_EQ(commandText(CmdUndo), "");
     EXPECT_EQ(commandText(-1), "");
@@ -77,6 +85,14 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdGridOnMap, {"", KeyScope::MainWindow, true, false, Mark::Check}},
         {CmdUndo, {"Ctrl+Z", KeyScope::BothWindows, false, false, Mark::None}},
         {CmdRedo, {"Ctrl+Shift+Z; Ctrl+Y", KeyScope::BothWindows, false, false, Mark::None}},
+        {CmdViewHiRes, {"", KeyScope::MainWindow, true, false, Mark::Radio}},
+        {CmdViewC64Multicolour, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdViewAntic4, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdViewAntic5, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdViewColours, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdPen1, {"1", KeyScope::MainWindow, true, false, Mark::Radio}},
+        {CmdPen2, {"2", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdPen3, {"3", KeyScope::MainWindow, false, false, Mark::Radio}},
     };
     const Special plain{"", KeyScope::MainWindow, false, false, Mark::None};
     for (const Command& c : commands()) {
@@ -90,6 +106,18 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         EXPECT_EQ(c.checked, want.checked);
         EXPECT_EQ(c.greyed, want.greyed);
         EXPECT_EQ(c.mark, want.mark);
+        // Undo itself, the colours a user picks and the view menu make no step.
+        const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1 ||
+                            c.id >= CmdViewHiRes;
+        EXPECT_EQ(c.records, noStep ? Records::Nothing : Records::Step);
+    }
+    // Only the rotate items carry a picture.
+    for (const Command& c : commands()) {
+        const auto* want = c.id == CmdRotateClockwise       ? &kRotateClockwiseBmp
+                           : c.id == CmdRotateAnticlockwise ? &kRotateAnticlockwiseBmp
+                                                            : nullptr;
+        EXPECT_EQ(c.icon.data(), want ? want->data() : nullptr) << c.id;
+        EXPECT_EQ(c.icon.size(), want ? want->size() : 0u) << c.id;
     }
     // The texts the menus show; those of the main menu are checked item by
     // item in the widget tests, so here the popup ones and a few of the bar.
@@ -99,6 +127,9 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdMapInsertChar, "Insert char"}, {CmdMapDeleteChar, "Delete char"}, {CmdMapInsertLine, "Insert line"},
         {CmdMapDeleteLine, "Delete line"}, {CmdMapInsertColumn, "Insert column"},
         {CmdMapDeleteColumn, "Delete column"},
+        {CmdViewHiRes, "Hi-res"}, {CmdViewC64Multicolour, "C64 multicolour"}, {CmdViewAntic4, "Atari ANTIC 4"},
+        {CmdViewAntic5, "Atari ANTIC 5 (double height)"}, {CmdViewColours, "Colours\x85"},  // the ellipsis in Windows-1252
+        {CmdPen1, "Pen 1"}, {CmdPen2, "Pen 2"}, {CmdPen3, "Pen 3"},
     };
     for (const auto& [id, text] : texts)
         EXPECT_EQ(commandText(id), text) << id;
@@ -114,8 +145,8 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
     EXPECT_TRUE(mapEdit.balanced);
 
     const std::multiset<int> inMain(main.items.begin(), main.items.end());
-    for (int id = 0; id < kCommandCount; ++id)
-        EXPECT_EQ(inMain.count(id), id < CmdMapInsertChar ? 1u : 0u) << id;
+    for (int id = 0; id < commandCount(); ++id)
+        EXPECT_EQ(inMain.count(id), id < CmdMapInsertChar || id >= CmdViewHiRes ? 1u : 0u) << id;
     EXPECT_EQ(range.items, (std::vector<int>{CmdSetRangeBegin, CmdSetRangeEnd, CmdCopyRangeToCurrent}));
     EXPECT_EQ(mapEdit.items, (std::vector<int>{CmdMapInsertChar, CmdMapDeleteChar, CmdMapInsertLine,
                                                CmdMapDeleteLine, CmdMapInsertColumn, CmdMapDeleteColumn}));
@@ -124,6 +155,16 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
     ASSERT_NE(swap, main.items.end());
     ASSERT_NE(swap + 1, main.items.end());
     EXPECT_EQ(*(swap + 1), CmdDragCopy);
+    // The view menu is a title of its own after "Char", its items in this order.
+    std::vector<std::string_view> titles;
+    for (const MenuLine& line : mainMenuLines())
+        if (line.kind == MenuLine::Title)
+            titles.push_back(line.text);
+    EXPECT_EQ(titles, (std::vector<std::string_view>{"File", "Char", "View"}));
+    const auto views = std::find(main.items.begin(), main.items.end(), CmdViewHiRes);
+    EXPECT_EQ(std::vector<int>(views, main.items.end()),
+              (std::vector<int>{CmdViewHiRes, CmdViewC64Multicolour, CmdViewAntic4, CmdViewAntic5, CmdViewColours,
+                                CmdPen1, CmdPen2, CmdPen3}));
 }
 
 TEST(CommandTable, TheEightCharsetCommandsNameTheirPresets)
