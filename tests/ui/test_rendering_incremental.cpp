@@ -124,7 +124,8 @@ protected:
 // Runs one seeded sequence of random changes through two renderers over the
 // same state: `renderer` redraws incrementally, `full` forgets everything
 // before each operation and so redraws whole, as with no caching at all.
-void runRandomSequence(unsigned seed, int steps)
+// With changeViews the view and its colours change among the other steps.
+void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
 {
     EditorState state;
     state.mapWindowAvailable = true;
@@ -197,7 +198,7 @@ void runRandomSequence(unsigned seed, int steps)
         const bool silent = pick(6) == 0;
         if (silent)
             silentChange();
-        const int kind = pick(14);
+        const int kind = pick(changeViews ? 15 : 14);
         std::string what;
         switch (kind) {
         case 0:
@@ -295,6 +296,21 @@ void runRandomSequence(unsigned seed, int steps)
             what = "current glyph";
             refresh();
             break;
+        case 13:
+            if (changeViews) {
+                state.charView = charViews()[pick(4)].view;
+                for (Machine machine : {Machine::C64, Machine::Atari})
+                    if (pick(2)) {
+                        const auto colours = machineColours(state, machine);
+                        colours[pick(static_cast<int>(colours.size()))] = static_cast<std::uint8_t>(2 * pick(8));
+                    }
+                what = std::string("view ") + std::string(charViewInfo(state.charView).name);
+                renderer.prepareMapCanvas();
+                full.prepareMapCanvas();
+                refresh();
+                break;
+            }
+            [[fallthrough]];
         default:
             what = "nothing changed";
             refresh();
@@ -306,7 +322,9 @@ void runRandomSequence(unsigned seed, int steps)
         EXPECT_TRUE(samePicture(renderer.overviewImage, full.overviewImage, 0, 0, 256, 256)) << "overview image";
         EXPECT_TRUE(samePicture(renderer.overviewCanvas, full.overviewCanvas, 0, 0, 256, 256)) << "overview canvas";
         EXPECT_TRUE(samePicture(renderer.editorCanvas, full.editorCanvas, 0, 0, 128, 128)) << "editor canvas";
-        EXPECT_TRUE(samePicture(renderer.mapCanvas, full.mapCanvas, 0, 0, 1280, 800)) << "map canvas";
+        EXPECT_TRUE(samePicture(renderer.mapCanvas, full.mapCanvas, 0, 0, renderer.mapCanvas.width(),
+                                renderer.mapCanvas.height()))
+            << "map canvas";
         expectChangesReported(platform.canvasUpdateLog, before, renderer);
         EXPECT_EQ(platform.messages, fullPlatform.messages);
         EXPECT_EQ(platform.texts, fullPlatform.texts);
@@ -323,10 +341,11 @@ void runRandomSequence(unsigned seed, int steps)
             fresh.prepareMapCanvas();
             fresh.refreshCharset();
             const int w = std::clamp(state.mapWidth, 0, 80), h = std::clamp(state.mapHeight, 0, 50);
+            const int cellHeight = renderer.mapCellHeight();
             EXPECT_TRUE(samePicture(renderer.overviewImage, fresh.overviewImage, 0, 0, 256, 256)) << "fresh image";
             EXPECT_TRUE(samePicture(renderer.overviewCanvas, fresh.overviewCanvas, 0, 0, 256, 256)) << "fresh overview";
             EXPECT_TRUE(samePicture(renderer.editorCanvas, fresh.editorCanvas, 0, 0, 128, 128)) << "fresh editor";
-            EXPECT_TRUE(samePicture(renderer.mapCanvas, fresh.mapCanvas, 0, 0, 16 * w, 16 * h)) << "fresh map";
+            EXPECT_TRUE(samePicture(renderer.mapCanvas, fresh.mapCanvas, 0, 0, 16 * w, cellHeight * h)) << "fresh map";
         }
     }
 }
@@ -335,6 +354,12 @@ TEST(IncrementalRendering, RandomChangesGiveTheFullRedrawsPicturesAndReportEvery
 {
     for (unsigned seed : {1u, 20240611u, 77u})
         runRandomSequence(seed, 250);
+}
+
+TEST(IncrementalRendering, RandomChangesOfViewGiveTheFullRedrawsPictures)
+{
+    for (unsigned seed : {22u, 4u})
+        runRandomSequence(seed, 300, true);
 }
 
 TEST_F(IncrementalRenderingTest, OnePixelEditReportsOnlyTheCellsShowingTheGlyph)
