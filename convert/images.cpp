@@ -438,6 +438,22 @@ int sheetScale(const RgbImage& image, int scale)
     return side / 128;
 }
 
+// The colour of pixel (x, r) of glyph n, whose cell lies at (left, top): a
+// block of w x h picture pixels, all of one colour.
+std::uint32_t pixelColour(const RgbImage& image, int n, int left, int top, int x, int r, int w, int h,
+                          const char* block)
+{
+    const std::uint32_t p = image.row(top + r * h)[left + x * w];
+    for (int dy = 0; dy < h; ++dy) {
+        const std::uint32_t* row = image.row(top + r * h + dy) + left + x * w;
+        if (std::any_of(row, row + w, [p](std::uint32_t q) { return q != p; }))
+            throw ConvertError("glyph " + std::to_string(n) + ": pixel (" + std::to_string(x) + "," + std::to_string(r) +
+                               ") is not one colour across its " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                               block);
+    }
+    return p;
+}
+
 }  // namespace
 
 Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale)
@@ -490,14 +506,7 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
         for (int r = 0; r < 8; ++r) {
             std::uint8_t value = 0;
             for (int x = 0; x < 8; ++x) {
-                const std::uint32_t p = image.row(top + r * scale)[left + x * scale];
-                for (int dy = 0; dy < scale; ++dy) {
-                    const std::uint32_t* row = image.row(top + r * scale + dy) + left + x * scale;
-                    if (std::any_of(row, row + scale, [p](std::uint32_t q) { return q != p; }))
-                        throw ConvertError("glyph " + std::to_string(n) + ": pixel (" + std::to_string(x) + "," +
-                                           std::to_string(r) + ") is not one colour across its " +
-                                           std::to_string(scale) + "x" + std::to_string(scale) + " square");
-                }
+                const std::uint32_t p = pixelColour(image, n, left, top, x, r, scale, scale, "square");
                 if (p == foreground && p != background)
                     value |= static_cast<std::uint8_t>(0x80 >> x);
             }
@@ -515,21 +524,13 @@ Font readSheetInView(const RgbImage& image, const ViewColours& colours, int scal
     std::map<std::uint32_t, int> value;
     for (int v = 3; v >= 0; --v)
         value[packRgb(colours.colour[v])] = v;  // the lowest value of colours named twice
-    const int pixelWidth = 2 * scale;
     Font font;
     for (int n = 0; n < kGlyphCount; ++n) {
         const int left = scale * 8 * (n % 16), top = scale * 8 * (n / 16);
         for (int r = 0; r < 8; ++r) {
             std::uint8_t row = 0;
             for (int pair = 0; pair < 4; ++pair) {
-                const std::uint32_t p = image.row(top + r * scale)[left + pair * pixelWidth];
-                for (int dy = 0; dy < scale; ++dy) {
-                    const std::uint32_t* line = image.row(top + r * scale + dy) + left + pair * pixelWidth;
-                    if (std::any_of(line, line + pixelWidth, [p](std::uint32_t q) { return q != p; }))
-                        throw ConvertError("glyph " + std::to_string(n) + ": pixel (" + std::to_string(pair) + "," +
-                                           std::to_string(r) + ") is not one colour across its " +
-                                           std::to_string(pixelWidth) + "x" + std::to_string(scale) + " block");
-                }
+                const std::uint32_t p = pixelColour(image, n, left, top, pair, r, 2 * scale, scale, "block");
                 const auto found = value.find(p);
                 if (found == value.end()) {
                     stray.insert(p);

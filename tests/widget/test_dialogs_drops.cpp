@@ -34,23 +34,6 @@
 namespace tilvero::testing {
 namespace {
 
-// Runs act on the modal dialog as soon as it is up; the dialog's exec() is
-// what the caller then runs.
-template <class Dialog>
-void whenModal(std::function<void(Dialog*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
-
 void writeFile(const QString& path, const QByteArray& bytes = {})
 {
     QFile f(path);

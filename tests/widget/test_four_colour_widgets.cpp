@@ -7,30 +7,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
-#include <functional>
 
 #include "tests/widget/widget_fixture.h"
 #include "ui/commands.h"
 
 namespace tilvero::testing {
 namespace {
-
-// Runs act on the modal dialog as soon as it is up.
-void whenDialog(std::function<void(QDialog*)> act)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(d);
-        }
-    });
-    timer->start();
-}
 
 template <class T>
 T* child(QWidget* parent, const QString& name)
@@ -44,7 +27,7 @@ TEST_F(WidgetTest, ColoursDialogOffersWhatEachSlotTakesAndGivesTheClickedEntry)
     editor->handleEvent(EditorEvent::menu(CmdViewC64Multicolour));
     std::vector<bool> colourRamEntries;
     QString title, slotText;
-    whenDialog([&](QDialog* d) {
+    whenModal<QDialog>([&](QDialog* d) {
         title = d->windowTitle();
         slotText = child<QRadioButton>(d, "slot-3")->text();
         child<QRadioButton>(d, "slot-3")->click();
@@ -67,7 +50,7 @@ TEST_F(WidgetTest, ColoursDialogOffersWhatEachSlotTakesAndGivesTheClickedEntry)
     editor->handleEvent(EditorEvent::menu(CmdViewAntic4));
     int offered = 0;
     bool oddOffered = false;
-    whenDialog([&](QDialog* d) {
+    whenModal<QDialog>([&](QDialog* d) {
         for (int entry = 0; entry < 256; ++entry) {
             auto* button = child<QToolButton>(d, QStringLiteral("entry-%1").arg(entry));
             offered += button != nullptr;

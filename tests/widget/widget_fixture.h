@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,23 @@
 #include "ui/qt/windows.h"
 
 namespace tilvero::testing {
+
+// Runs act on the modal dialog as soon as it is up; the dialog's exec() is
+// what the caller then runs.
+template <class Dialog>
+void whenModal(std::function<void(Dialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+        }
+    });
+    timer->start();
+}
 
 // The config directory the suite's main set up (empty at start).
 QString& configDirectoryForTests();
