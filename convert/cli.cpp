@@ -310,23 +310,18 @@ bool sameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
+// A file is replaced atomically; standard output, a name of a descriptor
+// (/dev/stdout with the shell's ">> log") or a device is written as a stream.
 void writeOutput(const std::string& path, ByteSpan bytes)
 {
-    if (path != "-") {
-        if (!writeFileAtomically(path, bytes))
-            throw FileError{path, "cannot be written"};
+    if (path == "-") {
+        if (!writeToDescriptor(STDOUT_FILENO, bytes))
+            throw FileError{"standard output", std::strerror(errno)};
         return;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            throw FileError{"standard output", n < 0 ? std::strerror(errno) : "cannot be written"};
-    }
+    const bool written = namesStream(path) ? writeToStream(path, bytes) : writeFileAtomically(path, bytes);
+    if (!written)
+        throw FileError{path, std::strerror(errno)};
 }
 
 // The base name up to its first '.', for labels and font names.
@@ -515,11 +510,12 @@ int run(const CommandLine& cl)
     settings.scale = cl.scale ? cl.scale : 2;
     settings.grid = cl.grid;
     settings.dialect = cl.dialect;
-    settings.name = !cl.name.empty()          ? cl.name
-                    : cl.output != "-"        ? identifierFrom(stem(cl.output))
-                    : !cl.preset.empty()      ? cl.preset
-                    : mapInput                ? std::string("map")
-                                              : std::string("charset");
+    // A stream's name ("/dev/stdout") says nothing of what it holds.
+    settings.name = !cl.name.empty()                           ? cl.name
+                    : cl.output != "-" && !namesStream(cl.output) ? identifierFrom(stem(cl.output))
+                    : !cl.preset.empty()                        ? cl.preset
+                    : mapInput                                  ? std::string("map")
+                                                                : std::string("charset");
     if (!cl.unicodeTablePath.empty()) {
         const Bytes text = readInput(cl.unicodeTablePath, 1 << 20);
         if (text.size() > (1u << 20))

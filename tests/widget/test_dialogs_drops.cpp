@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QComboBox>
 #include <QFileDialog>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +35,18 @@
 
 namespace tilvero::testing {
 namespace {
+
+// Puts an answer into the requester's name field and presses Return there,
+// as a user does. (QFileDialog::selectFile leaves the field alone once it
+// has the keyboard focus, which an open requester gives it at some moment
+// after it is shown.)
+void answer(QFileDialog* d, const QString& text)
+{
+    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
 
 void writeFile(const QString& path, const QByteArray& bytes = {})
 {
@@ -283,8 +297,7 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(shownFilter(d), "Font (*.fnt)");  // shown as its label
         d->selectNameFilter(filters.value(1));
-        d->selectFile(dir.filePath("new.map"));
-        static_cast<QDialog*>(d)->accept();
+        answer(d, dir.filePath("new.map"));
     });
     const std::string defaultPath = QFile::encodeName(dir.filePath("charmap.map")).toStdString();
     FileChoice choice = platform->openRequester({"Please choose file to load", defaultPath,
@@ -303,8 +316,7 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
         EXPECT_EQ(d->nameFilters(), QStringList{".bmp (*.bmp)"});
         EXPECT_EQ(shownFilter(d), ".bmp");
         EXPECT_EQ(QDir(d->directory()).absolutePath(), QDir(dir.path()).absolutePath());
-        d->selectFile(existing);
-        static_cast<QDialog*>(d)->accept();
+        answer(d, existing);
     });
     choice = platform->saveRequester({"Please choose file to save", QFile::encodeName(dir.path() + "/").toStdString(), ".bmp"});
     EXPECT_EQ(choice.path, QFile::encodeName(existing).toStdString());
@@ -320,15 +332,6 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
     ASSERT_FALSE(privateDir.isEmpty());
     EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(privateDir));
     EXPECT_TRUE(QDir(configDirectoryForTests()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-}
-
-// Puts an answer into the requester's name field and presses Return there.
-void answer(QFileDialog* d, const QString& text)
-{
-    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(edit, nullptr);
-    edit->setText(text);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 TEST_F(WidgetTest, OpenRequesterKeepsAskingUntilTheDirectoryExists)
