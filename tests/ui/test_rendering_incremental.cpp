@@ -92,6 +92,14 @@ void expectChangesReported(const std::vector<FakePlatform::CanvasUpdate>& log, c
     for (int gadget : kGadgets) {
         const RgbImage& now = canvasOf(r, gadget);
         const RgbImage& old = canvasOf(before, gadget);
+        if (now.width() != old.width() || now.height() != old.height()) {
+            // A canvas made anew (a taller map for ANTIC 5) is shown whole.
+            const bool whole = std::any_of(log.begin(), log.end(), [gadget](const auto& u) {
+                return u.gadget == gadget && u.whole;
+            });
+            EXPECT_TRUE(whole) << "gadget " << gadget << " grew without a whole update";
+            continue;
+        }
         for (int y = 0; y < now.height(); ++y) {
             if (std::memcmp(now.row(y), old.row(y), std::size_t(now.width()) * 4) == 0)
                 continue;
