@@ -89,7 +89,7 @@ void keep(const RgbImage& image)
     benchmark::ClobberMemory();
 }
 
-void refreshCharset(benchmark::State& st, Charset charset, CharView view = CharView::HiRes)
+void refreshCharset(benchmark::State& st, Charset charset, CharView view)
 {
     Fixture f(charset);
     f.state->charView = view;
@@ -233,8 +233,8 @@ bool baselineDrawsTheSamePictures()
 void registerBenchmarks()
 {
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark("refreshCharset/all_set", refreshCharset, Charset::AllSet);
-    RegisterBenchmark("refreshCharset/text", refreshCharset, Charset::Text);
+    RegisterBenchmark("refreshCharset/all_set", refreshCharset, Charset::AllSet, CharView::HiRes);
+    RegisterBenchmark("refreshCharset/text", refreshCharset, Charset::Text, CharView::HiRes);
     for (const CharViewInfo& view : charViews())
         if (isFourColour(view.view))
             RegisterBenchmark(("refreshCharset/text_" + std::string(view.name)).c_str(), refreshCharset, Charset::Text,

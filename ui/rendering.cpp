@@ -237,22 +237,37 @@ void Renderer::updatePatterns()
 void Renderer::renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
                              const std::uint8_t* patternSets, int count, bool grid, int rowRepeat)
 {
-    const int rowsPerGlyphRow = 2 * rowRepeat;
+    if (rowRepeat == 2)
+        renderCellRows<4>(image, left, top, glyphs, patternSets, count, grid);
+    else
+        renderCellRows<2>(image, left, top, glyphs, patternSets, count, grid);
+}
+
+// The image rows of a glyph row alternate between the grid's even and odd
+// left patterns; the first row of the cell is the grid's top line.
+template <int Lines>
+void Renderer::renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                              const std::uint8_t* patternSets, int count, bool grid)
+{
     for (int r = 0; r < 8; ++r) {
-        for (int k = 0; k < rowsPerGlyphRow; ++k) {
-            std::uint32_t* line = image.row(top + rowsPerGlyphRow * r + k) + left;
-            const bool oddLine = k % 2 != 0;
-            if (grid && r == 0 && k == 0) {
-                for (int i = 0; i < count; ++i)
-                    std::memcpy(line + kCellPixels * i, gridTopPattern_.px, sizeof gridTopPattern_.px);
-                continue;
-            }
-            for (int i = 0; i < count; ++i) {
-                const PatternSet& p = patterns_[patternSets ? patternSets[i] : 0];
-                const std::uint8_t v = glyphs[i][r];
-                const auto& leftHalf = !grid ? p.half : oddLine ? p.gridOddLeft : p.gridEvenLeft;
-                copyHalf(line + kCellPixels * i, leftHalf[v >> 4].px);
-                copyHalf(line + kCellPixels * i + 8, p.half[v & 15].px);
+        std::uint32_t* line[Lines];
+        for (int k = 0; k < Lines; ++k)
+            line[k] = image.row(top + Lines * r + k) + left;
+        const bool topLine = grid && r == 0;
+        for (int i = 0; i < count; ++i) {
+            const PatternSet& p = patterns_[patternSets ? patternSets[i] : 0];
+            const std::uint8_t v = glyphs[i][r];
+            const HalfRowPattern& evenLeft = grid ? p.gridEvenLeft[v >> 4] : p.half[v >> 4];
+            const HalfRowPattern& oddLeft = grid ? p.gridOddLeft[v >> 4] : p.half[v >> 4];
+            const HalfRowPattern& right = p.half[v & 15];
+            const int x = kCellPixels * i;
+            for (int k = 0; k < Lines; ++k) {
+                if (k == 0 && topLine) {
+                    std::memcpy(line[0] + x, gridTopPattern_.px, sizeof gridTopPattern_.px);
+                    continue;
+                }
+                copyHalf(line[k] + x, (k % 2 ? oddLeft : evenLeft).px);
+                copyHalf(line[k] + x + 8, right.px);
             }
         }
     }

@@ -102,6 +102,9 @@ private:
     void updatePatterns();
     void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
                        const std::uint8_t* patternSets, int count, bool grid, int rowRepeat);
+    template <int Lines>
+    void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                        const std::uint8_t* patternSets, int count, bool grid);
     void renderOverviewImage();
     bool renderEditorCanvas();
     void renderMapCanvas(bool keepOutline);
