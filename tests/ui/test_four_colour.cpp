@@ -206,10 +206,13 @@ TEST_F(FourColourTest, Antic5MapCellsAreTwiceAsHighOnTheCanvasAndUnderThePointer
     EXPECT_EQ(editor.renderer().mapCanvas.height(), 1600);
     control(MapCanvasGadget, EvLeftDown, 20, 40, LeftButtonBit);
     EXPECT_EQ(mapCell(state(), 1, 1), 65);
+    // The hover names the cell (and what typing writes, after it).
     control(MapCanvasGadget, EvPointerMove, 20, 100);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (1,3):33[21]");
+    EXPECT_TRUE(platform.titles[MapWindowNumber].starts_with("Character map (1,3):33[21]"))
+        << platform.titles[MapWindowNumber];
+    platform.titles.clear();
     control(MapCanvasGadget, EvPointerMove, 20, 768);  // below the 24 rows
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (1,3):33[21]");
+    EXPECT_EQ(platform.titles.count(MapWindowNumber), 0u);
     menu(CmdMapSize80x50);
     EXPECT_EQ(platform.mapCanvasSize, (std::pair{1280, 1600}));
     menu(CmdViewC64Multicolour);

@@ -206,7 +206,7 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
         const bool silent = pick(6) == 0;
         if (silent)
             silentChange();
-        const int kind = pick(changeViews ? 15 : 14);
+        const int kind = pick(changeViews ? 16 : 15);
         std::string what;
         switch (kind) {
         case 0:
@@ -304,7 +304,13 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
             what = "current glyph";
             refresh();
             break;
-        case 13:
+        case 13:  // the text cursor, sometimes gone or beyond the active area
+            state.textCursorColumn = pick(5) ? pick(std::max(1, state.mapWidth)) : pick(2) ? -1 : 79;
+            state.textCursorRow = state.textCursorColumn < 0 ? -1 : pick(5) ? pick(std::max(1, state.mapHeight)) : 49;
+            what = "text cursor";
+            redrawMap();
+            break;
+        case 14:
             if (changeViews) {
                 state.charView = charViews()[pick(4)].view;
                 for (Machine machine : {Machine::C64, Machine::Atari})
@@ -343,7 +349,8 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
         // A successful refresh leaves pictures that follow from the state
         // alone: the same as a brand-new renderer draws (the map within its
         // active area; beyond it a map keeps what earlier sizes left).
-        if (refused.empty() && kind != 8 && kind != 9 && kind != 10 && kind != 4 && kind != 5 && kind != 7) {
+        if (refused.empty() && kind != 8 && kind != 9 && kind != 10 && kind != 4 && kind != 5 && kind != 7 &&
+            kind != 13) {
             FakePlatform freshPlatform;
             Renderer fresh(state, freshPlatform);
             fresh.prepareMapCanvas();
@@ -414,7 +421,7 @@ TEST_F(IncrementalRenderingTest, RepeatedDrawingsThatChangeNothingReportNothing)
     EXPECT_TRUE(platform.canvasUpdateLog.empty());
     // Texts are written all the same: a typed DataField text is replaced.
     EXPECT_EQ(platform.texts[DataFieldGadget], "0,0,0,0,0,0,0,0");
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):35[23]");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):35[23] IBM PC CGA");
 }
 
 TEST_F(IncrementalRenderingTest, InvalidateAndRefusedDrawingsMakeTheNextDrawingWhole)

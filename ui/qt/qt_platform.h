@@ -77,6 +77,7 @@ public:
                                                                  std::span<const std::uint8_t> current) override;
     ClipboardPort& clipboard() override { return clipboard_; }
     bool beginDrawing(Surface surface) override;
+    void beep() override;
     bool escapeHeld() override;
     void quit() override;
 
