@@ -205,10 +205,8 @@ void Editor::setCharView(CharView view)
 {
     state_.charView = view;
     showCharView();
-    if (renderer_.mapCanvasPrepared()) {
-        platform_.resizeMapCanvas(16 * state_.mapWidth, renderer_.mapCellHeight() * state_.mapHeight);
-        renderer_.prepareMapCanvas();
-    }
+    if (renderer_.mapCanvasPrepared())  // the map was shown: it follows the view's cells
+        fitMapCanvas();
     renderer_.refreshCharset();
     renderer_.showTitle();
 }
@@ -378,11 +376,17 @@ void Editor::showMapSize()
 {
     if (!state_.mapWindowAvailable)
         return;
+    fitMapCanvas();
+    renderer_.redrawMap();
+    platform_.showMapWindow();
+}
+
+// The map canvas and its window take the active size in the view's cells.
+void Editor::fitMapCanvas()
+{
     const MapSize size = activeMapSize(state_);
     platform_.resizeMapCanvas(16 * size.columns, renderer_.mapCellHeight() * size.rows);
     renderer_.prepareMapCanvas();
-    renderer_.redrawMap();
-    platform_.showMapWindow();
 }
 
 void Editor::refuseCharacter(char32_t c)

@@ -135,6 +135,7 @@ private:
     // The view menu's marks: the view and the pen checked, "Colours..." greyed in hi-res.
     void showCharView();
     void showPen();
+    void fitMapCanvas();
 
     Platform& platform_;
     EditorState state_;
