@@ -122,6 +122,10 @@ Bytes encodeImage(const RgbImage& image, ImageType type);
 // more frequent one as background. scale 0 takes it from the picture's size.
 Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale);
 
+// The same sheet seen in a four-colour view: each pixel pair a block of
+// 2*scale x scale in one of the view's colours 0..3.
+Font readSheetInView(const RgbImage& image, const ViewColours& colours, int scale);
+
 std::string colourText(Rgb c);  // "#RRGGBB"
 std::optional<Rgb> parseColour(std::string_view text);
 

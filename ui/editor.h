@@ -98,6 +98,11 @@ public:
     void handleControlEvent(const EditorEvent& event);
     void selectGlyphAt(int x, int y);
     void paintEditorPixel(int x, int y, bool set);
+    // The view menu: what the glyph bytes are seen as, the four-colour
+    // view's colours from its machine's palette, the pen painting sets.
+    void setCharView(CharView view);
+    void chooseViewColours();
+    void setPen(int pen);
     // A key typed on the map: the text cursor's keys, or characters written at it.
     void handleTyping(const EditorEvent& event);
     // A watched menu ("Char") is about to open: Paste follows the clipboard.
@@ -128,6 +133,10 @@ public:
 
 private:
     void showDataChange(DataChange change);
+    // The view menu's marks: the view and the pen checked, "Colours..." greyed in hi-res.
+    void showCharView();
+    void showPen();
+    void fitMapCanvas();
 
     Platform& platform_;
     EditorState state_;
