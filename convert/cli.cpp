@@ -691,9 +691,11 @@ int run(const CommandLine& cl)
 
 // As GNU tools do: text that never reached standard output (a full disk,
 // a closed pipe) is an error, not a success.
+// errno is cleared before the text is printed: a text longer than the
+// stream's buffer meets the failure while printing, and a later flush of
+// what is left may not set errno again.
 int standardOutputWritten()
 {
-    errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return 0;
     const int error = errno;
@@ -708,6 +710,7 @@ int runConverter(int argc, char** argv)
     try {
         const CommandLine cl = parse(argc, argv);
         if (cl.help || cl.version) {
+            errno = 0;
             cl.help ? printHelp() : printVersion();
             return standardOutputWritten();
         }
