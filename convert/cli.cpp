@@ -690,10 +690,9 @@ int run(const CommandLine& cl)
 }
 
 // As GNU tools do: text that never reached standard output (a full disk,
-// a closed pipe) is an error, not a success.
-// errno is cleared before the text is printed: a text longer than the
-// stream's buffer meets the failure while printing, and a later flush of
-// what is left may not set errno again.
+// a closed pipe) is an error, not a success. errno is cleared before the
+// text is printed: a text longer than the stream's buffer fails while it is
+// printed, and the flush then has nothing left to say why.
 int standardOutputWritten()
 {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
