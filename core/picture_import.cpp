@@ -1,0 +1,455 @@
+#include "core/picture_import.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace tilvero {
+
+namespace {
+
+constexpr int kCellPixels = 8;
+
+std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// The nearest of k candidates for each of n cells (ties to the lowest
+// index), and its distance. Everything the fit and the match spend their
+// time on: 64-bit XOR and popcount.
+template <typename Count>
+void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
+                 std::uint32_t* distance, Count count)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const Cell c = cells[i];
+        std::uint32_t bestIndex = 0, bestDistance = 65;
+        for (std::size_t j = 0; j < k; ++j) {
+            const auto d = static_cast<std::uint32_t>(count(c ^ candidates[j]));
+            if (d < bestDistance) {
+                bestDistance = d;
+                bestIndex = static_cast<std::uint32_t>(j);
+                if (d == 0)
+                    break;
+            }
+        }
+        best[i] = bestIndex;
+        distance[i] = bestDistance;
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("popcnt"))) void nearestPopcnt(const Cell* cells, std::size_t n, const Cell* candidates,
+                                                     std::size_t k, std::uint32_t* best, std::uint32_t* distance)
+{
+    nearestWith(cells, n, candidates, k, best, distance, [](Cell v) { return __builtin_popcountll(v); });
+}
+#endif
+
+void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates, std::vector<std::uint32_t>& best,
+             std::vector<std::uint32_t>& distance)
+{
+    best.resize(cells.size());
+    distance.resize(cells.size());
+    if (candidates.empty())
+        return;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+    if (hasPopcnt) {
+        nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
+        return;
+    }
+#endif
+    nearestWith(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data(),
+                [](Cell v) { return std::popcount(v); });
+}
+
+std::uint64_t weightedError(const DistinctCells& d, const std::vector<std::uint32_t>& distance)
+{
+    std::uint64_t error = 0;
+    for (std::size_t i = 0; i < d.cells.size(); ++i)
+        error += std::uint64_t{d.uses[i]} * distance[i];
+    return error;
+}
+
+// The map and charset of an import in which distinct cell i is drawn with
+// glyph cell glyphOf[i]: glyphs numbered from first in order of first use.
+PictureImport assemble(const CellGrid& grid, const DistinctCells& d, const std::vector<Cell>& glyphCells,
+                       const std::vector<std::uint32_t>& glyphOf, int first)
+{
+    PictureImport out;
+    out.columns = grid.columns;
+    out.rows = grid.rows;
+    out.distinctCells = static_cast<int>(d.cells.size());
+    out.codes.resize(grid.cells.size());
+    std::vector<int> codeOf(glyphCells.size(), -1);
+    int next = first;
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        const std::uint32_t g = glyphOf[d.of[k]];
+        if (codeOf[g] < 0) {
+            codeOf[g] = next++;
+            storeCell(glyphCells[g], &out.charset[8 * static_cast<std::size_t>(codeOf[g])]);
+        }
+        out.codes[k] = static_cast<std::uint8_t>(codeOf[g]);
+    }
+    out.glyphs = next - first;
+    for (std::size_t i = 0; i < d.cells.size(); ++i) {
+        const Cell drawn = glyphCells[glyphOf[i]];
+        out.error += std::uint64_t{d.uses[i]} * static_cast<std::uint64_t>(cellDistance(d.cells[i], drawn));
+        out.mergedCells += drawn != d.cells[i];
+    }
+    return out;
+}
+
+// The distinct cells sorted by use, most used first, first appearance
+// breaking ties.
+std::vector<std::uint32_t> byUse(const DistinctCells& d)
+{
+    std::vector<std::uint32_t> order(d.cells.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return d.uses[a] > d.uses[b]; });
+    return order;
+}
+
+// Weighted bit-wise majority of each cluster: for Hamming distance the cell
+// that minimises a cluster's error. A tie keeps the centre's own bit, so an
+// update never raises the error.
+void updateCentres(const DistinctCells& d, const std::vector<std::uint32_t>& best, std::vector<Cell>& centres,
+                   std::vector<std::uint64_t>& members)
+{
+    const std::size_t k = centres.size();
+    std::vector<std::uint64_t> sums(k * 64, 0);
+    members.assign(k, 0);
+    for (std::size_t i = 0; i < d.cells.size(); ++i) {
+        const std::uint64_t w = d.uses[i];
+        std::uint64_t* s = &sums[best[i] * std::size_t{64}];
+        members[best[i]] += w;
+        for (Cell c = d.cells[i]; c; c &= c - 1)
+            s[std::countr_zero(c)] += w;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        if (!members[j])
+            continue;
+        Cell centre = centres[j];
+        for (int b = 0; b < 64; ++b) {
+            const std::uint64_t twice = 2 * sums[j * 64 + b];
+            if (twice > members[j])
+                centre |= Cell{1} << b;
+            else if (twice < members[j])
+                centre &= ~(Cell{1} << b);
+        }
+        centres[j] = centre;
+    }
+}
+
+}  // namespace
+
+TooManyCells::TooManyCells(int distinctCount, int budgetCount)
+    : PictureError("picture has " + std::to_string(distinctCount) + " distinct cells, more than " +
+                   std::to_string(budgetCount) + " glyphs"),
+      distinct(distinctCount),
+      budget(budgetCount)
+{
+}
+
+Cell cellOfGlyph(const std::uint8_t* glyph)
+{
+    Cell c = 0;
+    for (int r = 0; r < 8; ++r)
+        c |= Cell{glyph[r]} << (8 * r);
+    return c;
+}
+
+void storeCell(Cell cell, std::uint8_t* glyph)
+{
+    for (int r = 0; r < 8; ++r)
+        glyph[r] = static_cast<std::uint8_t>(cell >> (8 * r));
+}
+
+int cellDistance(Cell a, Cell b) { return std::popcount(a ^ b); }
+
+int pictureScale(const IndexedPicture& picture, CellMode)
+{
+    const int w = picture.width, h = picture.height;
+    if (w <= 0 || h <= 0 || w % kCellPixels || h % kCellPixels)
+        return 0;
+    for (int s = std::gcd(w, h) / kCellPixels; s > 1; --s) {
+        if (w % (kCellPixels * s) || h % (kCellPixels * s))
+            continue;
+        bool uniform = true;
+        for (int y = 0; y < h && uniform; ++y) {
+            const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+            const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % s) * w;
+            for (int x = 0; x < w; ++x)
+                if (row[x] != top[x - x % s]) {
+                    uniform = false;
+                    break;
+                }
+        }
+        if (uniform)
+            return s;
+    }
+    return 1;
+}
+
+CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
+{
+    const int w = picture.width, h = picture.height;
+    if (picture.pixels.size() != static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)))
+        throw PictureError("picture data does not match its size");
+    if (scale == 0)
+        scale = pictureScale(picture, mode);
+    const int cell = kCellPixels * std::max(scale, 1);
+    if (scale <= 0 || w <= 0 || h <= 0 || w % cell || h % cell)
+        throw PictureError("picture is " + sizeText(w, h) + " pixels, not a whole number of " + sizeText(cell, cell) +
+                           " cells" + (scale > 1 ? " (scale " + std::to_string(scale) + ")" : ""));
+    CellGrid grid;
+    grid.columns = w / cell;
+    grid.rows = h / cell;
+    grid.scale = scale;
+    if (grid.columns > kMaxPictureColumns || grid.rows > kMaxPictureRows)
+        throw PictureError("picture is " + sizeText(grid.columns, grid.rows) + " cells (" + sizeText(w, h) +
+                           " pixels at scale " + std::to_string(scale) + "), a map holds at most " +
+                           sizeText(kMaxPictureColumns, kMaxPictureRows));
+    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % scale) * w;
+        const int r = (y / scale) % kCellPixels;
+        Cell* cells = grid.cells.data() + static_cast<std::size_t>(y / cell) * grid.columns;
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t v = row[x];
+            if (v > 1)
+                throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is colour " +
+                                   std::to_string(v) + ", a hi-res cell has two");
+            if (v != top[x - x % scale])
+                throw PictureError("at scale " + std::to_string(scale) + " the pixel block at (" +
+                                   std::to_string(x - x % scale) + "," + std::to_string(y - y % scale) +
+                                   ") is not one colour");
+            if (y % scale == 0 && x % scale == 0 && v)
+                cells[x / cell] |= Cell{0x80u >> ((x / scale) % kCellPixels)} << (8 * r);
+        }
+    }
+    return grid;
+}
+
+DistinctCells distinctCells(const CellGrid& grid)
+{
+    DistinctCells d;
+    std::unordered_map<Cell, std::uint32_t> index;
+    index.reserve(grid.cells.size() * 2);
+    d.of.resize(grid.cells.size());
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        const auto [it, added] = index.try_emplace(grid.cells[k], static_cast<std::uint32_t>(d.cells.size()));
+        if (added) {
+            d.cells.push_back(grid.cells[k]);
+            d.uses.push_back(0);
+        }
+        ++d.uses[it->second];
+        d.of[k] = it->second;
+    }
+    return d;
+}
+
+PictureImport importExact(const CellGrid& grid, int first, int budget)
+{
+    const DistinctCells d = distinctCells(grid);
+    budget = std::clamp(budget, 0, kGlyphCount - first);
+    if (d.cells.size() > static_cast<std::size_t>(budget))
+        throw TooManyCells(static_cast<int>(d.cells.size()), budget);
+    std::vector<std::uint32_t> self(d.cells.size());
+    std::iota(self.begin(), self.end(), 0u);
+    return assemble(grid, d, d.cells, self, first);
+}
+
+std::uint64_t keepMostUsedError(const CellGrid& grid, int budget)
+{
+    const DistinctCells d = distinctCells(grid);
+    if (d.cells.size() <= static_cast<std::size_t>(budget))
+        return 0;
+    const std::vector<std::uint32_t> order = byUse(d);
+    std::vector<Cell> kept;
+    for (int j = 0; j < budget; ++j)
+        kept.push_back(d.cells[order[j]]);
+    std::vector<std::uint32_t> best, distance;
+    nearest(d.cells, kept, best, distance);
+    return weightedError(d, distance);
+}
+
+PictureImport importFitted(const CellGrid& grid, int first, int budget)
+{
+    const DistinctCells d = distinctCells(grid);
+    budget = std::clamp(budget, 1, kGlyphCount - first);
+    if (d.cells.size() <= static_cast<std::size_t>(budget))
+        return importExact(grid, first, budget);
+
+    // Start from the baseline, the most used cells, then alternate between
+    // sending every cell to its nearest centre and moving each centre to its
+    // cluster's weighted majority. Neither step raises the error, so the
+    // result is never worse than the baseline.
+    const std::vector<std::uint32_t> order = byUse(d);
+    std::vector<Cell> centres;
+    for (int j = 0; j < budget; ++j)
+        centres.push_back(d.cells[order[j]]);
+    std::vector<std::uint32_t> best, distance;
+    std::vector<std::uint64_t> members;
+    nearest(d.cells, centres, best, distance);
+    std::uint64_t error = weightedError(d, distance);
+    std::vector<Cell> bestCentres = centres;
+    std::vector<std::uint32_t> bestAssignment = best;
+    std::uint64_t bestError = error;
+
+    for (int round = 0; round < 200 && error > 0; ++round) {
+        updateCentres(d, best, centres, members);
+        // A centre left without cells, or equal to another, is wasted: it
+        // takes over the cell that costs most where it is now.
+        std::vector<std::size_t> idle;
+        {
+            std::unordered_map<Cell, int> count;
+            for (std::size_t j = 0; j < centres.size(); ++j)
+                if (!members[j] || count[centres[j]]++ > 0)
+                    idle.push_back(j);
+        }
+        if (!idle.empty()) {
+            std::vector<std::uint32_t> costly(d.cells.size());
+            std::iota(costly.begin(), costly.end(), 0u);
+            std::sort(costly.begin(), costly.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const std::uint64_t ca = std::uint64_t{d.uses[a]} * distance[a];
+                const std::uint64_t cb = std::uint64_t{d.uses[b]} * distance[b];
+                return ca != cb ? ca > cb : a < b;
+            });
+            std::size_t next = 0;
+            for (std::size_t j : idle) {
+                while (next < costly.size() && distance[costly[next]] == 0)
+                    ++next;
+                if (next == costly.size())
+                    break;
+                centres[j] = d.cells[costly[next]];
+                distance[costly[next]] = 0;
+                ++next;
+            }
+        }
+        nearest(d.cells, centres, best, distance);
+        error = weightedError(d, distance);
+        if (error >= bestError) {
+            if (idle.empty())
+                break;
+            continue;
+        }
+        bestError = error;
+        bestCentres = centres;
+        bestAssignment = best;
+    }
+    return assemble(grid, d, bestCentres, bestAssignment, first);
+}
+
+bool hasInverseHalf(const CharsetBuffer& font)
+{
+    bool empty = true, inverse = true;
+    for (int i = 0; i < kCharsetBytes / 2; ++i) {
+        empty = empty && font[kCharsetBytes / 2 + i] == 0;
+        inverse = inverse && font[kCharsetBytes / 2 + i] == static_cast<std::uint8_t>(~font[i]);
+    }
+    return empty || inverse;
+}
+
+PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, bool inverse)
+{
+    const DistinctCells d = distinctCells(grid);
+    std::vector<Cell> candidates(kGlyphCount);
+    for (int g = 0; g < kGlyphCount; ++g)
+        candidates[g] = inverse && g >= 128 ? ~cellOfGlyph(&font[8 * (g - 128)]) : cellOfGlyph(&font[8 * g]);
+    std::vector<std::uint32_t> best, distance;
+    nearest(d.cells, candidates, best, distance);
+
+    PictureImport out;
+    out.charset = font;
+    out.columns = grid.columns;
+    out.rows = grid.rows;
+    out.distinctCells = static_cast<int>(d.cells.size());
+    out.codes.resize(grid.cells.size());
+    std::vector<bool> used(kGlyphCount, false);
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        out.codes[k] = static_cast<std::uint8_t>(best[d.of[k]]);
+        used[best[d.of[k]]] = true;
+    }
+    out.glyphs = static_cast<int>(std::count(used.begin(), used.end(), true));
+    out.error = weightedError(d, distance);
+    for (std::size_t i = 0; i < d.cells.size(); ++i)
+        out.mergedCells += distance[i] != 0;
+    return out;
+}
+
+IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background, Rgb* foreground)
+{
+    IndexedPicture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    const std::size_t total = static_cast<std::size_t>(picture.width) * picture.height;
+    picture.pixels.resize(total);
+    const std::uint32_t* pixels = image.data();
+    std::uint32_t bg = 0, fg = 0;
+    switch (rule.kind) {
+    case TwoColourRule::Kind::Threshold: {
+        for (std::size_t i = 0; i < total; ++i) {
+            const Rgb c = unpackRgb(pixels[i]);
+            // Rec. 601 luma, at or above half of full scale.
+            picture.pixels[i] = 299 * c.r + 587 * c.g + 114 * c.b >= 127500;
+        }
+        bg = packRgb({0, 0, 0});
+        fg = packRgb({255, 255, 255});
+        break;
+    }
+    case TwoColourRule::Kind::Named: {
+        bg = packRgb(rule.background);
+        fg = packRgb(rule.foreground);
+        for (std::size_t i = 0; i < total; ++i) {
+            if (pixels[i] != bg && pixels[i] != fg) {
+                const std::size_t x = i % picture.width, y = i / picture.width;
+                char text[8];
+                const Rgb c = unpackRgb(pixels[i]);
+                std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+                throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + text +
+                                   ", neither of the two colours named");
+            }
+            picture.pixels[i] = pixels[i] == fg && fg != bg;
+        }
+        break;
+    }
+    case TwoColourRule::Kind::Own: {
+        std::uint32_t colours[2] = {total ? pixels[0] : 0, 0};
+        std::size_t counts[2] = {0, 0};
+        int found = total ? 1 : 0;
+        std::unordered_map<std::uint32_t, bool> others;
+        for (std::size_t i = 0; i < total; ++i) {
+            if (pixels[i] == colours[0]) {
+                ++counts[0];
+            } else if (found == 2 && pixels[i] == colours[1]) {
+                ++counts[1];
+            } else if (found < 2) {
+                colours[1] = pixels[i];
+                counts[1] = 1;
+                found = 2;
+            } else {
+                others.emplace(pixels[i], true);
+            }
+        }
+        if (!others.empty())
+            throw PictureError("picture has " + std::to_string(2 + others.size()) + " colours, not two");
+        const int clear = counts[1] > counts[0] ? 1 : 0;
+        bg = colours[clear];
+        fg = found == 2 ? colours[1 - clear] : (bg ^ 0x00FFFFFFu);
+        for (std::size_t i = 0; i < total; ++i)
+            picture.pixels[i] = pixels[i] != bg;
+        break;
+    }
+    }
+    if (background)
+        *background = unpackRgb(bg);
+    if (foreground)
+        *foreground = unpackRgb(fg);
+    return picture;
+}
+
+}  // namespace tilvero
