@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -360,6 +361,23 @@ Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scal
             std::memcpy(row + column * span, &spread[glyphs[8 * (16 * glyphRow + column) + r] * span], span);
     }
     return encodeIndexedPng(side, side, {colours.bit0, colours.bit1}, rows, 1);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> imageHeaderSize(ByteSpan bytes, ImageType type)
+{
+    if (type == ImageType::Png) {
+        if (bytes.size() < 8 + 8 + 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+            return std::nullopt;
+        return std::pair<std::int64_t, std::int64_t>{be32(bytes, 16), be32(bytes, 20)};
+    }
+    if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M')
+        return std::nullopt;
+    if (le32(bytes, 14) == 12)
+        return std::pair<std::int64_t, std::int64_t>{le16(bytes, 18), std::abs(static_cast<std::int16_t>(le16(bytes, 20)))};
+    if (bytes.size() < 14 + 40)
+        return std::nullopt;
+    const std::int64_t height = static_cast<std::int32_t>(le32(bytes, 22));
+    return std::pair<std::int64_t, std::int64_t>{static_cast<std::int32_t>(le32(bytes, 18)), height < 0 ? -height : height};
 }
 
 RgbImage decodeImage(ByteSpan bytes, ImageType type) { return type == ImageType::Png ? decodePng(bytes) : decodeBmp(bytes); }

@@ -153,6 +153,11 @@ TooManyCells::TooManyCells(int distinctCount, int budgetCount)
 {
 }
 
+TooManyColours::TooManyColours(std::size_t colours)
+    : PictureError("picture has " + std::to_string(colours) + " colours, not two"), count(colours)
+{
+}
+
 Cell cellOfGlyph(const std::uint8_t* glyph)
 {
     Cell c = 0;
@@ -436,7 +441,7 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
             }
         }
         if (!others.empty())
-            throw PictureError("picture has " + std::to_string(2 + others.size()) + " colours, not two");
+            throw TooManyColours(2 + others.size());
         const int clear = counts[1] > counts[0] ? 1 : 0;
         bg = colours[clear];
         fg = found == 2 ? colours[1 - clear] : (bg ^ 0x00FFFFFFu);

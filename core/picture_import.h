@@ -49,6 +49,12 @@ struct TooManyCells : PictureError {
     int budget;
 };
 
+// More than two colours where the picture's own two are to be used.
+struct TooManyColours : PictureError {
+    explicit TooManyColours(std::size_t count);
+    std::size_t count;
+};
+
 // The cells of a picture, row by row.
 struct CellGrid {
     int columns = 0;
