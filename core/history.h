@@ -18,11 +18,16 @@ namespace tilvero {
 // every cell, then the next byte of every cell, ...). Glyph codes live in the
 // low bytes, so a change of cells costs one byte per cell, not four.
 inline constexpr std::size_t kDataBytes = kCharsetBytes + 4 * std::size_t(kMapCells);
+// Past the data row, the map size as two 32-bit words. A change of size
+// alone makes no step; a step that changes data and the size as well (a
+// picture import) takes the size back and forth with it.
+inline constexpr std::size_t kSizeBytes = 2 * sizeof(std::int32_t);
 
 // The charset and the map as they were at some moment.
 struct DataSnapshot {
     CharsetBuffer charset{};
     CharacterMap map{};
+    std::int32_t mapWidth = 0, mapHeight = 0;
 
     void take(const EditorState& state);
     bool sameAs(const EditorState& state) const;
@@ -32,7 +37,8 @@ struct DataSnapshot {
 struct DataChange {
     bool glyphs = false;
     bool map = false;
-    bool any() const { return glyphs || map; }
+    bool mapSize = false;
+    bool any() const { return glyphs || map || mapSize; }
 };
 
 class History {

@@ -38,6 +38,18 @@ void popupOperation(EditorState& state, EditorHost& host, Edit edit)
 
 }  // namespace
 
+std::optional<MapSize> mapSizeHolding(int columns, int rows)
+{
+    std::optional<MapSize> best;
+    for (const MapSize m : kMapSizePresets) {
+        if (m.width == columns && m.height == rows)
+            return m;
+        if (m.width >= columns && m.height >= rows && (!best || m.width * m.height < best->width * best->height))
+            best = m;
+    }
+    return best;
+}
+
 void setMapSize(EditorState& state, EditorHost& host, int width, int height)
 {
     state.mapWidth = width;

@@ -386,8 +386,22 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
     return out;
 }
 
+bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1)
+{
+    const std::uint32_t a = packRgb(bit0), b = packRgb(bit1);
+    const std::uint32_t* p = image.data();
+    return std::all_of(p, p + static_cast<std::size_t>(image.width()) * image.height(),
+                       [&](std::uint32_t c) { return c == a || c == b; });
+}
+
 IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background, Rgb* foreground)
 {
+    if (rule.kind == TwoColourRule::Kind::Preferred) {
+        const bool named = drawnIn(image, rule.background, rule.foreground);
+        return twoColourPicture(image, {named ? TwoColourRule::Kind::Named : TwoColourRule::Kind::Own,
+                                        rule.background, rule.foreground},
+                                background, foreground);
+    }
     IndexedPicture picture;
     picture.width = image.width();
     picture.height = image.height();
@@ -406,6 +420,7 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
         fg = packRgb({255, 255, 255});
         break;
     }
+    case TwoColourRule::Kind::Preferred:
     case TwoColourRule::Kind::Named: {
         bg = packRgb(rule.background);
         fg = packRgb(rule.foreground);

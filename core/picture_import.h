@@ -115,13 +115,17 @@ std::uint64_t keepMostUsedError(const CellGrid& grid, int budget);
 // ---- Two colours from an RGB picture -----------------------------------------
 
 struct TwoColourRule {
-    enum class Kind { Own, Named, Threshold } kind = Kind::Own;
-    Rgb background{}, foreground{};  // Named
+    enum class Kind { Own, Named, Preferred, Threshold } kind = Kind::Own;
+    Rgb background{}, foreground{};  // Named, Preferred
 };
 
 // Own: at most two colours, the more frequent one clear (the top-left pixel's
-// colour wins a tie). Named: every pixel is one of the two. Threshold: a
-// pixel of luminance 50 % or more is set. Throws PictureError otherwise.
+// colour wins a tie). Named: every pixel is one of the two. Preferred: as
+// Named when every pixel is one of the two, else as Own. Threshold: a pixel
+// of luminance 50 % or more is set. Throws PictureError otherwise.
+// Every pixel is one of the two colours.
+bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1);
+
 IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background = nullptr,
                                 Rgb* foreground = nullptr);
 

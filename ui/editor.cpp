@@ -8,6 +8,7 @@
 #include "core/map_ops.h"
 #include "files/file_ops.h"
 #include "ui/commands.h"
+#include "ui/picture_drop.h"
 
 namespace tilvero {
 
@@ -72,7 +73,8 @@ bool Editor::handleEvent(const EditorEvent& event)
     recorder_.beforeEvent(event, state_);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
-        handleFileDrop(state_, *this, event.target, event.paths);
+        if (!dropPicture(state_, *this, event.target, event.paths))
+            handleFileDrop(state_, *this, event.target, event.paths);
         break;
     case EditorEvent::Kind::Menu:
         state_.atariScreenCodes = 0;
@@ -162,9 +164,11 @@ void Editor::redo()
 // The display rules for the data a step put back.
 void Editor::showDataChange(DataChange change)
 {
+    if (change.mapSize)
+        showMapSize();  // the map is drawn again at its size
     if (change.glyphs)
         renderer_.refreshCharset();
-    if (change.map)
+    if (change.map && !change.mapSize)
         renderer_.redrawMap();
 }
 

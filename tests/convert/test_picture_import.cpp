@@ -152,14 +152,14 @@ TEST_F(PictureCli, ExactImportWritesTheCharsetAndTheMapThatRebuildThePicture)
 TEST_F(PictureCli, FitAndMatch)
 {
     writePng("screen.png", screen(40, 25, 8));
-    const std::string colours = " --colors '#0000AA,#AAAAFF'";
-    RunResult r = convert("screen.png s.map --charset s.fnt --glyphs 100" + colours);
+    const std::string named = " --colors '#0000AA,#AAAAFF'";
+    RunResult r = convert("screen.png s.map --charset s.fnt --glyphs 100" + named);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("screen.png: picture has "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("distinct cells, more than 100 glyphs (--fit merges the nearest)"), std::string::npos) << r.err;
     EXPECT_EQ(names(), (std::vector<std::string>{"c64.fnt", "screen.png"}));
 
-    r = convert("screen.png s.map --charset s.fnt --glyphs 100 --fit --verbose" + colours);
+    r = convert("screen.png s.map --charset s.fnt --glyphs 100 --fit --verbose" + named);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find(", 100 glyphs, error "), std::string::npos) << r.err;
     const Bytes map = readFileBytes(file("s.map"));
@@ -167,7 +167,7 @@ TEST_F(PictureCli, FitAndMatch)
 
     // Matched onto the C64 charset: every cell's glyph comes back (the
     // C64's duplicate glyphs as their lowest code).
-    convertOk("screen.png m.map --match c64.fnt" + colours);
+    convertOk("screen.png m.map --match c64.fnt" + named);
     const Bytes matched = readFileBytes(file("m.map"));
     ASSERT_EQ(matched.size(), codes.size());
     for (std::size_t k = 0; k < codes.size(); ++k)
@@ -177,11 +177,11 @@ TEST_F(PictureCli, FitAndMatch)
     CharsetBuffer lower = c64;
     std::fill(lower.begin() + 1024, lower.end(), 0);
     writeFileBytes(file("lower.fnt"), toBytes(lower));
-    convertOk("screen.png i.map --match lower.fnt --inverse" + colours);
+    convertOk("screen.png i.map --match lower.fnt --inverse" + named);
     EXPECT_EQ(readFileBytes(file("i.map")), matched);
     lower[2047] = 1;
     writeFileBytes(file("odd.fnt"), toBytes(lower));
-    r = convert("screen.png j.map --match odd.fnt --inverse" + colours);
+    r = convert("screen.png j.map --match odd.fnt --inverse" + named);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("odd.fnt: glyphs 128 to 255 are neither empty nor the inverses"), std::string::npos) << r.err;
 }
