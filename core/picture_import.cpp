@@ -282,28 +282,24 @@ std::uint64_t keepMostUsedError(const CellGrid& grid, int budget)
     return weightedError(d, distance);
 }
 
-PictureImport importFitted(const CellGrid& grid, int first, int budget)
-{
-    const DistinctCells d = distinctCells(grid);
-    budget = std::clamp(budget, 1, kGlyphCount - first);
-    if (d.cells.size() <= static_cast<std::size_t>(budget))
-        return importExact(grid, first, budget);
+namespace {
 
-    // Start from the baseline, the most used cells, then alternate between
-    // sending every cell to its nearest centre and moving each centre to its
-    // cluster's weighted majority. Neither step raises the error, so the
-    // result is never worse than the baseline.
-    const std::vector<std::uint32_t> order = byUse(d);
+struct Clustering {
     std::vector<Cell> centres;
-    for (int j = 0; j < budget; ++j)
-        centres.push_back(d.cells[order[j]]);
+    std::vector<std::uint32_t> assignment;  // the centre of each distinct cell
+    std::uint64_t error = 0;
+};
+
+// Alternates between sending every cell to its nearest centre and moving
+// each centre to its cluster's weighted majority. Neither step raises the
+// error, so the result is never worse than the centres it starts from.
+Clustering refine(const DistinctCells& d, std::vector<Cell> centres)
+{
     std::vector<std::uint32_t> best, distance;
     std::vector<std::uint64_t> members;
     nearest(d.cells, centres, best, distance);
     std::uint64_t error = weightedError(d, distance);
-    std::vector<Cell> bestCentres = centres;
-    std::vector<std::uint32_t> bestAssignment = best;
-    std::uint64_t bestError = error;
+    Clustering kept{centres, best, error};
 
     for (int round = 0; round < 200 && error > 0; ++round) {
         updateCentres(d, best, centres, members);
@@ -337,16 +333,130 @@ PictureImport importFitted(const CellGrid& grid, int first, int budget)
         }
         nearest(d.cells, centres, best, distance);
         error = weightedError(d, distance);
-        if (error >= bestError) {
+        if (error >= kept.error) {
             if (idle.empty())
                 break;
             continue;
         }
-        bestError = error;
-        bestCentres = centres;
-        bestAssignment = best;
+        kept = {centres, best, error};
     }
-    return assemble(grid, d, bestCentres, bestAssignment, first);
+    return kept;
+}
+
+// Greedy merging: while there are more clusters than the budget, the pair
+// whose merge costs least (the lighter cluster's use times the distance
+// between the two) becomes one, at the heavier one's cell.
+template <typename Count>
+std::vector<Cell> mergeNearestWith(const DistinctCells& d, std::size_t budget, Count count)
+{
+    const std::size_t n = d.cells.size();
+    std::vector<Cell> cell = d.cells;
+    std::vector<std::uint64_t> weight(d.uses.begin(), d.uses.end());
+    std::vector<std::uint8_t> alive(n, 1);
+    std::vector<std::uint32_t> partner(n, 0);
+    std::vector<std::uint64_t> cost(n, 0);
+    auto rescan = [&](std::size_t i) {
+        std::uint64_t bestCost = UINT64_MAX;
+        std::uint32_t bestJ = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == i || !alive[j])
+                continue;
+            const std::uint64_t c = std::min(weight[i], weight[j]) * static_cast<std::uint64_t>(count(cell[i] ^ cell[j]));
+            if (c < bestCost) {
+                bestCost = c;
+                bestJ = static_cast<std::uint32_t>(j);
+            }
+        }
+        cost[i] = bestCost;
+        partner[i] = bestJ;
+    };
+    // Every pair once to begin with.
+    std::fill(cost.begin(), cost.end(), UINT64_MAX);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Cell ci = cell[i];
+        const std::uint64_t wi = weight[i];
+        for (std::size_t j = i + 1; j < n; ++j) {
+            const std::uint64_t c = std::min(wi, weight[j]) * static_cast<std::uint64_t>(count(ci ^ cell[j]));
+            if (c < cost[i]) {
+                cost[i] = c;
+                partner[i] = static_cast<std::uint32_t>(j);
+            }
+            if (c < cost[j]) {
+                cost[j] = c;
+                partner[j] = static_cast<std::uint32_t>(i);
+            }
+        }
+    }
+    for (std::size_t clusters = n; clusters > budget; --clusters) {
+        std::size_t i = 0;
+        std::uint64_t lowest = UINT64_MAX;
+        for (std::size_t k = 0; k < n; ++k)
+            if (alive[k] && cost[k] < lowest) {
+                lowest = cost[k];
+                i = k;
+            }
+        std::size_t j = partner[i];
+        if (weight[i] > weight[j] || (weight[i] == weight[j] && i < j))
+            std::swap(i, j);  // i, the lighter, goes into j
+        alive[i] = 0;
+        weight[j] += weight[i];
+        // A heavier j only raises the costs of pairs with it. Rather than
+        // looking again over all clusters (the merging would take seconds),
+        // one whose partner went into j takes j as its partner; only j
+        // looks again. Refining afterwards mends what this misses.
+        rescan(j);
+        for (std::size_t k = 0; k < n; ++k)
+            if (alive[k] && k != j && (partner[k] == i || partner[k] == j)) {
+                partner[k] = static_cast<std::uint32_t>(j);
+                cost[k] = std::min(weight[k], weight[j]) * static_cast<std::uint64_t>(count(cell[k] ^ cell[j]));
+            }
+    }
+    std::vector<Cell> centres;
+    for (std::size_t k = 0; k < n; ++k)
+        if (alive[k])
+            centres.push_back(cell[k]);
+    return centres;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("popcnt"))) std::vector<Cell> mergeNearestPopcnt(const DistinctCells& d, std::size_t budget)
+{
+    return mergeNearestWith(d, budget, [](Cell v) { return __builtin_popcountll(v); });
+}
+#endif
+
+std::vector<Cell> mergeNearest(const DistinctCells& d, std::size_t budget)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (__builtin_cpu_supports("popcnt"))
+        return mergeNearestPopcnt(d, budget);
+#endif
+    return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(v); });
+}
+
+}  // namespace
+
+PictureImport importFitted(const CellGrid& grid, int first, int budget)
+{
+    const DistinctCells d = distinctCells(grid);
+    budget = std::clamp(budget, 1, kGlyphCount - first);
+    if (d.cells.size() <= static_cast<std::size_t>(budget))
+        return importExact(grid, first, budget);
+
+    // Greedy merging of the nearest pairs, refined; should that leave more
+    // error than the baseline (the most used cells kept), the baseline
+    // refined instead, so the result is never worse than the baseline.
+    const std::vector<std::uint32_t> order = byUse(d);
+    std::vector<Cell> mostUsed;
+    for (int j = 0; j < budget; ++j)
+        mostUsed.push_back(d.cells[order[j]]);
+    std::vector<std::uint32_t> best, distance;
+    nearest(d.cells, mostUsed, best, distance);
+    const std::uint64_t baseline = weightedError(d, distance);
+    Clustering result = refine(d, mergeNearest(d, static_cast<std::size_t>(budget)));
+    if (result.error > baseline)
+        result = refine(d, std::move(mostUsed));
+    return assemble(grid, d, result.centres, result.assignment, first);
 }
 
 bool hasInverseHalf(const CharsetBuffer& font)
