@@ -18,37 +18,87 @@ std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) 
 // The nearest of k candidates for each of n cells (ties to the lowest
 // index), and its distance. Everything the fit and the match spend their
 // time on: 64-bit XOR and popcount.
+// Every candidate for every cell: the distance above the index in one key,
+// whose minimum is the nearest candidate with the lowest index, found
+// without a branch. Best where cells and candidates are alike (a fit).
 template <typename Count>
-void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
-                 std::uint32_t* distance, Count count)
+void nearestEveryWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
+                      std::uint32_t* distance, Count count)
 {
     for (std::size_t i = 0; i < n; ++i) {
         const Cell c = cells[i];
-        std::uint32_t bestIndex = 0, bestDistance = 65;
-        for (std::size_t j = 0; j < k; ++j) {
-            const auto d = static_cast<std::uint32_t>(count(c ^ candidates[j]));
-            if (d < bestDistance) {
-                bestDistance = d;
-                bestIndex = static_cast<std::uint32_t>(j);
-                if (d == 0)
-                    break;
-            }
+        std::uint32_t key = UINT32_MAX;
+        for (std::size_t j = 0; j < k; ++j)
+            key = std::min(key, static_cast<std::uint32_t>(count(c ^ candidates[j])) << 24 | static_cast<std::uint32_t>(j));
+        best[i] = key & 0xFFFFFFu;
+        distance[i] = key >> 24;
+    }
+}
+
+template <typename Count>
+void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
+                 std::uint32_t* distance, Count count, bool prune)
+{
+    if (!prune) {
+        nearestEveryWith(cells, n, candidates, k, best, distance, count);
+        return;
+    }
+    // Candidates by their count of set pixels: two cells differ in at least
+    // the difference of their counts, so the search walks outward from the
+    // cell's own count and stops where that bound passes the best found.
+    std::vector<std::uint32_t> order(k);
+    std::iota(order.begin(), order.end(), 0u);
+    std::vector<int> weight(k);
+    for (std::size_t j = 0; j < k; ++j)
+        weight[j] = count(candidates[j]);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return weight[a] != weight[b] ? weight[a] < weight[b] : a < b;
+    });
+    std::vector<int> sortedWeight(k);
+    std::vector<Cell> sorted(k);
+    for (std::size_t j = 0; j < k; ++j) {
+        sortedWeight[j] = weight[order[j]];
+        sorted[j] = candidates[order[j]];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const Cell c = cells[i];
+        const int w = count(c);
+        std::uint32_t key = UINT32_MAX;
+        auto visit = [&](std::size_t j) {
+            key = std::min(key, static_cast<std::uint32_t>(count(c ^ sorted[j])) << 24 | order[j]);
+        };
+        std::size_t up = static_cast<std::size_t>(std::lower_bound(sortedWeight.begin(), sortedWeight.end(), w) -
+                                                  sortedWeight.begin());
+        std::size_t down = up;  // the next candidate below is down - 1
+        for (;;) {
+            const int bound = static_cast<int>(key >> 24);
+            const int gapUp = up < k ? sortedWeight[up] - w : 65, gapDown = down > 0 ? w - sortedWeight[down - 1] : 65;
+            // A candidate at the bound can still tie the best at a lower index.
+            if (std::min(gapUp, gapDown) > bound)
+                break;
+            if (gapUp <= gapDown)
+                visit(up++);
+            else
+                visit(--down);
         }
-        best[i] = bestIndex;
-        distance[i] = bestDistance;
+        best[i] = key & 0xFFFFFFu;
+        distance[i] = key >> 24;
     }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("popcnt"))) void nearestPopcnt(const Cell* cells, std::size_t n, const Cell* candidates,
-                                                     std::size_t k, std::uint32_t* best, std::uint32_t* distance)
+                                                     std::size_t k, std::uint32_t* best, std::uint32_t* distance,
+                                                     bool prune)
 {
-    nearestWith(cells, n, candidates, k, best, distance, [](Cell v) { return __builtin_popcountll(v); });
+    nearestWith(cells, n, candidates, k, best, distance, [](Cell v) { return __builtin_popcountll(v); }, prune);
 }
 #endif
 
+// prune: candidates unlike the cells (a font's glyphs) are searched from
+// the cell's own count of set pixels outward.
 void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates, std::vector<std::uint32_t>& best,
-             std::vector<std::uint32_t>& distance)
+             std::vector<std::uint32_t>& distance, bool prune = false)
 {
     best.resize(cells.size());
     distance.resize(cells.size());
@@ -57,12 +107,13 @@ void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
     if (hasPopcnt) {
-        nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
+        nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data(),
+                      prune);
         return;
     }
 #endif
     nearestWith(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data(),
-                [](Cell v) { return std::popcount(v); });
+                [](Cell v) { return std::popcount(v); }, prune);
 }
 
 std::uint64_t weightedError(const DistinctCells& d, const std::vector<std::uint32_t>& distance)
@@ -218,6 +269,28 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
                            " pixels at scale " + std::to_string(scale) + "), a map holds at most " +
                            sizeText(kMaxPictureColumns, kMaxPictureRows));
     grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, 0);
+    if (scale == 1) {
+        // One picture pixel a glyph pixel: eight of them make a row byte.
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+            Cell* cells = grid.cells.data() + static_cast<std::size_t>(y / kCellPixels) * grid.columns;
+            const int shift = 8 * (y % kCellPixels);
+            std::uint8_t stray = 0;
+            for (int cx = 0; cx < grid.columns; ++cx, row += kCellPixels) {
+                unsigned byte = 0;
+                for (int b = 0; b < kCellPixels; ++b) {
+                    byte = byte << 1 | (row[b] & 1u);
+                    stray |= row[b];
+                }
+                cells[cx] |= Cell{byte} << shift;
+            }
+            if (stray > 1)
+                break;  // the slow loop below names the pixel
+            if (y == h - 1)
+                return grid;
+        }
+        std::fill(grid.cells.begin(), grid.cells.end(), 0);
+    }
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
         const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % scale) * w;
@@ -476,7 +549,7 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
     for (int g = 0; g < kGlyphCount; ++g)
         candidates[g] = inverse && g >= 128 ? ~cellOfGlyph(&font[8 * (g - 128)]) : cellOfGlyph(&font[8 * g]);
     std::vector<std::uint32_t> best, distance;
-    nearest(d.cells, candidates, best, distance);
+    nearest(d.cells, candidates, best, distance, true);
 
     PictureImport out;
     out.charset = font;
@@ -548,30 +621,37 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
         break;
     }
     case TwoColourRule::Kind::Own: {
-        std::uint32_t colours[2] = {total ? pixels[0] : 0, 0};
+        // The two colours are the first pixel's and the first other one
+        // found; one pass without branches then sorts every pixel and
+        // counts those that are neither.
+        std::uint32_t colours[2] = {total ? pixels[0] : 0, total ? pixels[0] : 0};
         std::size_t counts[2] = {0, 0};
-        int found = total ? 1 : 0;
-        std::unordered_map<std::uint32_t, bool> others;
+        const std::uint32_t* other = std::find_if(pixels, pixels + total, [&](std::uint32_t c) { return c != colours[0]; });
+        const int found = total == 0 ? 0 : other == pixels + total ? 1 : 2;
+        if (found == 2)
+            colours[1] = *other;
+        std::uint8_t* out = picture.pixels.data();
+        std::size_t stray = 0;
         for (std::size_t i = 0; i < total; ++i) {
-            if (pixels[i] == colours[0]) {
-                ++counts[0];
-            } else if (found == 2 && pixels[i] == colours[1]) {
-                ++counts[1];
-            } else if (found < 2) {
-                colours[1] = pixels[i];
-                counts[1] = 1;
-                found = 2;
-            } else {
-                others.emplace(pixels[i], true);
-            }
+            const std::uint32_t c = pixels[i];
+            const bool clearColour = c == colours[0], setColour = c == colours[1];
+            out[i] = !clearColour;
+            counts[0] += clearColour;
+            stray += !(clearColour | setColour);
         }
+        std::unordered_map<std::uint32_t, bool> others;
+        for (std::size_t i = 0; stray && i < total; ++i)
+            if (pixels[i] != colours[0] && pixels[i] != colours[1])
+                others.emplace(pixels[i], true);
+        counts[1] = total - counts[0];
         if (!others.empty())
             throw TooManyColours(2 + others.size());
         const int clear = counts[1] > counts[0] ? 1 : 0;
         bg = colours[clear];
         fg = found == 2 ? colours[1 - clear] : (bg ^ 0x00FFFFFFu);
-        for (std::size_t i = 0; i < total; ++i)
-            picture.pixels[i] = pixels[i] != bg;
+        if (clear == 1)
+            for (auto& p : picture.pixels)
+                p ^= 1;
         break;
     }
     }
