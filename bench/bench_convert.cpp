@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "core/charset_picture.h"
+#include "files/presets.h"
 
 extern char** environ;
 
@@ -73,6 +75,16 @@ public:
         const Bytes bytes = randomFontFile();
         std::ofstream(dir + "font.fnt", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        // An 80 x 50-cell C64 screen of random codes, as a paint program saves it.
+        CharsetBuffer c64{};
+        writeCharsetPreset(c64, *charsetPresetNamed("c64"));
+        std::mt19937 random(6);
+        std::vector<std::uint8_t> codes(80 * 50);
+        for (auto& c : codes)
+            c = static_cast<std::uint8_t>(random());
+        const Bytes png = encodePng(drawMapPicture(c64, codes, 80, 50, false, {}, 1));
+        std::ofstream(dir + "screen.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
     ~Scratch() { std::filesystem::remove_all(dir); }
     std::string dir;
@@ -109,6 +121,11 @@ BENCHMARK_CAPTURE(runProcess, atomic_copy,
                   std::vector<std::string>{TILVERO_BINARY_DIR "/bench/atomic_copy", "@font.fnt", "@saved.fnt"})
     ->UseRealTime();
 BENCHMARK_CAPTURE(runProcess, cp, std::vector<std::string>{"/bin/cp", "@font.fnt", "@copy.fnt"})->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, picture_to_map,
+                  std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@screen.png", "@screen.map", "--charset",
+                                           "@screen.fnt"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp_picture, std::vector<std::string>{"/bin/cp", "@screen.png", "@copy.png"})->UseRealTime();
 
 }  // namespace
 }  // namespace tilvero::convert
