@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,8 +74,12 @@ public:
             std::abort();
         dir = pattern + "/";
         const Bytes bytes = randomFontFile();
-        std::ofstream(dir + "font.fnt", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        write("font.fnt", bytes);
+        // The sheet a build would turn back into a font: 256 x 256 pixels.
+        Font font;
+        std::copy(bytes.begin(), bytes.end(), font.glyphs.begin());
+        write("font.png", writeFont(font, Format::Png, OutputSettings{}));
+        write("font.bdf", writeFont(font, Format::Bdf, OutputSettings{}));
         // An 80 x 50-cell C64 screen of random codes, as a paint program saves it.
         CharsetBuffer c64{};
         writeCharsetPreset(c64, *charsetPresetNamed("c64"));
@@ -82,9 +87,12 @@ public:
         std::vector<std::uint8_t> codes(80 * 50);
         for (auto& c : codes)
             c = static_cast<std::uint8_t>(random());
-        const Bytes png = encodePng(drawMapPicture(c64, codes, 80, 50, false, {}, 1));
-        std::ofstream(dir + "screen.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        write("screen.png", encodePng(drawMapPicture(c64, codes, 80, 50, false, {}, 1)));
+    }
+    void write(const std::string& name, const Bytes& bytes) const
+    {
+        std::ofstream(dir + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     ~Scratch() { std::filesystem::remove_all(dir); }
     std::string dir;
@@ -125,7 +133,15 @@ BENCHMARK_CAPTURE(runProcess, picture_to_map,
                   std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@screen.png", "@screen.map", "--charset",
                                            "@screen.fnt"})
     ->UseRealTime();
-BENCHMARK_CAPTURE(runProcess, cp_picture, std::vector<std::string>{"/bin/cp", "@screen.png", "@copy.png"})->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp_picture, std::vector<std::string>{"/bin/cp", "@screen.png", "@copy-screen.png"})->UseRealTime();
+// Pictures and BDF fonts are read from a buffer sized by the file, not by the
+// largest file the reader accepts.
+BENCHMARK_CAPTURE(runProcess, png_to_fnt, std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@font.png", "@from-png.fnt"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp_png, std::vector<std::string>{"/bin/cp", "@font.png", "@copy.png"})->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, bdf_to_fnt, std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@font.bdf", "@from-bdf.fnt"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp_bdf, std::vector<std::string>{"/bin/cp", "@font.bdf", "@copy.bdf"})->UseRealTime();
 
 }  // namespace
 }  // namespace tilvero::convert

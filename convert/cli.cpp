@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -204,37 +205,56 @@ std::string displayName(const std::string& path)
     return path == "-" ? "standard input" : path;
 }
 
+// Reads into bytes from `count` on until the end or limit + 1 bytes, growing
+// the buffer as the bytes come: a small file costs a small buffer whatever
+// the limit, and one that grew since its size was taken is still read whole.
+template <typename ReadSome>
+void readGrowing(Bytes& bytes, std::size_t limit, ReadSome readSome)
+{
+    std::size_t count = 0;
+    while (true) {
+        if (count == bytes.size()) {
+            if (bytes.size() > limit)
+                break;
+            bytes.resize(std::min(std::max<std::size_t>(2 * bytes.size(), 4096), limit + 1));
+        }
+        const std::size_t n = readSome(bytes.data() + count, bytes.size() - count);
+        if (n == 0)
+            break;
+        count += n;
+    }
+    bytes.resize(count);
+}
+
 // At most limit + 1 bytes, so that a reader can tell a file too large for it.
 Bytes readInput(const std::string& path, std::size_t limit)
 {
-    Bytes bytes(limit + 1);
-    std::size_t count = 0;
+    Bytes bytes;
     if (path == "-") {
-        while (count < bytes.size()) {
-            const ssize_t n = ::read(STDIN_FILENO, bytes.data() + count, bytes.size() - count);
-            if (n > 0)
-                count += static_cast<std::size_t>(n);
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else if (n < 0)
-                throw FileError{displayName(path), std::strerror(errno)};
-            else
-                break;
-        }
-    } else {
-        const FileProbe probe = probeFile(path);
-        if (probe.kind == FileProbe::Kind::Missing)
-            throw FileError{path, "no such file"};
-        if (probe.kind == FileProbe::Kind::Directory)
-            throw FileError{path, "is a directory"};
-        if (probe.kind == FileProbe::Kind::Special)
-            throw FileError{path, "not a regular file"};
-        ReadableFile file = ReadableFile::open(path);
-        if (!file.isOpen())
-            throw FileError{path, "cannot be opened"};
-        count = file.read(bytes);
+        readGrowing(bytes, limit, [&](std::uint8_t* to, std::size_t room) -> std::size_t {
+            while (true) {
+                const ssize_t n = ::read(STDIN_FILENO, to, room);
+                if (n >= 0)
+                    return static_cast<std::size_t>(n);
+                if (errno != EINTR)
+                    throw FileError{displayName(path), std::strerror(errno)};
+            }
+        });
+        return bytes;
     }
-    bytes.resize(count);
+    const FileProbe probe = probeFile(path);
+    if (probe.kind == FileProbe::Kind::Missing)
+        throw FileError{path, "no such file"};
+    if (probe.kind == FileProbe::Kind::Directory)
+        throw FileError{path, "is a directory"};
+    if (probe.kind == FileProbe::Kind::Special)
+        throw FileError{path, "not a regular file"};
+    ReadableFile file = ReadableFile::open(path);
+    if (!file.isOpen())
+        throw FileError{path, "cannot be opened"};
+    // One byte past the size it had, so that the end is seen in one read.
+    bytes.resize(std::min(static_cast<std::size_t>(std::max<std::int64_t>(probe.size, 0)), limit) + 1);
+    readGrowing(bytes, limit, [&](std::uint8_t* to, std::size_t room) { return file.read({to, room}); });
     return bytes;
 }
 
@@ -270,23 +290,18 @@ bool sameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
+// A file is replaced atomically; standard output, a name of a descriptor
+// (/dev/stdout with the shell's ">> log") or a device is written as a stream.
 void writeOutput(const std::string& path, ByteSpan bytes)
 {
-    if (path != "-") {
-        if (!writeFileAtomically(path, bytes))
-            throw FileError{path, "cannot be written"};
+    if (path == "-") {
+        if (!writeToDescriptor(STDOUT_FILENO, bytes))
+            throw FileError{"standard output", std::strerror(errno)};
         return;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            throw FileError{"standard output", n < 0 ? std::strerror(errno) : "cannot be written"};
-    }
+    const bool written = namesStream(path) ? writeToStream(path, bytes) : writeFileAtomically(path, bytes);
+    if (!written)
+        throw FileError{path, std::strerror(errno)};
 }
 
 // The base name up to its first '.', for labels and font names.
@@ -496,11 +511,12 @@ int run(const CommandLine& cl)
     settings.scale = cl.scale ? cl.scale : 2;
     settings.grid = cl.grid;
     settings.dialect = cl.dialect;
-    settings.name = !cl.name.empty()          ? cl.name
-                    : cl.output != "-"        ? identifierFrom(stem(cl.output))
-                    : !cl.preset.empty()      ? cl.preset
-                    : mapInput                ? std::string("map")
-                                              : std::string("charset");
+    // A stream's name ("/dev/stdout") says nothing of what it holds.
+    settings.name = !cl.name.empty()                           ? cl.name
+                    : cl.output != "-" && !namesStream(cl.output) ? identifierFrom(stem(cl.output))
+                    : !cl.preset.empty()                        ? cl.preset
+                    : mapInput                                  ? std::string("map")
+                                                                : std::string("charset");
     if (!cl.unicodeTablePath.empty()) {
         const Bytes text = readInput(cl.unicodeTablePath, 1 << 20);
         if (text.size() > (1u << 20))

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
@@ -25,12 +26,45 @@ std::uint32_t be32(ByteSpan b, std::size_t at)
     return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
            std::uint32_t(b[at + 3]);
 }
-std::uint32_t le32(ByteSpan b, std::size_t at)
-{
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
 std::uint32_t le16(ByteSpan b, std::size_t at) { return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8; }
+
+constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
+
+std::uint32_t le32Bytes(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+std::uint32_t le32(ByteSpan b, std::size_t at) { return le32Bytes(b.data() + at); }
+
+struct ChannelMasks {
+    std::uint32_t red, green, blue;
+};
+
+// One colour channel of a masked pixel, widened or narrowed to 8 bits: a
+// 5-bit 31 becomes 255, as any picture program shows it.
+class ChannelReader {
+public:
+    explicit ChannelReader(std::uint32_t mask) : mask_(mask)
+    {
+        if (!mask)
+            return;
+        shift_ = static_cast<unsigned>(std::countr_zero(mask));
+        bits_ = static_cast<unsigned>(std::countr_one(mask >> shift_));
+    }
+    std::uint8_t operator()(std::uint32_t pixel) const
+    {
+        if (!bits_)
+            return 0;
+        const std::uint32_t v = (pixel & mask_) >> shift_ & ((bits_ >= 32 ? 0 : 1u << bits_) - 1);
+        if (bits_ >= 8)
+            return static_cast<std::uint8_t>(v >> (bits_ - 8));
+        return static_cast<std::uint8_t>((v * 255 + ((1u << bits_) - 1) / 2) / ((1u << bits_) - 1));
+    }
+
+private:
+    std::uint32_t mask_ = 0;
+    unsigned shift_ = 0, bits_ = 0;
+};
 
 // Refused before anything of the picture's size is allocated.
 void checkSide(std::int64_t width, std::int64_t height)
@@ -228,7 +262,7 @@ RgbImage decodeBmp(ByteSpan bytes)
     const std::uint32_t dataAt = le32(bytes, 10);
     const std::uint32_t infoSize = le32(bytes, 14);
     std::int64_t width = 0, height = 0;
-    std::uint32_t bits = 0, compression = 0, paletteCount = 0, paletteEntry = 4;
+    std::uint32_t bits = 0, compression = kBiRgb, paletteCount = 0, paletteEntry = 4;
     if (infoSize == 12) {  // the OS/2 core header
         width = le16(bytes, 18);
         height = static_cast<std::int16_t>(le16(bytes, 20));
@@ -246,11 +280,22 @@ RgbImage decodeBmp(ByteSpan bytes)
     const bool topDown = height < 0;
     height = topDown ? -height : height;
     checkSide(width, height);
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw ConvertError(std::to_string(bits) + "-bit BMP pictures cannot be read");
-    // BI_RGB, or BI_BITFIELDS with the usual 8-bit fields of a 32-bit picture.
-    if (compression != 0 && !(compression == 3 && bits == 32))
+    const bool masked = compression == kBiBitfields || compression == kBiAlphaBitfields;
+    if (compression != kBiRgb && !(masked && (bits == 16 || bits == 32)))
         throw ConvertError("compressed BMP pictures cannot be read");
+
+    // Where each colour lies in a 16- or 32-bit pixel: given by the masks
+    // (inside a V2..V5 header, or right after the 40-byte one), else the
+    // defaults of BI_RGB, 5-5-5 and B,G,R,unused.
+    ChannelMasks masks = bits == 16 ? ChannelMasks{0x7C00, 0x03E0, 0x001F} : ChannelMasks{0xFF0000, 0xFF00, 0xFF};
+    if (masked) {
+        if (bytes.size() < 14 + std::size_t{40} + 12)
+            throw ConvertError("truncated BMP colour masks");
+        masks = {le32(bytes, 54), le32(bytes, 58), le32(bytes, 62)};
+    }
+    const ChannelReader red(masks.red), green(masks.green), blue(masks.blue);
 
     std::vector<std::uint32_t> palette;
     if (bits <= 8) {
@@ -274,9 +319,15 @@ RgbImage decodeBmp(ByteSpan bytes)
         const std::uint8_t* row = bytes.data() + dataAt + stride * (topDown ? y : height - 1 - y);
         std::uint32_t* out = image.row(y);
         for (int x = 0; x < width; ++x) {
-            if (bits >= 24) {
-                const std::uint8_t* p = row + x * (bits / 8);
+            if (bits == 24) {
+                const std::uint8_t* p = row + x * 3;
                 out[x] = packRgb({p[2], p[1], p[0]});
+                continue;
+            }
+            if (bits >= 16) {
+                const std::uint8_t* p = row + x * (bits / 8);
+                const std::uint32_t v = bits == 16 ? std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 : le32Bytes(p);
+                out[x] = packRgb({red(v), green(v), blue(v)});
                 continue;
             }
             const unsigned perByte = 8 / bits;

@@ -68,6 +68,19 @@ void fillCharacterMapInitial(EditorState& state);
 // (low, high) of the two range track bars, both ends included.
 std::pair<int, int> effectiveRange(const EditorState& state);
 
+// The map's active area as every reader takes it: the map size commands
+// write only their five sizes, and any other value of the two fields is held
+// here to 1..80 x 1..50, the grid's capacity less the one column and row the
+// edits reach beyond the active area.
+inline constexpr int kMaxMapWidth = kMapColumns - 1;
+inline constexpr int kMaxMapHeight = kMapRows - 1;
+struct MapSize {
+    int columns;
+    int rows;
+    bool contains(int x, int y) const { return x >= 0 && x < columns && y >= 0 && y < rows; }
+};
+MapSize activeMapSize(const EditorState& state);
+
 inline std::uint8_t& glyphRow(EditorState& s, int glyph, int row) { return s.charset[8 * glyph + row]; }
 inline std::uint8_t glyphRow(const EditorState& s, int glyph, int row) { return s.charset[8 * glyph + row]; }
 inline std::int32_t& mapCell(EditorState& s, int x, int y) { return s.characterMap[kMapRows * x + y]; }

@@ -185,8 +185,9 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
     std::uint8_t oldSize[kSizeBytes], newSize[kSizeBytes];
     sizeBytes(before.mapWidth, before.mapHeight, oldSize);
     sizeBytes(after.mapWidth, after.mapHeight, newSize);
-    for (std::size_t i = 0; i < kSizeBytes; ++i)
-        if (oldSize[i] != newSize[i])
+    // Both words whole, so that a size chosen since is not mixed with this one.
+    if (std::memcmp(oldSize, newSize, kSizeBytes) != 0)
+        for (std::size_t i = 0; i < kSizeBytes; ++i)
             changed(kDataBytes + i, oldSize[i], newSize[i]);
     flush();
 }

@@ -9,9 +9,6 @@
 namespace tilvero {
 
 // The five map sizes the "Map" menu offers.
-struct MapSize {
-    int width, height;
-};
 inline constexpr MapSize kMapSizePresets[] = {{32, 24}, {40, 24}, {40, 25}, {80, 50}, {64, 30}};
 // The preset of exactly columns x rows, else the smallest in cells that
 // holds it; nothing when none does.

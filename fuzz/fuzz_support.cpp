@@ -353,7 +353,7 @@ std::optional<std::string> EventRunner::step()
         editor.handleEvent(e);
     } else if (kind < 200) {
         const std::uint8_t c = source_.byte();
-        int command = c < 245 ? c % kCommandCount : (c == 245 ? -1 : c == 246 ? kCommandCount : source_.i32());
+        int command = c < 245 ? c % commandCount() : (c == 245 ? -1 : c == 246 ? commandCount() : source_.i32());
         // Quit only restarts the editor; keep it from eating most runs.
         if (command == CmdQuit && source_.byte() >= 32)
             command = CmdInvert;
@@ -397,7 +397,7 @@ std::optional<std::string> EventRunner::step()
         }
     } else if (kind < 240) {
         lastStep_ = "Char menu about to show";
-        editor.onCharMenuAboutToShow();
+        editor.onMenuAboutToShow();
     } else if (kind < 250) {
         static constexpr std::array<int, 4> gadgets = {RangeCheckBoxGadget, RangeBeginTrackBarGadget,
                                                        RangeEndTrackBarGadget, DataFieldGadget};

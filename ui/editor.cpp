@@ -73,8 +73,11 @@ bool Editor::handleEvent(const EditorEvent& event)
     recorder_.beforeEvent(event, state_);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
-        if (!dropPicture(state_, *this, event.target, event.paths))
-            handleFileDrop(state_, *this, event.target, event.paths);
+        if (event.target == OverviewCanvasGadget || event.target == MapCanvasGadget) {
+            const DropCanvas canvas = event.target == OverviewCanvasGadget ? DropCanvas::Overview : DropCanvas::Map;
+            if (!dropPicture(state_, *this, canvas, event.paths))
+                handleFileDrop(state_, *this, canvas, event.paths);
+        }
         break;
     case EditorEvent::Kind::Menu:
         state_.atariScreenCodes = 0;
@@ -126,7 +129,7 @@ void Editor::controlValueChanged(int gadget, int value)
     }
 }
 
-void Editor::onCharMenuAboutToShow()
+void Editor::onMenuAboutToShow()
 {
     if (state_.glyphClipboardFormatId == 0 || !mainMenuExists_)
         return;
@@ -238,7 +241,7 @@ void Editor::handleControlEvent(const EditorEvent& event)
         break;
     case MapCanvasGadget: {
         const int column = x / 16, row = y / 16;
-        const bool visible = column >= 0 && column < state_.mapWidth && row >= 0 && row < state_.mapHeight;
+        const bool visible = activeMapSize(state_).contains(column, row);
         if (type == EvRightClick && mapEditPopupExists_ && visible) {
             state_.mapPopupColumn = column;
             state_.mapPopupRow = row;
@@ -284,7 +287,8 @@ void Editor::showMapSize()
 {
     if (!state_.mapWindowAvailable)
         return;
-    platform_.resizeMapCanvas(16 * state_.mapWidth, 16 * state_.mapHeight);
+    const MapSize size = activeMapSize(state_);
+    platform_.resizeMapCanvas(16 * size.columns, 16 * size.rows);
     renderer_.prepareMapCanvas();
     renderer_.redrawMap();
     platform_.showMapWindow();

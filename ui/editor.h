@@ -91,8 +91,8 @@ public:
     void handleControlEvent(const EditorEvent& event);
     void selectGlyphAt(int x, int y);
     void paintEditorPixel(int x, int y, bool set);
-    // The "Char" menu is about to open: Paste follows the clipboard.
-    void onCharMenuAboutToShow();
+    // A watched menu ("Char") is about to open: Paste follows the clipboard.
+    void onMenuAboutToShow();
     // The last change of glyphs or map cells taken back, or made again;
     // nothing when there is none.
     void undo();

@@ -1,13 +1,15 @@
 #include "ui/picture_drop.h"
 
+#if TILVERO_PICTURES
 #include "convert/picture_cells.h"
 #include "core/map_ops.h"
 #include "core/picture_import.h"
 #include "files/file_io.h"
-#include "ui/platform.h"
+#endif
 
 namespace tilvero {
 
+#if TILVERO_PICTURES
 namespace {
 
 constexpr const char* kTitle = "Picture";
@@ -38,9 +40,9 @@ void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes,
     for (int y = 0; y < im.rows; ++y)
         for (int x = 0; x < im.columns; ++x)
             mapCell(state, x, y) = im.codes[static_cast<std::size_t>(y) * im.columns + x];
-    const MapSize size = mapSizeHolding(im.columns, im.rows).value_or(MapSize{kMaxPictureColumns, kMaxPictureRows});
-    state.mapWidth = size.width;
-    state.mapHeight = size.height;
+    const MapSize size = mapSizeHolding(im.columns, im.rows).value_or(MapSize{kMaxMapWidth, kMaxMapHeight});
+    state.mapWidth = size.columns;
+    state.mapHeight = size.rows;
     host.showMapSize();
     host.refreshCharset();
 }
@@ -58,14 +60,17 @@ void importSheet(EditorState& state, EditorHost& host, convert::ByteSpan bytes, 
 
 }  // namespace
 
-bool dropPicture(EditorState& state, EditorHost& host, int gadget, const std::string& path)
+bool dropPicture(EditorState& state, EditorHost& host, DropCanvas canvas, const std::string& path)
 {
-    if ((gadget != OverviewCanvasGadget && gadget != MapCanvasGadget) || path.find('\n') != std::string::npos)
+    if (path.find('\n') != std::string::npos)
         return false;
     const auto type = convert::pictureTypeOfPath(path);
-    if (!type || probeFile(path).kind != FileProbe::Kind::Regular)
+    const FileProbe probe = type ? probeFile(path) : FileProbe{};
+    if (!type || probe.kind != FileProbe::Kind::Regular)
         return false;  // loaded as today: a missing file or a FIFO says so there
-    convert::Bytes bytes(convert::kMaxImageFileBytes + 1);
+    // Sized by the file, one byte more to tell one that grew past the limit.
+    convert::Bytes bytes(static_cast<std::size_t>(
+        std::min<std::int64_t>(probe.size, static_cast<std::int64_t>(convert::kMaxImageFileBytes))) + 1);
     {
         host.betweenSizeAndRead();
         ReadableFile file = ReadableFile::open(path);
@@ -78,7 +83,7 @@ bool dropPicture(EditorState& state, EditorHost& host, int gadget, const std::st
     try {
         if (bytes.size() > convert::kMaxImageFileBytes)
             throw convert::ConvertError("picture file is larger than 32 MiB");
-        if (gadget == MapCanvasGadget)
+        if (canvas == DropCanvas::Map)
             importScreen(state, host, bytes, *type);
         else
             importSheet(state, host, bytes, *type);
@@ -87,5 +92,9 @@ bool dropPicture(EditorState& state, EditorHost& host, int gadget, const std::st
     }
     return true;
 }
+
+#else
+bool dropPicture(EditorState&, EditorHost&, DropCanvas, const std::string&) { return false; }
+#endif
 
 }  // namespace tilvero

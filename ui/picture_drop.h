@@ -6,11 +6,12 @@
 
 #include "core/editor_state.h"
 #include "core/host.h"
+#include "files/file_ops.h"
 
 namespace tilvero {
 
 // A readable PNG or BMP file dropped on the overview or the map is loaded
 // here and true returned; anything else is left to handleFileDrop.
-bool dropPicture(EditorState& state, EditorHost& host, int gadget, const std::string& path);
+bool dropPicture(EditorState& state, EditorHost& host, DropCanvas canvas, const std::string& path);
 
 }  // namespace tilvero

@@ -277,8 +277,10 @@ void Renderer::renderOverviewImage()
 void Renderer::renderMapCanvas(bool keepOutline)
 {
     updatePatterns();
-    const int width = std::clamp(state_.mapWidth, 0, std::min(kMapColumns - 1, mapCanvas.width() / kCellPixels));
-    const int height = std::clamp(state_.mapHeight, 0, std::min(kMapRows - 1, mapCanvas.height() / kCellPixels));
+    // The canvas is fitted to the size before each redraw; until then it may be smaller.
+    const MapSize size = activeMapSize(state_);
+    const int width = std::min(size.columns, mapCanvas.width() / kCellPixels);
+    const int height = std::min(size.rows, mapCanvas.height() / kCellPixels);
     const Colours colours = currentColours();
     const bool grid = state_.mapGridVisible != 0;
     const bool whole = !mapKnown_ || colours != mapColours_ || grid != mapGrid_ || width != mapWidth_ ||

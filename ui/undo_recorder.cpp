@@ -12,17 +12,19 @@ enum class Role {
     Stroke,       // a press, or a movement with a button held, on a painting canvas
     StrokeEnd,    // the release of its last button
     StrokeAside,  // any other event of that canvas: a stroke stays open over it
-    History,      // undo or redo: ends a stroke, records nothing itself
-    Passive,      // changes no data (a hover, a close, a key that only moves
-                  // the cursor): ends a stroke, takes no snapshot
+    Passive,      // records nothing (a hover, a close, a key that only moves
+                  // the cursor, a command whose row says so): ends a
+                  // stroke, takes no snapshot
 };
 
 bool paintingCanvas(int gadget) { return gadget == EditorCanvasGadget || gadget == MapCanvasGadget; }
 
 Role roleOf(const EditorEvent& e)
 {
-    if (e.kind == EditorEvent::Kind::Menu && (e.target == CmdUndo || e.target == CmdRedo))
-        return Role::History;
+    if (e.kind == EditorEvent::Kind::Menu) {
+        const Command* command = findCommand(e.target);
+        return command && command->records == Records::Step ? Role::Step : Role::Passive;
+    }
     if (e.kind == EditorEvent::Kind::Close || e.kind == EditorEvent::Kind::Other)
         return Role::Passive;
     if (e.kind != EditorEvent::Kind::Control)
@@ -58,7 +60,7 @@ void UndoRecorder::beforeEvent(const EditorEvent& event, const EditorState& stat
     const bool continues = sameCanvas && (role == Role::Stroke || role == Role::StrokeEnd || role == Role::StrokeAside);
     if (open_ && !continues)
         commit(state);
-    if (open_ || role == Role::History || role == Role::Passive)
+    if (open_ || role == Role::Passive)
         return;
     if (role == Role::StrokeEnd || role == Role::StrokeAside)
         return;  // no stroke to end, and nothing these events do changes data

@@ -2,6 +2,8 @@
 // readable format, the picture sheet's colour rules, and hostile input to
 // every reader, each refused with its message.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "convert/conversion.h"
@@ -326,6 +328,77 @@ Bytes bmpWithSize(std::int32_t width, std::int32_t height, int bits)
     return b;
 }
 
+// A picture as a 16- or 32-bit BMP with colour masks, as picture programs
+// write them: after a 40-byte header (BI_BITFIELDS), or inside a V4 or V5
+// header; the pixels are each colour's bits placed by its mask.
+Bytes maskedBmp(const RgbImage& image, std::uint32_t headerSize, int bits, std::array<std::uint32_t, 4> masks)
+{
+    const std::size_t maskBytes = headerSize == 40 ? 12 : 0;
+    const std::size_t dataAt = 14 + headerSize + maskBytes;
+    const std::size_t stride = (static_cast<std::size_t>(image.width()) * bits / 8 + 3) / 4 * 4;
+    Bytes b(dataAt + stride * image.height(), 0);
+    b[0] = 'B', b[1] = 'M';
+    putLe32(b, 2, static_cast<std::uint32_t>(b.size()));
+    putLe32(b, 10, static_cast<std::uint32_t>(dataAt));
+    putLe32(b, 14, headerSize);
+    putLe32(b, 18, static_cast<std::uint32_t>(image.width()));
+    putLe32(b, 22, static_cast<std::uint32_t>(image.height()));
+    b[26] = 1;
+    b[28] = static_cast<std::uint8_t>(bits);
+    putLe32(b, 30, 3);  // BI_BITFIELDS
+    for (std::size_t i = 0; i < (headerSize == 40 ? 3u : 4u); ++i)
+        putLe32(b, 54 + 4 * i, masks[i]);
+    auto place = [](std::uint8_t value, std::uint32_t mask) -> std::uint32_t {
+        if (!mask)
+            return 0;
+        const int shift = std::countr_zero(mask), width = std::popcount(mask);
+        return (static_cast<std::uint32_t>(value) >> (8 - width) << shift) & mask;
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const Rgb c = image.pixel(x, y);
+            const std::uint32_t v = place(c.r, masks[0]) | place(c.g, masks[1]) | place(c.b, masks[2]) | masks[3];
+            std::uint8_t* p = b.data() + dataAt + stride * (image.height() - 1 - y) + x * bits / 8;
+            for (int i = 0; i < bits / 8; ++i)
+                p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    return b;
+}
+
+TEST(ConvertPictures, BmpColourMasksPlaceEachColour)
+{
+    const CharsetBuffer glyphs = randomCharset(12);
+    struct Case {
+        const char* what;
+        std::uint32_t header;
+        int bits;
+        std::array<std::uint32_t, 4> masks;
+        GlyphColours colours;
+    };
+    const GlyphColours c64{{46, 44, 155}, {112, 109, 235}};
+    // 5- and 6-bit channels hold 0 and 255 exactly.
+    const GlyphColours pure{{255, 0, 255}, {0, 255, 0}};
+    const Case cases[] = {
+        {"RGBA order, V5 header", 124, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}, c64},
+        {"RGBA order, V4 header", 108, 32, {0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000}, c64},
+        {"ARGB order, BI_BITFIELDS after a 40-byte header", 40, 32, {0x0000FF00, 0x00FF0000, 0xFF000000, 0}, c64},
+        {"BGRA order, V5 header", 124, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, c64},
+        {"16-bit 5-6-5", 40, 16, {0xF800, 0x07E0, 0x001F, 0}, pure},
+        {"16-bit 5-5-5 in a V5 header", 124, 16, {0x7C00, 0x03E0, 0x001F, 0x8000}, pure},
+    };
+    for (const Case& c : cases) {
+        const RgbImage sheet = drawCharsetSheet(glyphs, c.colours, 1);
+        const RgbImage read = decodeBmp(maskedBmp(sheet, c.header, c.bits, c.masks));
+        ASSERT_EQ(read.width(), 128) << c.what;
+        EXPECT_TRUE(std::equal(read.data(), read.data() + 128 * 128, sheet.data())) << c.what;
+        // The colours the picture was drawn with are those --colors names.
+        EXPECT_EQ(readSheet(read, c.colours, 0).glyphs, glyphs) << c.what;
+    }
+    Bytes cut = maskedBmp(drawCharsetSheet(glyphs, c64, 1), 40, 32, {0xFF, 0xFF00, 0xFF0000, 0});
+    cut.resize(60);
+    EXPECT_EQ(messageOf([&] { decodeBmp(cut); }), "truncated BMP colour masks");
+}
+
 TEST(ConvertHostile, PicturesAreMeasuredBeforeAnythingIsAllocated)
 {
     Font font;
@@ -350,7 +423,7 @@ TEST(ConvertHostile, PicturesAreMeasuredBeforeAnythingIsAllocated)
         {bmpWithSize(100000, -100000, 24), ImageType::Bmp,
          "picture is 100000x100000 pixels, a glyph sheet is 128x128 times a scale of 1 to 16"},
         {bmpWithSize(128, 128, 24), ImageType::Bmp, "truncated BMP pixel data"},
-        {bmpWithSize(128, 128, 16), ImageType::Bmp, "16-bit BMP pictures cannot be read"},
+        {bmpWithSize(128, 128, 2), ImageType::Bmp, "2-bit BMP pictures cannot be read"},
         {rle, ImageType::Bmp, "compressed BMP pictures cannot be read"},
         {bmpWithSize(128, 128, 8), ImageType::Bmp, "truncated BMP palette"},
     };

@@ -200,7 +200,8 @@ TEST_F(ConvertTools, ImageMagickReadsThePicturesAndWritesSheetsTheConverterReads
     convertOk("c64.fnt sheet.bmp");
     for (const char* variant : {"PNG24:v.png", "PNG8:v.png", "-interlace PNG PNG24:v.png", "-type Grayscale PNG:v.png",
                                 "-type TrueColorAlpha PNG32:v.png", "PNG48:v.png", "-type Palette BMP3:v.bmp",
-                                "-type TrueColorAlpha BMP:v.bmp"}) {
+                                "-type TrueColorAlpha BMP:v.bmp",
+                                "-define bmp:subtype=RGB565 BMP:v.bmp", "-define bmp:subtype=ARGB4444 BMP:v.bmp"}) {
         tool(std::string("convert sheet.bmp ") + variant);
         const std::string out = std::string(variant).ends_with(".png") ? "v.png" : "v.bmp";
         const RunResult r = convert(out + " back.fnt");

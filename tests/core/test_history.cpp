@@ -94,6 +94,16 @@ TEST_F(HistoryTest, TheMapSizeRidesAlongWithAStepThatChangesData)
     EXPECT_TRUE(c.mapSize && c.map);
     EXPECT_EQ(state.mapWidth, 40);
     EXPECT_EQ(state.mapHeight, 25);
+    // The size comes back whole, never one word of it over a size chosen
+    // since: this step changes the height alone.
+    ASSERT_TRUE(step([](EditorState& s) { s.characterMap[4] = 1; s.mapHeight = 30; }));
+    state.mapWidth = 64;
+    history.undo(state);
+    EXPECT_EQ(std::make_pair(state.mapWidth, state.mapHeight), std::make_pair(40, 25));
+    state.mapWidth = 32;
+    state.mapHeight = 24;
+    history.redo(state);
+    EXPECT_EQ(std::make_pair(state.mapWidth, state.mapHeight), std::make_pair(40, 30));
     // A step that keeps the size leaves it as it is now.
     ASSERT_TRUE(step([](EditorState& s) { s.charset[0] ^= 1; }));
     state.mapWidth = 64;

@@ -23,22 +23,42 @@ stub apt-cache 'case $1 in
 esac'
 stub apt-get 'echo "apt-get $*" >>"$FAKE/calls"'
 stub id 'cat "$FAKE/uid"'
-sudo_stub='echo "sudo" >>"$FAKE/calls"; exec "$@"'
+# sudo as the user meets it ($FAKE/sudo): nopasswd, password (right when
+# typed) or refuse (the user may not use it); a password is read from the
+# controlling terminal only, and a command runs only once sudo let the user in.
+sudo_stub='mode=$(cat "$FAKE/sudo")
+case $1 in
+  -n) [ "$mode" = nopasswd ] && exit 0; echo "sudo: a password is required" >&2; exit 1 ;;
+  -v) [ "$mode" = nopasswd ] && exit 0
+      { : </dev/tty; } 2>/dev/null || { echo "sudo: a terminal is required to read the password" >&2; exit 1; }
+      echo "sudo -v" >>"$FAKE/calls"
+      [ "$mode" = password ] || { echo "sudo: 3 incorrect password attempts" >&2; exit 1; }
+      : >"$FAKE/let-in"; exit 0 ;;
+esac
+[ "$mode" = nopasswd ] || [ -e "$FAKE/let-in" ] || { echo "sudo: a password is required" >&2; exit 1; }
+echo "sudo" >>"$FAKE/calls"; exec "$@"'
 
-# setup UID SUDO(yes|no) INSTALLED...: a fresh fake system.
+# setup UID SUDO(none|nopasswd|password|refuse) INSTALLED...: a fresh fake system.
 setup() {
     export FAKE="$WORK/fake"
     rm -rf "$FAKE"; mkdir "$FAKE"
     echo "$1" >"$FAKE/uid"
     rm -f "$WORK/tools/sudo"
-    [ "$2" = yes ] && stub sudo "$sudo_stub"
+    [ "$2" = none ] || { stub sudo "$sudo_stub"; echo "$2" >"$FAKE/sudo"; }
     shift 2
     printf '%s\n' "$@" >"$FAKE/installed"
     "$SCRIPT" --list test >"$FAKE/offered"
     echo 14 >"$FAKE/clang"
     : >"$FAKE/calls"
 }
-run() { PATH="$WORK/tools" "$SCRIPT" "$@" >"$FAKE/out" 2>"$FAKE/err"; }
+# Without a controlling terminal, as under CI, whether or not the tests were
+# started from one; run_on_terminal gives the script a terminal of its own.
+run() { setsid -w env PATH="$WORK/tools" "$SCRIPT" "$@" >"$FAKE/out" 2>"$FAKE/err" </dev/null; }
+run_on_terminal() {
+    local command
+    command=$(printf '%q ' env PATH="$WORK/tools" "$SCRIPT" "$@")
+    setsid -w script -qec "$command 2>$(printf %q "$FAKE/err")" /dev/null >"$FAKE/out" </dev/null
+}
 list() { "$SCRIPT" --list "$1"; }
 all_but() { list test | grep -vx -e "$1"; }
 
@@ -64,38 +84,52 @@ versioned=$(list test | grep -E -e '-[0-9]+(-dev)?$' || true)
 [ -z "$versioned" ] || fail "a versioned package name: $versioned"
 
 # --- nothing missing: no apt call, exit 0, even without root or sudo
-setup 1000 no $(list test)
+setup 1000 none $(list test)
 run test || fail "all installed: exit $?"
 run bogus && fail "an unknown target succeeds"
 [ -s "$FAKE/calls" ] && fail "all installed: apt was called: $(cat "$FAKE/calls")"
 
-# --- an ordinary user without sudo: the exact line, a failure, no apt call
-setup 1000 no $(all_but 'xvfb\|clang')
-if run test; then fail "no sudo: exit 0"; fi
-grep -qx 'apt-get update && apt-get install -y --no-install-recommends clang xvfb' "$FAKE/out" \
-    || fail "no sudo: printed '$(cat "$FAKE/out")'"
-grep -q 'not root and there is no sudo' "$FAKE/err" || fail "no sudo: no reason given: $(cat "$FAKE/err")"
-[ -s "$FAKE/calls" ] && fail "no sudo: apt was called"
+# --- an ordinary user who may not install: one message on stderr, the reason
+# and then the exact line, a failure, no apt call and none of sudo's own words
+for case in "none:you are not root and there is no sudo" \
+            "password:sudo needs a password but there is no terminal to ask for it"; do
+    setup 1000 "${case%%:*}" $(all_but 'xvfb\|clang')
+    if run test; then fail "${case%%:*}: exit 0"; fi
+    expected="install-deps: missing Debian packages, and ${case#*:}; as root, run:
+apt-get update && apt-get install -y --no-install-recommends clang xvfb"
+    [ "$(cat "$FAKE/err")" = "$expected" ] || fail "${case%%:*}: printed '$(cat "$FAKE/err")'"
+    [ -s "$FAKE/out" ] && fail "${case%%:*}: wrote to stdout: $(cat "$FAKE/out")"
+    [ -s "$FAKE/calls" ] && fail "${case%%:*}: calls were: $(cat "$FAKE/calls")"
+done
 
 # --- run asks only for the build and runtime packages
-setup 1000 no
+setup 1000 none
 run run && fail "run, nothing installed: exit 0"
-[ "$(tail -n 1 "$FAKE/out")" = "apt-get update && apt-get install -y --no-install-recommends $(list run | tr '\n' ' ' | sed 's/ $//')" ] \
-    || fail "run: printed '$(cat "$FAKE/out")'"
+[ "$(tail -n 1 "$FAKE/err")" = "apt-get update && apt-get install -y --no-install-recommends $(list run | tr '\n' ' ' | sed 's/ $//')" ] \
+    || fail "run: printed '$(cat "$FAKE/err")'"
 
-# --- through sudo, and as root without it: update, then install only what is missing
-for who in "1000 yes" "0 no"; do
-    # shellcheck disable=SC2086
-    setup $who $(all_but 'libgtest-dev\|kbd')
-    run test || fail "$who: exit $?"
-    prefix=""; [ "${who#0}" = "$who" ] && prefix="sudo"$'\n'
+# --- through sudo without a password, as root without sudo, and through sudo
+# with the password typed on a terminal: update, then install only what is missing
+for who in "1000 nopasswd run" "0 none run" "1000 password run_on_terminal"; do
+    set -- $who
+    setup "$1" "$2" $(all_but 'libgtest-dev\|kbd')
+    "$3" test || fail "$who: exit $?"
+    prefix=""; [ "$1" = 0 ] || prefix="sudo"$'\n'
     expected="${prefix}apt-get update -q"$'\n'"${prefix}apt-get install -y -q --no-install-recommends libgtest-dev kbd"
+    [ "$2" = password ] && expected="sudo -v"$'\n'"$expected"
     [ "$(cat "$FAKE/calls")" = "$expected" ] || fail "$who: calls were: $(cat "$FAKE/calls")"
 done
 
+# --- a terminal, but sudo will not have the user: sudo's refusal, then the line
+setup 1000 refuse $(all_but 'kbd')
+if run_on_terminal test; then fail "refused: exit 0"; fi
+[ "$(tail -n 1 "$FAKE/err")" = "apt-get update && apt-get install -y --no-install-recommends kbd" ] \
+    || fail "refused: printed '$(cat "$FAKE/err")'"
+[ "$(cat "$FAKE/calls")" = "sudo -v" ] || fail "refused: calls were: $(cat "$FAKE/calls")"
+
 # --- a distribution without the unversioned runtime (libclang-rt-dev):
 # the one matching its default clang is taken, and counts as present once installed
-setup 0 no $(all_but 'libclang-rt-dev')
+setup 0 none $(all_but 'libclang-rt-dev')
 grep -vx libclang-rt-dev "$FAKE/offered" >"$FAKE/o" && echo libclang-rt-18-dev >>"$FAKE/o" && mv "$FAKE/o" "$FAKE/offered"
 echo 18 >"$FAKE/clang"
 run fuzz || fail "versioned runtime: exit $?"
