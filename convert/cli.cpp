@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -690,9 +691,29 @@ int runPictureImport(const CommandLine& cl)
     settings.name = nameOf(cl.output, "map");
     settings.gzip = false;
     const Bytes mapBytes = writeMap(im.codes, im.columns, im.rows, *to, settings, nullptr);
+    // The two saves at once: each waits for its data to reach the disk.
+    std::optional<FileError> charsetFailure;
+    std::thread charsetWriter;
     if (charsetFormat)
-        writeOutput(cl.charsetPath, charsetBytes);
-    writeOutput(cl.output, mapBytes);
+        charsetWriter = std::thread([&] {
+            try {
+                writeOutput(cl.charsetPath, charsetBytes);
+            } catch (const FileError& e) {
+                charsetFailure = e;
+            }
+        });
+    std::optional<FileError> mapFailure;
+    try {
+        writeOutput(cl.output, mapBytes);
+    } catch (const FileError& e) {
+        mapFailure = e;
+    }
+    if (charsetWriter.joinable())
+        charsetWriter.join();
+    if (charsetFailure)
+        throw *charsetFailure;
+    if (mapFailure)
+        throw *mapFailure;
     if (cl.verbose)
         std::fprintf(stderr, "%s: %dx%d cells at scale %d, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged\n",
                      input.c_str(), im.columns, im.rows, grid.scale, im.distinctCells, im.glyphs,

@@ -135,23 +135,25 @@ bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, std::v
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_strip_alpha(png);
+    // Pixels as the picture's own words 0xFFRRGGBB, written by libpng
+    // straight into its rows: no copy of the picture to convert.
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 3)
+    if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
         png_error(png, "unexpected pixel layout");
-    rows.resize(std::size_t{width} * 3 * height);
+    image = RgbImage(static_cast<int>(width), static_cast<int>(height));
     pointers.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        pointers[y] = rows.data() + std::size_t{y} * width * 3;
+        pointers[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
     png_read_image(png, pointers.data());
     png_destroy_read_struct(&png, &info, nullptr);
-    image = RgbImage(static_cast<int>(width), static_cast<int>(height));
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const std::uint8_t* p = pointers[y];
-        std::uint32_t* out = image.row(static_cast<int>(y));
-        for (png_uint_32 x = 0; x < width; ++x, p += 3)
-            out[x] = packRgb({p[0], p[1], p[2]});
-    }
+    rows.clear();
     return true;
 }
 
