@@ -153,14 +153,24 @@ PictureImport assemble(const CellGrid& grid, const DistinctCells& d, const std::
     return out;
 }
 
-// The distinct cells sorted by use, most used first, first appearance
-// breaking ties.
-std::vector<std::uint32_t> byUse(const DistinctCells& d)
+// The budget most used distinct cells, first appearance breaking ties.
+std::vector<Cell> mostUsedCells(const DistinctCells& d, int budget)
 {
     std::vector<std::uint32_t> order(d.cells.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return d.uses[a] > d.uses[b]; });
-    return order;
+    std::vector<Cell> kept;
+    for (std::size_t j = 0; j < order.size() && j < static_cast<std::size_t>(budget); ++j)
+        kept.push_back(d.cells[order[j]]);
+    return kept;
+}
+
+// The error of drawing every cell with its nearest of the given glyphs.
+std::uint64_t nearestError(const DistinctCells& d, const std::vector<Cell>& glyphs)
+{
+    std::vector<std::uint32_t> best, distance;
+    nearest(d.cells, glyphs, best, distance);
+    return weightedError(d, distance);
 }
 
 // Weighted bit-wise majority of each cluster: for Hamming distance the cell
@@ -346,13 +356,7 @@ std::uint64_t keepMostUsedError(const CellGrid& grid, int budget)
     const DistinctCells d = distinctCells(grid);
     if (d.cells.size() <= static_cast<std::size_t>(budget))
         return 0;
-    const std::vector<std::uint32_t> order = byUse(d);
-    std::vector<Cell> kept;
-    for (int j = 0; j < budget; ++j)
-        kept.push_back(d.cells[order[j]]);
-    std::vector<std::uint32_t> best, distance;
-    nearest(d.cells, kept, best, distance);
-    return weightedError(d, distance);
+    return nearestError(d, mostUsedCells(d, budget));
 }
 
 namespace {
@@ -519,13 +523,8 @@ PictureImport importFitted(const CellGrid& grid, int first, int budget)
     // Greedy merging of the nearest pairs, refined; should that leave more
     // error than the baseline (the most used cells kept), the baseline
     // refined instead, so the result is never worse than the baseline.
-    const std::vector<std::uint32_t> order = byUse(d);
-    std::vector<Cell> mostUsed;
-    for (int j = 0; j < budget; ++j)
-        mostUsed.push_back(d.cells[order[j]]);
-    std::vector<std::uint32_t> best, distance;
-    nearest(d.cells, mostUsed, best, distance);
-    const std::uint64_t baseline = weightedError(d, distance);
+    std::vector<Cell> mostUsed = mostUsedCells(d, budget);
+    const std::uint64_t baseline = nearestError(d, mostUsed);
     Clustering result = refine(d, mergeNearest(d, static_cast<std::size_t>(budget)));
     if (result.error > baseline)
         result = refine(d, std::move(mostUsed));

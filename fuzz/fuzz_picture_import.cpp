@@ -23,12 +23,6 @@ using namespace tilvero::fuzzing;
 
 namespace {
 
-void require(bool condition, const char* what)
-{
-    if (!condition)
-        fail(what);
-}
-
 // What an import promises whatever the picture.
 void checkImport(const CellGrid& grid, const PictureImport& im, int first, int budget, bool matched)
 {

@@ -18,21 +18,6 @@ COLOURS='#000000,#FFFFFF'
     "$WORK/shown.png"
 convert "$WORK/shown.png" "$WORK/shown.ppm"
 
-# crop FILE X Y W H: a part of the screen, as a PPM file.
-crop() {
-    screenshot "$WORK/crop.png"
-    convert "$WORK/crop.png" -crop "$4x$5+$2+$3" +repage "$1"
-}
-# expect_crop FILE X Y W H WHAT: waits up to 5 s for the screen part to equal FILE.
-expect_crop() {
-    for _ in $(seq 25); do
-        crop "$WORK/now.ppm" "$2" "$3" "$4" "$5"
-        cmp -s "$WORK/now.ppm" "$1" && return 0
-        sleep 0.2
-    done
-    cp "$WORK/now.ppm" "${TMPDIR:-/tmp}/tilvero-picture-failed.ppm" 2>/dev/null || true
-    fail "$6: the screen differs from $(basename "$1") (now: ${TMPDIR:-/tmp}/tilvero-picture-failed.ppm)"
-}
 # expect_size WIN W H WHAT
 expect_size() {
     for _ in $(seq 50); do
