@@ -57,6 +57,14 @@ struct EditorState {
     std::string titleBase = "tilvero v2 0.9g";
     std::uint32_t glyphClipboardFormatId = 0;
     std::int32_t atariScreenCodes = 0;
+    // Typing on the map: the text cursor's cell (-1 until a click on the map
+    // places it), the column the typing started in, which Return and the
+    // right edge go back to, and the machine whose codes it writes (an index
+    // of textCodeTables(); 0 is the IBM PC CGA's code page 437).
+    std::int32_t textCursorColumn = -1;
+    std::int32_t textCursorRow = -1;
+    std::int32_t textStartColumn = 0;
+    std::int32_t textMachine = 0;
 };
 
 // Gives every field its start value. currentDirectory is the process's

@@ -6,6 +6,7 @@
 #include "core/charset_ops.h"
 #include "core/glyph_ops.h"
 #include "core/map_ops.h"
+#include "core/map_typing.h"
 #include "files/file_ops.h"
 #include "ui/commands.h"
 #include "ui/picture_drop.h"
@@ -105,6 +106,9 @@ bool Editor::handleEvent(const EditorEvent& event)
         default:
             break;
         }
+        break;
+    case EditorEvent::Kind::Typing:
+        handleTyping(event);
         break;
     case EditorEvent::Kind::Other:
         break;
@@ -251,6 +255,8 @@ void Editor::handleControlEvent(const EditorEvent& event)
             renderer_.showMapHover(column, row);
         if ((type == EvLeftDown || (type == EvPointerMove && (event.buttons & LeftButtonBit))) && visible)
             setMapCell(state_, *this, column, row);
+        if (type == EvLeftDown && visible)
+            placeTextCursor(state_, *this, column, row);
         break;
     }
     case RangeBeginTrackBarGadget:
@@ -260,6 +266,33 @@ void Editor::handleControlEvent(const EditorEvent& event)
     case ShiftUpButtonGadget: applyGlyphOp(state_, *this, GlyphOp::ShiftUp); break;
     case ShiftDownButtonGadget: applyGlyphOp(state_, *this, GlyphOp::ShiftDown); break;
     default: break;
+    }
+}
+
+void Editor::handleTyping(const EditorEvent& event)
+{
+    switch (event.key) {
+    case VkLeft: moveTextCursor(state_, *this, -1, 0); return;
+    case VkRight: moveTextCursor(state_, *this, 1, 0); return;
+    case VkUp: moveTextCursor(state_, *this, 0, -1); return;
+    case VkDown: moveTextCursor(state_, *this, 0, 1); return;
+    case VkReturn: typeReturn(state_, *this); return;
+    case VkBackspace: typeBackspace(state_, *this); return;
+    case VkDelete: typeDelete(state_, *this); return;
+    default: break;
+    }
+    const std::string& text = event.paths;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = decodeUtf8(text, pos);
+        if (pos == start) {  // not UTF-8: a stray byte types nothing
+            ++pos;
+            continue;
+        }
+        if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0))
+            continue;  // control characters (Tab, Escape) are no text
+        if (!typeCharacter(state_, *this, c))
+            refuseCharacter(c);
     }
 }
 
@@ -292,6 +325,12 @@ void Editor::showMapSize()
     renderer_.prepareMapCanvas();
     renderer_.redrawMap();
     platform_.showMapWindow();
+}
+
+void Editor::refuseCharacter(char32_t c)
+{
+    platform_.beep();
+    renderer_.showRefusedCharacter(c);
 }
 
 void Editor::messageBox(std::string_view title, std::string_view text, std::string_view path)

@@ -134,6 +134,7 @@ bool QtPlatform::openMapWindow()
     mapWindow_->setWindowIcon(mainWindow_->windowIcon());
     mapWindow_->setWindowTitle(QStringLiteral("Character map"));
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
+    mapWindow_->setTypingSink([this](int key, const std::string& text) { send(EditorEvent::typing(key, text)); });
     addKeyCommands(mapWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
     // Placed once, here: 40 pixels right of and below the main window's frame
     // as start-up placed it. pos() is that frame's corner even before the
@@ -456,6 +457,8 @@ std::optional<Rgb> QtPlatform::chooseColour()
 }
 
 // Loop
+
+void QtPlatform::beep() { QApplication::beep(); }
 
 bool QtPlatform::escapeHeld() { return escapeFilter_ && escapeFilter_->held(); }
 

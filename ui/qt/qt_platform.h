@@ -75,6 +75,7 @@ public:
     std::optional<Rgb> chooseColour() override;
     ClipboardPort& clipboard() override { return clipboard_; }
     bool beginDrawing(Surface surface) override;
+    void beep() override;
     bool escapeHeld() override;
     void quit() override;
 

@@ -42,6 +42,8 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal) : onSigna
         ::sigaction(s, &action, nullptr);
 }
 
+int TerminationSignals::pendingFd() { return wakePipe[0]; }
+
 TerminationSignals::~TerminationSignals()
 {
     struct sigaction action {};

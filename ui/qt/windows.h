@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 namespace tilvero {
 
@@ -32,17 +33,24 @@ private:
     std::function<void()> closeRequested_;
 };
 
+// While it is active the map window takes the typing: the keys that no
+// shortcut took, as the virtual-key code of a key that types nothing
+// (arrows, Return, Backspace, Delete) or as the text a key types.
 class MapWindow : public QWidget {
     Q_OBJECT
 public:
+    using TypingSink = std::function<void(int key, const std::string& text)>;
     MapWindow();
     void setCloseRequestSink(std::function<void()> sink) { closeRequested_ = std::move(sink); }
+    void setTypingSink(TypingSink sink) { typed_ = std::move(sink); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> closeRequested_;
+    TypingSink typed_;
 };
 
 }  // namespace tilvero
