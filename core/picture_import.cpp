@@ -427,71 +427,59 @@ template <typename Count>
 std::vector<Cell> mergeNearestWith(const DistinctCells& d, std::size_t budget, Count count)
 {
     const std::size_t n = d.cells.size();
-    std::vector<Cell> cell = d.cells;
+    const std::vector<Cell>& cell = d.cells;
     std::vector<std::uint64_t> weight(d.uses.begin(), d.uses.end());
-    std::vector<std::uint8_t> alive(n, 1);
-    std::vector<std::uint32_t> partner(n, 0);
-    std::vector<std::uint64_t> cost(n, 0);
-    auto rescan = [&](std::size_t i) {
-        std::uint64_t bestCost = UINT64_MAX;
-        std::uint32_t bestJ = 0;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j == i || !alive[j])
-                continue;
-            const std::uint64_t c = std::min(weight[i], weight[j]) * static_cast<std::uint64_t>(count(cell[i] ^ cell[j]));
-            if (c < bestCost) {
-                bestCost = c;
-                bestJ = static_cast<std::uint32_t>(j);
-            }
-        }
-        cost[i] = bestCost;
-        partner[i] = bestJ;
+    // The clusters still there, and where each stands in that list.
+    std::vector<std::uint32_t> live(n), slot(n);
+    std::iota(live.begin(), live.end(), 0u);
+    std::iota(slot.begin(), slot.end(), 0u);
+    // Each cluster's cheapest merge as one key: its cost above its partner,
+    // so that a minimum finds both and a tie goes to the lowest partner.
+    // Costs stay below 2^26 (4,000 uses times 64 pixels) and codes below 2^13.
+    constexpr int kPartnerBits = 13;
+    constexpr std::uint64_t kPartnerMask = (std::uint64_t{1} << kPartnerBits) - 1;
+    std::vector<std::uint64_t> key(n);
+    auto pairCost = [&](std::size_t a, std::size_t b) {
+        return std::min(weight[a], weight[b]) * static_cast<std::uint64_t>(count(cell[a] ^ cell[b]));
     };
-    // Every pair once to begin with.
-    std::fill(cost.begin(), cost.end(), UINT64_MAX);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Cell ci = cell[i];
-        const std::uint64_t wi = weight[i];
-        for (std::size_t j = i + 1; j < n; ++j) {
-            const std::uint64_t c = std::min(wi, weight[j]) * static_cast<std::uint64_t>(count(ci ^ cell[j]));
-            if (c < cost[i]) {
-                cost[i] = c;
-                partner[i] = static_cast<std::uint32_t>(j);
-            }
-            if (c < cost[j]) {
-                cost[j] = c;
-                partner[j] = static_cast<std::uint32_t>(i);
-            }
-        }
-    }
-    for (std::size_t clusters = n; clusters > budget; --clusters) {
-        std::size_t i = 0;
+    auto rescan = [&](std::size_t i) {
+        std::uint64_t best = UINT64_MAX;
+        for (const std::uint32_t j : live)
+            if (j != i)
+                best = std::min(best, pairCost(i, j) << kPartnerBits | j);
+        key[i] = best;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        rescan(i);
+    while (live.size() > budget) {
+        // The cheapest merge of all, the lowest cluster on a tie.
         std::uint64_t lowest = UINT64_MAX;
-        for (std::size_t k = 0; k < n; ++k)
-            if (alive[k] && cost[k] < lowest) {
-                lowest = cost[k];
-                i = k;
-            }
-        std::size_t j = partner[i];
+        for (const std::uint32_t k : live)
+            lowest = std::min(lowest, key[k] << kPartnerBits | k);
+        std::size_t i = lowest & kPartnerMask;
+        std::size_t j = (lowest >> kPartnerBits) & kPartnerMask;
         if (weight[i] > weight[j] || (weight[i] == weight[j] && i < j))
             std::swap(i, j);  // i, the lighter, goes into j
-        alive[i] = 0;
+        const std::uint32_t last = live.back();
+        live[slot[i]] = last;
+        slot[last] = slot[i];
+        live.pop_back();
         weight[j] += weight[i];
         // A heavier j only raises the costs of pairs with it. Rather than
         // looking again over all clusters (the merging would take seconds),
         // one whose partner went into j takes j as its partner; only j
         // looks again. Refining afterwards mends what this misses.
         rescan(j);
-        for (std::size_t k = 0; k < n; ++k)
-            if (alive[k] && k != j && (partner[k] == i || partner[k] == j)) {
-                partner[k] = static_cast<std::uint32_t>(j);
-                cost[k] = std::min(weight[k], weight[j]) * static_cast<std::uint64_t>(count(cell[k] ^ cell[j]));
-            }
+        for (const std::uint32_t k : live) {
+            const std::uint64_t partner = key[k] & kPartnerMask;
+            if (k != j && (partner == i || partner == j))
+                key[k] = pairCost(k, j) << kPartnerBits | j;
+        }
     }
+    std::sort(live.begin(), live.end());
     std::vector<Cell> centres;
-    for (std::size_t k = 0; k < n; ++k)
-        if (alive[k])
-            centres.push_back(cell[k]);
+    for (const std::uint32_t k : live)
+        centres.push_back(cell[k]);
     return centres;
 }
 
