@@ -25,13 +25,21 @@ template <typename Count>
 void nearestEveryWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
                       std::uint32_t* distance, Count count)
 {
+    // Four minimums side by side, so that no one chain of comparisons
+    // holds the loop up.
     for (std::size_t i = 0; i < n; ++i) {
         const Cell c = cells[i];
-        std::uint32_t key = UINT32_MAX;
-        for (std::size_t j = 0; j < k; ++j)
-            key = std::min(key, static_cast<std::uint32_t>(count(c ^ candidates[j])) << 24 | static_cast<std::uint32_t>(j));
-        best[i] = key & 0xFFFFFFu;
-        distance[i] = key >> 24;
+        std::uint32_t key[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+        std::size_t j = 0;
+        for (; j + 4 <= k; j += 4)
+            for (std::size_t u = 0; u < 4; ++u)
+                key[u] = std::min(key[u], static_cast<std::uint32_t>(count(c ^ candidates[j + u])) << 24 |
+                                              static_cast<std::uint32_t>(j + u));
+        for (; j < k; ++j)
+            key[0] = std::min(key[0], static_cast<std::uint32_t>(count(c ^ candidates[j])) << 24 | static_cast<std::uint32_t>(j));
+        const std::uint32_t lowest = std::min(std::min(key[0], key[1]), std::min(key[2], key[3]));
+        best[i] = lowest & 0xFFFFFFu;
+        distance[i] = lowest >> 24;
     }
 }
 
@@ -536,7 +544,7 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
     for (int g = 0; g < kGlyphCount; ++g)
         candidates[g] = inverse && g >= 128 ? ~cellOfGlyph(&font[8 * (g - 128)]) : cellOfGlyph(&font[8 * g]);
     std::vector<std::uint32_t> best, distance;
-    nearest(d.cells, candidates, best, distance, true);
+    nearest(d.cells, candidates, best, distance, false);
 
     PictureImport out;
     out.charset = font;
