@@ -16,14 +16,13 @@ constexpr int kCellPixels = 8;
 std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 // The nearest of k candidates for each of n cells (ties to the lowest
-// index), and its distance. Everything the fit and the match spend their
-// time on: 64-bit XOR and popcount.
-// Every candidate for every cell: the distance above the index in one key,
-// whose minimum is the nearest candidate with the lowest index, found
-// without a branch. Best where cells and candidates are alike (a fit).
+// index), and its distance: what the fit and the match spend their time on,
+// 64-bit XOR and popcount. The distance above the index in one key, whose
+// minimum is the nearest candidate with the lowest index, found without a
+// branch.
 template <typename Count>
-void nearestEveryWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
-                      std::uint32_t* distance, Count count)
+void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
+                 std::uint32_t* distance, Count count)
 {
     // Four minimums side by side, so that no one chain of comparisons
     // holds the loop up.
@@ -43,70 +42,16 @@ void nearestEveryWith(const Cell* cells, std::size_t n, const Cell* candidates, 
     }
 }
 
-template <typename Count>
-void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
-                 std::uint32_t* distance, Count count, bool prune)
-{
-    if (!prune) {
-        nearestEveryWith(cells, n, candidates, k, best, distance, count);
-        return;
-    }
-    // Candidates by their count of set pixels: two cells differ in at least
-    // the difference of their counts, so the search walks outward from the
-    // cell's own count and stops where that bound passes the best found.
-    std::vector<std::uint32_t> order(k);
-    std::iota(order.begin(), order.end(), 0u);
-    std::vector<int> weight(k);
-    for (std::size_t j = 0; j < k; ++j)
-        weight[j] = count(candidates[j]);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return weight[a] != weight[b] ? weight[a] < weight[b] : a < b;
-    });
-    std::vector<int> sortedWeight(k);
-    std::vector<Cell> sorted(k);
-    for (std::size_t j = 0; j < k; ++j) {
-        sortedWeight[j] = weight[order[j]];
-        sorted[j] = candidates[order[j]];
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const Cell c = cells[i];
-        const int w = count(c);
-        std::uint32_t key = UINT32_MAX;
-        auto visit = [&](std::size_t j) {
-            key = std::min(key, static_cast<std::uint32_t>(count(c ^ sorted[j])) << 24 | order[j]);
-        };
-        std::size_t up = static_cast<std::size_t>(std::lower_bound(sortedWeight.begin(), sortedWeight.end(), w) -
-                                                  sortedWeight.begin());
-        std::size_t down = up;  // the next candidate below is down - 1
-        for (;;) {
-            const int bound = static_cast<int>(key >> 24);
-            const int gapUp = up < k ? sortedWeight[up] - w : 65, gapDown = down > 0 ? w - sortedWeight[down - 1] : 65;
-            // A candidate at the bound can still tie the best at a lower index.
-            if (std::min(gapUp, gapDown) > bound)
-                break;
-            if (gapUp <= gapDown)
-                visit(up++);
-            else
-                visit(--down);
-        }
-        best[i] = key & 0xFFFFFFu;
-        distance[i] = key >> 24;
-    }
-}
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("popcnt"))) void nearestPopcnt(const Cell* cells, std::size_t n, const Cell* candidates,
-                                                     std::size_t k, std::uint32_t* best, std::uint32_t* distance,
-                                                     bool prune)
+                                                     std::size_t k, std::uint32_t* best, std::uint32_t* distance)
 {
-    nearestWith(cells, n, candidates, k, best, distance, [](Cell v) { return __builtin_popcountll(v); }, prune);
+    nearestWith(cells, n, candidates, k, best, distance, [](Cell v) { return __builtin_popcountll(v); });
 }
 #endif
 
-// prune: candidates unlike the cells (a font's glyphs) are searched from
-// the cell's own count of set pixels outward.
 void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates, std::vector<std::uint32_t>& best,
-             std::vector<std::uint32_t>& distance, bool prune = false)
+             std::vector<std::uint32_t>& distance)
 {
     best.resize(cells.size());
     distance.resize(cells.size());
@@ -115,13 +60,12 @@ void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
     if (hasPopcnt) {
-        nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data(),
-                      prune);
+        nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
         return;
     }
 #endif
     nearestWith(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data(),
-                [](Cell v) { return std::popcount(v); }, prune);
+                [](Cell v) { return std::popcount(v); });
 }
 
 std::uint64_t weightedError(const DistinctCells& d, const std::vector<std::uint32_t>& distance)
@@ -544,7 +488,7 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
     for (int g = 0; g < kGlyphCount; ++g)
         candidates[g] = inverse && g >= 128 ? ~cellOfGlyph(&font[8 * (g - 128)]) : cellOfGlyph(&font[8 * g]);
     std::vector<std::uint32_t> best, distance;
-    nearest(d.cells, candidates, best, distance, false);
+    nearest(d.cells, candidates, best, distance);
 
     PictureImport out;
     out.charset = font;
