@@ -45,18 +45,27 @@ TEST_F(HistoryTest, UndoAndRedoGiveBackTheExactBytesOfEveryPlane)
     struct Case {
         const char* what;
         void (*edit)(EditorState&);
-        bool glyphs, map;
+        bool glyphs, map, colours;
     };
     const Case cases[] = {
-        {"first and last glyph byte", [](EditorState& s) { s.charset[0] ^= 0x80; s.charset[2047] ^= 0x01; }, true, false},
-        {"whole charset", [](EditorState& s) { for (auto& b : s.charset) b = static_cast<std::uint8_t>(~b); }, true, false},
-        {"first and last cell", [](EditorState& s) { s.characterMap[0] = 200; s.characterMap[kMapCells - 1] = 1; }, false, true},
+        {"first and last glyph byte", [](EditorState& s) { s.charset[0] ^= 0x80; s.charset[2047] ^= 0x01; }, true, false, false},
+        {"whole charset", [](EditorState& s) { for (auto& b : s.charset) b = static_cast<std::uint8_t>(~b); }, true, false, false},
+        {"first and last cell", [](EditorState& s) { s.characterMap[0] = 200; s.characterMap[kMapCells - 1] = 1; }, false, true, false},
         {"every byte of cells", [](EditorState& s) {
              s.characterMap[5] = -1;
              s.characterMap[kMapCells - 2] = 0x7F00FF01;
              s.characterMap[1000] = INT32_MIN;
-         }, false, true},
-        {"glyphs and cells", [](EditorState& s) { s.charset[100] = 0; s.characterMap[2000] = 77; }, true, true},
+         }, false, true, false},
+        {"glyphs and cells", [](EditorState& s) { s.charset[100] = 0; s.characterMap[2000] = 77; }, true, true, false},
+        // A built-in charset: glyphs and both colours, the run of changed
+        // bytes reaching from the last cell's top byte into the colours.
+        {"glyphs, last cell and colours", [](EditorState& s) {
+             s.charset[7] = 0x3C;
+             s.characterMap[kMapCells - 1] = -1;
+             s.colorBit0 = {0x40, 0x31, 0x8D};
+             s.colorBit1 = {0x00, 0x00, 0xFF};
+         }, true, true, true},
+        {"one colour byte", [](EditorState& s) { s.colorBit1.b = 0x7F; }, false, false, true},
     };
     for (const Case& c : cases) {
         history.clear();
@@ -69,10 +78,12 @@ TEST_F(HistoryTest, UndoAndRedoGiveBackTheExactBytesOfEveryPlane)
         EXPECT_EQ(dataOf(state), before) << c.what;
         EXPECT_EQ(undone.glyphs, c.glyphs) << c.what;
         EXPECT_EQ(undone.map, c.map) << c.what;
+        EXPECT_EQ(undone.colours, c.colours) << c.what;
         const DataChange redone = history.redo(state);
         EXPECT_EQ(dataOf(state), after) << c.what;
         EXPECT_EQ(redone.glyphs, c.glyphs) << c.what;
         EXPECT_EQ(redone.map, c.map) << c.what;
+        EXPECT_EQ(redone.colours, c.colours) << c.what;
     }
 }
 

@@ -1,7 +1,8 @@
 // Undo and redo through the editor's event path: every command and input
 // that changes glyphs or map cells is one step, undo gives back the exact
-// bytes before it (the whole map capacity) and the pictures that show them,
-// redo the bytes after it; strokes are one step; what is not data stays.
+// bytes before it (the whole map capacity, and the colours a built-in charset
+// brought) and the pictures that show them, redo the bytes after it; strokes
+// are one step; what is not data stays.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -241,7 +242,6 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         const Renderer& r = editor().renderer();
         const RgbImage overviewBefore = r.overviewImage, mapBefore = r.mapCanvas, editorBefore = r.editorCanvas;
         const int currentBefore = state().currentChar;
-        const Rgb bit0Before = state().colorBit0, bit1Before = state().colorBit1;
         const std::pair<int, int> sizeBefore{state().mapWidth, state().mapHeight};
 
         c.action();
@@ -256,14 +256,12 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         EXPECT_TRUE(data() == before) << "undo";
         EXPECT_EQ(std::make_pair(state().mapWidth, state().mapHeight), sizeBefore);
         EXPECT_EQ(steps(), stepsBefore);
-        // The pictures show the data put back, pixel for pixel (the colours a
-        // preset chose are not part of a step; with them the pictures differ).
-        if (state().colorBit0 == bit0Before && state().colorBit1 == bit1Before) {
-            EXPECT_TRUE(samePixels(r.overviewImage, overviewBefore));
-            EXPECT_TRUE(sameShownMap(r.mapCanvas, mapBefore, state()));
-            if (state().currentChar == currentBefore) {
-                EXPECT_TRUE(samePixels(r.editorCanvas, editorBefore));
-            }
+        // The pictures show the data put back, pixel for pixel, in the
+        // colours put back.
+        EXPECT_TRUE(samePixels(r.overviewImage, overviewBefore));
+        EXPECT_TRUE(sameShownMap(r.mapCanvas, mapBefore, state()));
+        if (state().currentChar == currentBefore) {
+            EXPECT_TRUE(samePixels(r.editorCanvas, editorBefore));
         }
 
         menu(CmdRedo);
@@ -399,6 +397,53 @@ TEST_F(UndoTest, WhatIsNotGlyphsOrCellsIsNeitherRecordedNorPutBack)
     EXPECT_EQ(state().dragMode, DragMode::Copy);
     EXPECT_EQ(state().rangeEnd, 1);
     EXPECT_EQ(state().colorBit0, (Rgb{10, 20, 30}));
+}
+
+TEST_F(UndoTest, EventsHandledInsideAnotherBelongToItsStep)
+{
+    // While the ZX question of a dropped 768-byte font is open, a shift
+    // button and a paint stroke arrive; all of it is the drop's one step.
+    const Data before = data();
+    const std::string font = file("zx.fnt", 768, 9);
+    platform().yesNoAnswers.push_back(true);
+    platform().whileAsking = [this] {
+        platform().whileAsking = nullptr;
+        control(ShiftLeftButtonGadget, 0);
+        stroke(EditorCanvasGadget, true, {{0, 0}, {3, 3}});
+    };
+    send(EditorEvent::drop(OverviewCanvasGadget, font));
+    ASSERT_EQ(platform().questions.size(), 1u);
+    const Data after = data();
+    ASSERT_FALSE(after == before);
+    EXPECT_EQ(steps(), 1u);
+    menu(CmdUndo);
+    EXPECT_TRUE(data() == before);
+    menu(CmdRedo);
+    EXPECT_TRUE(data() == after);
+}
+
+TEST_F(UndoTest, ABuiltInCharsetsStepTakesItsColoursBack)
+{
+    // A colour the user picked is no step, but the charset loaded after it
+    // records it as what its own colours replaced.
+    platform().colourAnswers.push_back(Rgb{10, 20, 30});
+    menu(CmdColorBit0);
+    const Data before = data();
+    menu(CmdCharsetC64);
+    const Data c64 = data();
+    ASSERT_NE(c64.colorBit0, before.colorBit0);
+    ASSERT_NE(c64.colorBit1, before.colorBit1);
+    menu(CmdHexNumbers);
+    const Data hex = data();
+    EXPECT_EQ(steps(), 2u);
+    menu(CmdUndo);
+    EXPECT_TRUE(data() == c64);
+    menu(CmdUndo);
+    EXPECT_TRUE(data() == before);
+    EXPECT_EQ(state().colorBit0, (Rgb{10, 20, 30}));
+    menu(CmdRedo);
+    menu(CmdRedo);
+    EXPECT_TRUE(data() == hex);
 }
 
 TEST_F(UndoTest, UndoIsACommandThatClearsTheAtariScreenCodes)

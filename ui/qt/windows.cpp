@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "ui/qt/canvas_widget.h"
 
@@ -24,6 +26,14 @@ MainWindow::MainWindow() : QMainWindow(nullptr, editorWindowFlags()), client_(ne
     setCentralWidget(client_);
     // The window follows its contents: the client area plus the menu bar, if any.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // The frame is shown once this paint has been flushed, after the event.
+    if (afterFirstPaint_)
+        QTimer::singleShot(0, this, std::exchange(afterFirstPaint_, nullptr));
 }
 
 void MainWindow::centreOnScreen()

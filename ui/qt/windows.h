@@ -21,9 +21,12 @@ public:
     void setCloseRequestSink(std::function<void()> sink) { closeRequested_ = std::move(sink); }
     // Outer frame centred on the screen, or at its left/top edge when larger.
     void centreOnScreen();
+    // Runs once, as soon as the window's first frame has been drawn and shown.
+    void afterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // Tab and Shift+Tab mean nothing to the editor: the keyboard stays with
     // the overview (the other controls still take the mouse).
     bool focusNextPrevChild(bool next) override;
@@ -31,6 +34,7 @@ protected:
 private:
     QWidget* client_;
     std::function<void()> closeRequested_;
+    std::function<void()> afterFirstPaint_;
 };
 
 // While it is active the map window takes the typing: the keys that no
