@@ -33,6 +33,7 @@ void exitWithZero()
 int main(int argc, char** argv)
 {
     std::atexit(exitWithZero);
+    tilvero::endCleanlyOnLostCompositor();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
     // The toolkit gets the program name alone: the one argument is the
