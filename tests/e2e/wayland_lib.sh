@@ -17,6 +17,11 @@ OUT_W=1400
 OUT_H=1000
 BG=204060
 wayland_cleanup() {
+    # KEEP_WORK=DIR keeps the scratch folder there, with a last screenshot.
+    if [ -n "${KEEP_WORK:-}" ]; then
+        import -window root "$WORK/last.png" 2>/dev/null || true
+        rm -rf "$KEEP_WORK" && cp -r "$WORK" "$KEEP_WORK" 2>/dev/null || true
+    fi
     [ -n "$EDITOR_PID" ] && kill "$EDITOR_PID" 2>/dev/null || true
     [ -n "$WESTON_PID" ] && kill "$WESTON_PID" 2>/dev/null || true
     cleanup
