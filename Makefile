@@ -8,7 +8,7 @@ BENCH_BUILD ?= build-release
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := fuzz_file_loaders fuzz_paste fuzz_editor_events
+FUZZ_TARGETS := fuzz_file_loaders fuzz_paste fuzz_editor_events fuzz_x11_selection
 # The distribution's default clang (the "clang" package's clang++), whose
 # runtime libclang-rt-dev installs.
 CLANGXX ?= clang++

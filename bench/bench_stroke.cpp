@@ -1,9 +1,11 @@
 // A paint stroke through the real widgets: pointer movements with the left
 // button held on the pixel editor, the map shown at 80 x 50, Qt's paint
 // events processed after each movement, as a fast mouse would drive it.
+// Typing on that map the same way: key presses on the map window.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -19,6 +21,7 @@ struct Session {
     QtPlatform platform;
     Editor editor{platform};
     QWidget* canvas = nullptr;
+    QWidget* mapWindow = nullptr;
 
     Session()
     {
@@ -29,6 +32,8 @@ struct Session {
         for (QWidget* w : QApplication::allWidgets())
             if (w->objectName() == "EditorCanvas")
                 canvas = w;
+            else if (w->objectName() == "MapWindow")
+                mapWindow = w;
         QApplication::processEvents();
     }
 
@@ -59,6 +64,25 @@ void strokeOnEditorCanvas(benchmark::State& bench)
         benchmark::Counter(double(kMoves) * bench.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(strokeOnEditorCanvas)->Name("stroke/2000_moves")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void typingOnTheMap(benchmark::State& bench)
+{
+    static Session& session = *new Session;
+    constexpr int kKeys = 2000;
+    static constexpr char kText[] = "The quick brown fox jumps over the lazy dog, 0123456789! ";
+    session.editor.handleEvent(EditorEvent::control(MapCanvasGadget, EvLeftDown, 8, 8, LeftButtonBit));
+    session.editor.handleEvent(EditorEvent::control(MapCanvasGadget, EvLeftUp, 8, 8));
+    for (auto _ : bench) {
+        for (int i = 0; i < kKeys; ++i) {
+            const char c = kText[i % (sizeof kText - 1)];
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c | 0x20) - 'a', Qt::NoModifier, QString(QChar(c)));
+            QApplication::sendEvent(session.mapWindow, &press);
+            QApplication::processEvents();
+        }
+    }
+    bench.counters["keys_per_second"] = benchmark::Counter(double(kKeys) * bench.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(typingOnTheMap)->Name("typing/2000_keys")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2,000 movements in one second: what a 1,000 Hz mouse needs with room to spare.
 void strokeBudget(benchmark::State& bench)

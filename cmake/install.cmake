@@ -9,13 +9,22 @@ if(TARGET tilvero-convert)
 endif()
 
 install(FILES data/desktop/${TILVERO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/desktop/${TILVERO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The metainfo names the converter among what the package provides; a build
+# without it installs a copy that does not.
+set(metainfo data/desktop/${TILVERO_APP_ID}.metainfo.xml)
+if(NOT TARGET tilvero-convert)
+  file(READ ${metainfo} text)
+  string(REPLACE "    <binary>tilvero-convert</binary>\n" "" text "${text}")
+  set(metainfo ${PROJECT_BINARY_DIR}/${TILVERO_APP_ID}.metainfo.xml)
+  file(WRITE ${metainfo} "${text}")
+endif()
+install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/icons/${TILVERO_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(DIRECTORY data/icons/hicolor/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor
         FILES_MATCHING PATTERN "${TILVERO_APP_ID}.png")
 
 install(FILES docs/tilvero.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-if(EXISTS ${PROJECT_SOURCE_DIR}/convert/tilvero-convert.1)
+if(TARGET tilvero-convert)
   install(FILES convert/tilvero-convert.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 

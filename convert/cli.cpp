@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "convert/conversion.h"
+#include "convert/text_map.h"
 #include "files/file_io.h"
 #include "files/presets.h"
 
@@ -80,6 +81,8 @@ void printHelp()
         "  c      .h .c                  C array (write only)\n"
         "  asm    .s .asm .inc           assembler data (write only; needs --asm)\n"
         "  map    .map                   character map, one glyph code a cell\n"
+        "  text   .txt                   character map as UTF-8 text, one line a row\n"
+        "                                (needs --codes)\n"
         "\n"
         "Options:\n"
         "      --from FORMAT       read INPUT as FORMAT\n"
@@ -100,6 +103,12 @@ void printHelp()
         "      --size WxH          map size, up to 80x50 (40x24)\n"
         "      --font F            map to picture: the charset to draw it with\n"
         "      --grid              map to picture: dot each cell's top and left edge\n"
+        "      --codes MACHINE     text to map and back: the machine's character codes,\n"
+        "                          by the names of the presets\n"
+        "      --clip              text to map: cut lines and rows the map has no room for\n"
+        "      --replace X         text to map: the code X (0 to 255) for a character the\n"
+        "                          machine lacks; map to text: the character X for a\n"
+        "                          code that shows none\n"
         "      --force             allow OUTPUT to be the INPUT file\n"
         "      --help              display this help and exit\n"
         "      --version           output version information and exit\n"
@@ -176,12 +185,38 @@ std::pair<int, int> sizeOption(std::string_view text)
     return {w, h};
 }
 
+// --replace for text to map: a code, decimal, $hex or 0xhex.
+int replacementCode(std::string_view text)
+{
+    int base = 10;
+    std::string_view digits = text;
+    if (digits.starts_with("$"))
+        digits.remove_prefix(1), base = 16;
+    else if (digits.starts_with("0x") || digits.starts_with("0X"))
+        digits.remove_prefix(2), base = 16;
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value > 255)
+        throw UsageError{"--replace takes a code from 0 to 255 for text to map, not '" + std::string(text) + "'"};
+    return static_cast<int>(value);
+}
+
+// --replace for map to text: one character.
+char32_t replacementCharacter(std::string_view text)
+{
+    std::size_t pos = 0;
+    const char32_t c = decodeUtf8(text, pos);
+    if (!c || pos != text.size())
+        throw UsageError{"--replace takes one character for map to text, not '" + std::string(text) + "'"};
+    return c;
+}
+
 Format formatOption(const char* option, const char* text)
 {
     if (const auto f = formatNamed(text))
         return *f;
-    throw UsageError{std::string("--") + option + " takes raw, prg, psf, bdf, png, bmp, c, asm or map, not '" + text +
-                     "'"};
+    throw UsageError{std::string("--") + option + " takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, not '" +
+                     text + "'"};
 }
 
 std::string displayName(const std::string& path)
@@ -258,6 +293,8 @@ std::size_t inputLimit(Format format, int at, int columns, int rows)
         return kMaxImageFileBytes;
     case Format::Map:
         return static_cast<std::size_t>(columns) * rows;
+    case Format::Text:
+        return kMaxTextBytes;
     case Format::C:
     case Format::Asm:
         break;
@@ -274,23 +311,18 @@ bool sameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
+// A file is replaced atomically; standard output, a name of a descriptor
+// (/dev/stdout with the shell's ">> log") or a device is written as a stream.
 void writeOutput(const std::string& path, ByteSpan bytes)
 {
-    if (path != "-") {
-        if (!writeFileAtomically(path, bytes))
-            throw FileError{path, "cannot be written"};
+    if (path == "-") {
+        if (!writeToDescriptor(STDOUT_FILENO, bytes))
+            throw FileError{"standard output", std::strerror(errno)};
         return;
     }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            throw FileError{"standard output", n < 0 ? std::strerror(errno) : "cannot be written"};
-    }
+    const bool written = namesStream(path) ? writeToStream(path, bytes) : writeFileAtomically(path, bytes);
+    if (!written)
+        throw FileError{path, std::strerror(errno)};
 }
 
 // The base name up to its first '.', for labels and font names.
@@ -317,11 +349,15 @@ struct CommandLine {
     int columns = kMapSizeDefaultColumns, rows = kMapSizeDefaultRows;
     std::string fontPath;
     bool grid = false, force = false, help = false, version = false;
+    const TextCodes* codes = nullptr;
+    bool clip = false;
+    std::optional<std::string> replacement;
 };
 
 enum OptionId {
     OptFrom = 256, OptTo, OptPreset, OptAt, OptGlyphs, OptFirst, OptLoadAddress, OptPsf, OptUnicodeTable,
     OptColors, OptScale, OptName, OptAsm, OptSize, OptFont, OptGrid, OptForce, OptHelp, OptVersion,
+    OptCodes, OptClip, OptReplace,
 };
 
 CommandLine parse(int argc, char** argv)
@@ -344,6 +380,9 @@ CommandLine parse(int argc, char** argv)
         {"size", required_argument, nullptr, OptSize},
         {"font", required_argument, nullptr, OptFont},
         {"grid", no_argument, nullptr, OptGrid},
+        {"codes", required_argument, nullptr, OptCodes},
+        {"clip", no_argument, nullptr, OptClip},
+        {"replace", required_argument, nullptr, OptReplace},
         {"force", no_argument, nullptr, OptForce},
         {"help", no_argument, nullptr, OptHelp},
         {"version", no_argument, nullptr, OptVersion},
@@ -396,6 +435,14 @@ CommandLine parse(int argc, char** argv)
         case OptSize: std::tie(cl.columns, cl.rows) = sizeOption(optarg); break;
         case OptFont: cl.fontPath = optarg; break;
         case OptGrid: cl.grid = true; break;
+        case OptCodes:
+            cl.codes = textCodesNamed(optarg);
+            if (!cl.codes)
+                throw UsageError{"--codes takes the name of a built-in charset's machine (see --help), not '" +
+                                 std::string(optarg) + "'"};
+            break;
+        case OptClip: cl.clip = true; break;
+        case OptReplace: cl.replacement = optarg; break;
         case OptForce: cl.force = true; break;
         case OptHelp: cl.help = true; return cl;
         case OptVersion: cl.version = true; return cl;
@@ -436,10 +483,24 @@ int run(const CommandLine& cl)
             return *f;
         throw UsageError{"cannot tell the format of '" + cl.output + "' from its name: use --to FORMAT"};
     }();
+    const bool textInput = from == Format::Text, textOutput = to == Format::Text;
+    if (textInput || textOutput) {
+        if (!cl.codes)
+            throw UsageError{"text needs the machine whose codes it is in: --codes MACHINE"};
+        if (textInput && to != Format::Map && to != Format::C && to != Format::Asm)
+            throw UsageError{"text converts to a map, C or assembler, not " + std::string(formatName(to))};
+        if (textOutput && from != Format::Map)
+            throw UsageError{"only a map converts to text"};
+    } else if (cl.codes || cl.clip || cl.replacement) {
+        throw UsageError{"--codes, --clip and --replace go with text input or output"};
+    }
+    if (textOutput && cl.clip)
+        throw UsageError{"--clip goes with text input"};
     const bool mapInput = from == Format::Map;
-    if (!mapInput && to == Format::Map)
+    if (!mapInput && !textInput && to == Format::Map)
         throw UsageError{"a charset cannot be written as a map"};
-    if (mapInput && to != Format::Map && to != Format::C && to != Format::Asm && to != Format::Png && to != Format::Bmp)
+    if (mapInput && to != Format::Map && to != Format::C && to != Format::Asm && to != Format::Png && to != Format::Bmp &&
+        to != Format::Text)
         throw UsageError{"a map converts to a map, C, assembler or a picture, not " + std::string(formatName(to))};
     if (mapInput && (to == Format::Png || to == Format::Bmp) && cl.fontPath.empty())
         throw UsageError{"a map picture needs the charset to draw it with: --font FILE"};
@@ -464,11 +525,12 @@ int run(const CommandLine& cl)
     settings.scale = cl.scale ? cl.scale : 2;
     settings.grid = cl.grid;
     settings.dialect = cl.dialect;
-    settings.name = !cl.name.empty()          ? cl.name
-                    : cl.output != "-"        ? identifierFrom(stem(cl.output))
-                    : !cl.preset.empty()      ? cl.preset
-                    : mapInput                ? std::string("map")
-                                              : std::string("charset");
+    // A stream's name ("/dev/stdout") says nothing of what it holds.
+    settings.name = !cl.name.empty()                           ? cl.name
+                    : cl.output != "-" && !namesStream(cl.output) ? identifierFrom(stem(cl.output))
+                    : !cl.preset.empty()                        ? cl.preset
+                    : mapInput || textInput                     ? std::string("map")
+                                                                : std::string("charset");
     if (!cl.unicodeTablePath.empty()) {
         const Bytes text = readInput(cl.unicodeTablePath, 1 << 20);
         if (text.size() > (1u << 20))
@@ -490,9 +552,37 @@ int run(const CommandLine& cl)
         }
     };
 
+    const std::optional<int> replacementCode =
+        textInput && cl.replacement ? std::optional<int>(tilvero::convert::replacementCode(*cl.replacement)) : std::nullopt;
+    const std::optional<char32_t> replacementCharacter =
+        textOutput && cl.replacement ? std::optional<char32_t>(tilvero::convert::replacementCharacter(*cl.replacement))
+                                     : std::nullopt;
+
     Bytes out;
     try {
-        if (mapInput) {
+        if (textInput) {
+            const Bytes bytes = readInput(cl.input, kMaxTextBytes);
+            if (bytes.size() > kMaxTextBytes)
+                throw FileError{displayName(cl.input), "larger than 64 KiB, too long for a map's text"};
+            Bytes cells;
+            try {
+                cells = textToMap(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                  *cl.codes, cl.columns, cl.rows, cl.clip, replacementCode);
+            } catch (const ConvertError& e) {
+                throw FileError{displayName(cl.input), e.what()};
+            }
+            out = writeMap(cells, cl.columns, cl.rows, to, settings, nullptr);
+        } else if (mapInput && textOutput) {
+            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
+            std::string text;
+            try {
+                text = mapToText(readMap(bytes, cl.columns, cl.rows), *cl.codes, cl.columns, cl.rows,
+                                 replacementCharacter);
+            } catch (const ConvertError& e) {
+                throw FileError{displayName(cl.input), e.what()};
+            }
+            out.assign(text.begin(), text.end());
+        } else if (mapInput) {
             const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
             Bytes cells;
             try {

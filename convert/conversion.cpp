@@ -17,6 +17,7 @@ constexpr std::array kFormatNames{
     FormatName{Format::Raw, "raw"}, FormatName{Format::Prg, "prg"}, FormatName{Format::Psf, "psf"},
     FormatName{Format::Bdf, "bdf"}, FormatName{Format::Png, "png"}, FormatName{Format::Bmp, "bmp"},
     FormatName{Format::C, "c"},     FormatName{Format::Asm, "asm"}, FormatName{Format::Map, "map"},
+    FormatName{Format::Text, "text"},
 };
 
 struct Extension {
@@ -30,7 +31,7 @@ constexpr std::array kExtensions{
     Extension{".psfu.gz", Format::Psf}, Extension{".bdf", Format::Bdf},    Extension{".png", Format::Png},
     Extension{".bmp", Format::Bmp},     Extension{".h", Format::C},        Extension{".c", Format::C},
     Extension{".s", Format::Asm},       Extension{".asm", Format::Asm},    Extension{".inc", Format::Asm},
-    Extension{".map", Format::Map},
+    Extension{".map", Format::Map},     Extension{".txt", Format::Text},
 };
 
 bool endsWithFolded(std::string_view text, std::string_view suffix)
@@ -89,7 +90,7 @@ bool endsWithGz(std::string_view path) { return endsWithFolded(path, ".gz"); }
 
 bool isFontInput(Format format)
 {
-    return format != Format::C && format != Format::Asm && format != Format::Map;
+    return format != Format::C && format != Format::Asm && format != Format::Map && format != Format::Text;
 }
 
 Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphColours>& colours, int scale)
@@ -109,6 +110,7 @@ Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphCo
     case Format::C:
     case Format::Asm:
     case Format::Map:
+    case Format::Text:
         break;
     }
     throw ConvertError(std::string(formatName(format)) + " files cannot be read as a charset");
@@ -144,6 +146,7 @@ Bytes writeFont(const Font& font, Format format, const OutputSettings& settings)
     case Format::Asm:
         return sourceBytes(glyphs, layout, format, settings);
     case Format::Map:
+    case Format::Text:
         break;
     }
     throw ConvertError("a charset cannot be written as a map");

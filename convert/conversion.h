@@ -14,7 +14,7 @@ namespace tilvero::convert {
 // A map picture is drawn whole in memory before it is encoded.
 inline constexpr std::int64_t kMaxMapPicturePixels = 16000000;
 
-enum class Format { Raw, Prg, Psf, Bdf, Png, Bmp, C, Asm, Map };
+enum class Format { Raw, Prg, Psf, Bdf, Png, Bmp, C, Asm, Map, Text };
 
 // "raw", "prg", ... as --from and --to take them.
 std::optional<Format> formatNamed(std::string_view name);

@@ -35,6 +35,11 @@ void fillCharacterMapInitial(EditorState& state)
             mapCell(state, x, y) = x + 32;
 }
 
+MapSize activeMapSize(const EditorState& state)
+{
+    return {std::clamp(state.mapWidth, 1, kMaxMapWidth), std::clamp(state.mapHeight, 1, kMaxMapHeight)};
+}
+
 std::pair<int, int> effectiveRange(const EditorState& state)
 {
     return {std::min(state.rangeBegin, state.rangeEnd), std::max(state.rangeBegin, state.rangeEnd)};

@@ -57,6 +57,14 @@ struct EditorState {
     std::string titleBase = "tilvero v2 0.9g";
     std::uint32_t glyphClipboardFormatId = 0;
     std::int32_t atariScreenCodes = 0;
+    // Typing on the map: the text cursor's cell (-1 until a click on the map
+    // places it), the column the typing started in, which Return and the
+    // right edge go back to, and the machine whose codes it writes (an index
+    // of textCodeTables(); 0 is the IBM PC CGA's code page 437).
+    std::int32_t textCursorColumn = -1;
+    std::int32_t textCursorRow = -1;
+    std::int32_t textStartColumn = 0;
+    std::int32_t textMachine = 0;
 };
 
 // Gives every field its start value. currentDirectory is the process's
@@ -67,6 +75,19 @@ void fillCharacterMapInitial(EditorState& state);
 
 // (low, high) of the two range track bars, both ends included.
 std::pair<int, int> effectiveRange(const EditorState& state);
+
+// The map's active area as every reader takes it: the map size commands
+// write only their five sizes, and any other value of the two fields is held
+// here to 1..80 x 1..50, the grid's capacity less the one column and row the
+// edits reach beyond the active area.
+inline constexpr int kMaxMapWidth = kMapColumns - 1;
+inline constexpr int kMaxMapHeight = kMapRows - 1;
+struct MapSize {
+    int columns;
+    int rows;
+    bool contains(int x, int y) const { return x >= 0 && x < columns && y >= 0 && y < rows; }
+};
+MapSize activeMapSize(const EditorState& state);
 
 inline std::uint8_t& glyphRow(EditorState& s, int glyph, int row) { return s.charset[8 * glyph + row]; }
 inline std::uint8_t glyphRow(const EditorState& s, int glyph, int row) { return s.charset[8 * glyph + row]; }

@@ -6,18 +6,6 @@ namespace tilvero {
 
 namespace {
 
-// The active size as the cell loops may use it: the loops reach one column
-// and one row beyond it, so it is held to 80 x 50 whatever the fields say.
-struct ActiveArea {
-    int w;
-    int h;
-};
-
-ActiveArea activeArea(const EditorState& state)
-{
-    return {std::clamp(state.mapWidth, 1, kMapColumns - 1), std::clamp(state.mapHeight, 1, kMapRows - 1)};
-}
-
 bool insideCapacity(int x, int y) { return x >= 0 && x < kMapColumns && y >= 0 && y < kMapRows; }
 
 // The frame of the six popup operations: without a remembered cell (or with
@@ -30,7 +18,7 @@ void popupOperation(EditorState& state, EditorHost& host, Edit edit)
     const int py = state.mapPopupRow;
     if (!insideCapacity(px, py))
         return;
-    edit(px, py, activeArea(state));
+    edit(px, py, activeMapSize(state));
     host.redrawMap();
     state.mapPopupColumn = -1;
     state.mapPopupRow = -1;
@@ -47,9 +35,9 @@ void setMapSize(EditorState& state, EditorHost& host, int width, int height)
 
 void fillMap(EditorState& state, EditorHost& host)
 {
-    const ActiveArea a = activeArea(state);
-    for (int y = 0; y < a.h; ++y)
-        for (int x = 0; x < a.w; ++x)
+    const MapSize a = activeMapSize(state);
+    for (int y = 0; y < a.rows; ++y)
+        for (int x = 0; x < a.columns; ++x)
             mapCell(state, x, y) = state.currentChar;
     host.redrawMap();
 }
@@ -71,9 +59,9 @@ void setMapCell(EditorState& state, EditorHost& host, int x, int y)
 
 void mapInsertChar(EditorState& state, EditorHost& host)
 {
-    popupOperation(state, host, [&state](int px, int py, ActiveArea a) {
-        if (px < a.w)
-            for (int t = std::min(a.w, kMapColumns - 2); t >= px; --t)
+    popupOperation(state, host, [&state](int px, int py, MapSize a) {
+        if (px < a.columns)
+            for (int t = std::min(a.columns, kMapColumns - 2); t >= px; --t)
                 mapCell(state, t + 1, py) = mapCell(state, t, py);
         mapCell(state, px, py) = 0;
     });
@@ -81,37 +69,37 @@ void mapInsertChar(EditorState& state, EditorHost& host)
 
 void mapDeleteChar(EditorState& state, EditorHost& host)
 {
-    popupOperation(state, host, [&state](int px, int py, ActiveArea a) {
-        if (px < a.w)
-            for (int x = px; x <= a.w - 1; ++x)
+    popupOperation(state, host, [&state](int px, int py, MapSize a) {
+        if (px < a.columns)
+            for (int x = px; x <= a.columns - 1; ++x)
                 mapCell(state, x, py) = mapCell(state, x + 1, py);
-        mapCell(state, a.w - 1, py) = 0;
+        mapCell(state, a.columns - 1, py) = 0;
     });
 }
 
 void mapInsertLine(EditorState& state, EditorHost& host)
 {
-    popupOperation(state, host, [&state](int, int py, ActiveArea a) {
-        for (int y = a.h; y >= py; --y)
-            for (int x = 0; x <= a.w; ++x)
+    popupOperation(state, host, [&state](int, int py, MapSize a) {
+        for (int y = a.rows; y >= py; --y)
+            for (int x = 0; x <= a.columns; ++x)
                 mapCell(state, x, y) = y == py ? 0 : mapCell(state, x, y - 1);
     });
 }
 
 void mapDeleteLine(EditorState& state, EditorHost& host)
 {
-    popupOperation(state, host, [&state](int, int py, ActiveArea a) {
-        for (int y = py; y <= a.h - 1; ++y)
-            for (int x = 0; x <= a.w; ++x)
-                mapCell(state, x, y) = y < a.h - 1 ? mapCell(state, x, y + 1) : 0;
+    popupOperation(state, host, [&state](int, int py, MapSize a) {
+        for (int y = py; y <= a.rows - 1; ++y)
+            for (int x = 0; x <= a.columns; ++x)
+                mapCell(state, x, y) = y < a.rows - 1 ? mapCell(state, x, y + 1) : 0;
     });
 }
 
 void mapInsertColumn(EditorState& state, EditorHost& host)
 {
-    popupOperation(state, host, [&state](int px, int, ActiveArea a) {
-        for (int y = 0; y < a.h; ++y) {
-            for (int x = a.w - 1; x >= px; --x)
+    popupOperation(state, host, [&state](int px, int, MapSize a) {
+        for (int y = 0; y < a.rows; ++y) {
+            for (int x = a.columns - 1; x >= px; --x)
                 mapCell(state, x + 1, y) = mapCell(state, x, y);
             mapCell(state, px, y) = 0;
         }
@@ -120,11 +108,11 @@ void mapInsertColumn(EditorState& state, EditorHost& host)
 
 void mapDeleteColumn(EditorState& state, EditorHost& host)
 {
-    popupOperation(state, host, [&state](int px, int, ActiveArea a) {
-        for (int y = 0; y < a.h; ++y) {
-            for (int x = px; x <= a.w - 1; ++x)
+    popupOperation(state, host, [&state](int px, int, MapSize a) {
+        for (int y = 0; y < a.rows; ++y) {
+            for (int x = px; x <= a.columns - 1; ++x)
                 mapCell(state, x, y) = mapCell(state, x + 1, y);
-            mapCell(state, a.w - 1, y) = 0;
+            mapCell(state, a.columns - 1, y) = 0;
         }
     });
 }

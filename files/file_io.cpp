@@ -1,12 +1,16 @@
 #include "files/file_io.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <csignal>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +113,8 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t length)
         const ssize_t n = ::write(fd, data, length);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = EIO;
         if (n <= 0)
             return false;
         data += n;
@@ -159,23 +165,135 @@ private:
     bool saved_ = false;
 };
 
-// A new, empty file with a random name in the target's folder, opened for
-// writing; -1 with errno set when none can be made.
-int createTemporaryBeside(const std::string& target, std::string& name)
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The named temporary of the save in progress, for the signal handler below.
+char gTemporaryName[PATH_MAX];
+volatile std::sig_atomic_t gTemporaryNamed = 0;
+
+extern "C" void removeTemporaryAndEnd(int signal)
+{
+    if (gTemporaryNamed)
+        ::unlink(gTemporaryName);
+    gTemporaryNamed = 0;
+    // Ended by the signal as it would have been without this handler.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+// While a save runs, SIGTERM, SIGINT and SIGHUP that would end the process
+// (no handler of its own, as in the converter) remove a named temporary
+// first. A program that handles them (the editor quits from its event loop)
+// keeps its handlers: the save finishes before it acts on the signal.
+class EndingSignalsRemoveTemporary {
+public:
+    EndingSignalsRemoveTemporary()
+    {
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction current {};
+            if (::sigaction(kEndingSignals[i], nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) ||
+                current.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction remove {};
+            remove.sa_handler = removeTemporaryAndEnd;
+            sigfillset(&remove.sa_mask);
+            installed_[i] = ::sigaction(kEndingSignals[i], &remove, nullptr) == 0;
+        }
+    }
+    ~EndingSignalsRemoveTemporary()
+    {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            if (installed_[i])
+                ::sigaction(kEndingSignals[i], &fallback, nullptr);
+    }
+    EndingSignalsRemoveTemporary(const EndingSignalsRemoveTemporary&) = delete;
+    EndingSignalsRemoveTemporary& operator=(const EndingSignalsRemoveTemporary&) = delete;
+
+private:
+    bool installed_[std::size(kEndingSignals)] = {};
+};
+
+// The ending signals held back for one step that gives or takes a name, so
+// that no signal comes between the step and its record.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : kEndingSignals)
+            sigaddset(&set, s);
+        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
+    }
+    ~EndingSignalsHeld()
+    {
+        const int saved = errno;
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+        errno = saved;
+    }
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// A random name beside target, ".tilvero-save-XXXXXXXX".
+std::string temporaryNameBeside(const std::string& target)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string name = folderOf(target) + ".tilvero-save-";
+    for (int i = 0; i < 8; ++i)
+        name += kLetters[pick(random)];
+    return name;
+}
+
+// Records name as the temporary a signal removes; false when it is too long
+// to keep (the name is then refused by the system as well).
+bool recordTemporary(const std::string& name)
+{
+    if (name.size() >= sizeof gTemporaryName) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(gTemporaryName, name.c_str(), name.size() + 1);
+    return true;
+}
+
+// A new, empty file with a random name in the target's folder, opened for
+// writing and recorded for the signals; -1 with errno set when none can be made.
+int createTemporaryBeside(const std::string& target, std::string& name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folderOf(target) + ".tilvero-save-";
-        for (int i = 0; i < 8; ++i)
-            name += kLetters[pick(random)];
+        name = temporaryNameBeside(target);
+        const EndingSignalsHeld held;
+        if (!recordTemporary(name))
+            return -1;
         // 0666 as for any new file: the umask and a default ACL apply.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        gTemporaryNamed = fd >= 0;
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// Removes the named temporary; errno stays the failure's.
+void removeTemporary(const std::string& name)
+{
+    const int saved = errno;
+    const EndingSignalsHeld held;
+    ::unlink(name.c_str());
+    gTemporaryNamed = 0;
+    errno = saved;
 }
 
 // The old file's owner, group and mode, as far as this process may give them.
@@ -205,6 +323,7 @@ bool writeInPlace(const std::string& target, std::span<const std::uint8_t> bytes
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return false;
     }
     std::vector<std::uint8_t> old;
@@ -223,23 +342,178 @@ bool writeInPlace(const std::string& target, std::span<const std::uint8_t> bytes
     }
     const bool written = writeAll(fd, bytes.data(), bytes.size()) &&
                          ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && flushedToDisk(fd);
+    const int error = errno;
     const bool keptAside = static_cast<off_t>(old.size()) == st.st_size;
     if (!written && keptAside && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, old.data(), old.size()) &&
         ::ftruncate(fd, st.st_size) == 0)
         flushedToDisk(fd);
-    return closeChecked(fd) && written;
+    const bool closed = closeChecked(fd);
+    if (!written)
+        errno = error;
+    return closed && written;
 }
 
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+namespace {
+
+// errno for the caller, whatever the clean-up after a failure did to it.
+bool failWith(int error)
+{
+    errno = error;
+    return false;
+}
+
+// The new file's data on disk; then it takes the name, directly where none
+// is there, else under a temporary name renamed over the target. The
+// temporary name lives only while the ending signals are held back, so that
+// no signal, and no death short of SIGKILL between two calls, leaves it.
+enum class Linked { Done, Failed, NotPossible };
+Linked linkUnnamed(int fd, const std::string& target, bool targetExists)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    // Without privileges the unnamed file is linked through /proc; with
+    // CAP_DAC_READ_SEARCH also where /proc is not mounted.
+    const auto link = [&](const std::string& name) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        return errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    };
+    const EndingSignalsHeld held;
+    if (!targetExists) {
+        if (link(target))
+            return Linked::Done;
+        if (errno != EEXIST)
+            return errno == ENOENT || errno == EPERM || errno == EINVAL ? Linked::NotPossible : Linked::Failed;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = temporaryNameBeside(target);
+        if (!recordTemporary(name))
+            return Linked::Failed;
+        if (!link(name)) {
+            if (errno == EEXIST)
+                continue;
+            return errno == ENOENT || errno == EPERM || errno == EINVAL ? Linked::NotPossible : Linked::Failed;
+        }
+        gTemporaryNamed = 1;
+        if (::rename(name.c_str(), target.c_str()) != 0) {
+            removeTemporary(name);
+            return Linked::Failed;
+        }
+        gTemporaryNamed = 0;
+        return Linked::Done;
+    }
+    errno = EEXIST;
+    return Linked::Failed;
+}
+
+void syncFolderOf(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        ::fsync(folderFd);  // the name itself on disk; the save has succeeded either way
+        ::close(folderFd);
+    }
+}
+
+// The data, the old file's attributes, all flushed: what every temporary
+// gets before it takes the name.
+bool fillTemporary(int fd, std::span<const std::uint8_t> bytes, const struct stat* old)
+{
+    if (!writeAll(fd, bytes.data(), bytes.size()))
+        return false;
+    if (old)
+        takeOverAttributes(fd, *old);
+    // The data reaches the disk before the name is moved onto it, so a crash
+    // right after the rename cannot leave an empty file under the old name.
+    return flushedToDisk(fd);
+}
+
+// The folder takes no new file: only an existing file may still be written.
+bool folderRefuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+}  // namespace
+
+bool namesStream(const std::string& path) { return streamDescriptor(path) != kNotAStream; }
+
+int streamDescriptor(const std::string& path)
 {
     if (!usableName(path))
+        return kNotAStream;
+    // One link at a time: realpath would go on through /proc's links to the
+    // file a descriptor has open, and a save would then replace a file
+    // nobody named (the log that "/dev/stdout >> log" appends to).
+    const std::string ownProcess = "/proc/" + std::to_string(::getpid()) + "/";
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const std::string folder = folderOf(current);
+        const std::string base = current.substr(folder.size());
+        char* real = ::realpath(folder.empty() ? "." : folder.c_str(), nullptr);
+        if (!real || base.empty() || base == "." || base == "..") {
+            std::free(real);
+            return kNotAStream;
+        }
+        const std::string dir = real;
+        std::free(real);
+        if (dir == "/proc" || dir.starts_with("/proc/")) {
+            // This process's descriptors (also a thread's view of them): written to straight.
+            const bool own = dir == ownProcess + "fd" || (dir.starts_with(ownProcess + "task/") && dir.ends_with("/fd"));
+            int n = -1;
+            const auto [end, ec] = std::from_chars(base.data(), base.data() + base.size(), n);
+            if (own && ec == std::errc() && end == base.data() + base.size() && n >= 0)
+                return n;
+            return kOpenedStream;
+        }
+        const std::string full = (dir == "/" ? dir : dir + "/") + base;
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) != 0)
+            return kNotAStream;
+        if (!S_ISLNK(st.st_mode))
+            return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? kNotAStream : kOpenedStream;
+        std::vector<char> link(PATH_MAX + 1);
+        const ssize_t n = ::readlink(full.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size())
+            return kNotAStream;
+        const std::string text(link.data(), static_cast<std::size_t>(n));
+        current = text.starts_with("/") ? text : dir + "/" + text;
+    }
+    return kNotAStream;
+}
+
+bool writeToDescriptor(int fd, std::span<const std::uint8_t> bytes)
+{
+    return writeAll(fd, bytes.data(), bytes.size());
+}
+
+bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    const int descriptor = streamDescriptor(path);
+    if (descriptor >= 0)
+        return writeToDescriptor(descriptor, bytes);
+    // A FIFO, a terminal, a device, another process's descriptor: opened as
+    // it is, never created or cut short.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // Renaming over a FIFO or a device node would replace the node itself.
+    const FileSizeSignalIgnored quietLimit;
+    const bool written = writeToDescriptor(fd, bytes);
+    const int error = errno;
+    const bool closed = closeChecked(fd);
+    return written ? closed : failWith(error);
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, TemporaryFile temporaryFile)
+{
+    if (!usableName(path))
+        return failWith(ENOENT);
+    // Renaming over a FIFO or a device node would replace the node itself,
+    // and one over what a descriptor has open, a file nobody named.
     const FileProbe probe = probeFile(path);
-    if (probe.kind == FileProbe::Kind::Special || probe.kind == FileProbe::Kind::Directory)
-        return false;
+    if (probe.kind == FileProbe::Kind::Directory)
+        return failWith(EISDIR);
+    if (probe.kind == FileProbe::Kind::Special || namesStream(path))
+        return failWith(EINVAL);
 
     // A symbolic link stays a link: the file it names is replaced.
     std::string target = path;
@@ -257,31 +531,59 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
 
     const FileSizeSignalIgnored quietLimit;
+    if (temporaryFile == TemporaryFile::UnnamedWherePossible) {
+        // An unnamed file in the target's folder: should the process die
+        // before it is complete, nothing is left behind.
+        const std::string folder = folderOf(target);
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (!fillTemporary(fd, bytes, exists ? &old : nullptr)) {
+                const int error = errno;
+                ::close(fd);
+                return failWith(error);
+            }
+            const Linked linked = linkUnnamed(fd, target, exists);
+            const int error = errno;
+            ::close(fd);  // flushed already: what close could report, fsync did
+            if (linked == Linked::Done) {
+                syncFolderOf(target);
+                return true;
+            }
+            if (linked == Linked::Failed)
+                return failWith(error);
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            // No file system without unnamed files has been asked: the same answer.
+            const int error = errno;
+            return folderRefuses(error) && exists ? writeInPlace(target, bytes) : failWith(error);
+        }
+    }
+
+    // A named temporary, removed on failure and on the ending signals.
+    const EndingSignalsRemoveTemporary signalsRemoveIt;
     std::string temporary;
     const int fd = createTemporaryBeside(target, temporary);
     if (fd < 0) {
-        // The folder takes no new file; the file itself may still be written.
-        const bool folderRefuses = errno == EACCES || errno == EPERM || errno == EROFS;
-        return folderRefuses && exists && writeInPlace(target, bytes);
+        const int error = errno;
+        return folderRefuses(error) && exists ? writeInPlace(target, bytes) : failWith(error);
     }
-    bool done = writeAll(fd, bytes.data(), bytes.size());
-    if (done && exists)
-        takeOverAttributes(fd, old);
-    // The data reaches the disk before the name is moved onto it, so a crash
-    // right after the rename cannot leave an empty file under the old name.
-    done = done && flushedToDisk(fd);
-    done = closeChecked(fd) && done;
-    done = done && ::rename(temporary.c_str(), target.c_str()) == 0;
+    bool done = fillTemporary(fd, bytes, exists ? &old : nullptr);
+    int error = errno;
+    if (!closeChecked(fd) && done) {
+        done = false;
+        error = errno;
+    }
+    if (done) {
+        const EndingSignalsHeld held;
+        done = ::rename(temporary.c_str(), target.c_str()) == 0;
+        error = errno;
+        if (done)
+            gTemporaryNamed = 0;
+    }
     if (!done) {
-        ::unlink(temporary.c_str());
-        return false;
+        removeTemporary(temporary);
+        return failWith(error);
     }
-    const std::string folder = folderOf(target);
-    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);  // the rename itself on disk; the save has succeeded either way
-        ::close(folderFd);
-    }
+    syncFolderOf(target);
     return true;
 }
 

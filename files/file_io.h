@@ -48,12 +48,38 @@ private:
 
 // Replaces the file at path with bytes in one step: the bytes go to a new
 // file beside it, reach the disk, and only then take the name. On any failure
-// (a full disk, a file size limit) the old file stays as it was and nothing
-// else is left in its directory. The old file's owner, group and mode carry
-// over where the process may give them; a symbolic link keeps pointing at the
-// replaced file. Only where the folder takes no new file but the file itself
-// is writable are the bytes written over the file in place (hard links then
-// keep sharing it); should that fail, the old bytes are written back.
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+// (a full disk, a file size limit) the old file stays as it was, nothing else
+// is left in its directory, and errno says why. The new file has no name
+// until it is complete where the file system allows (O_TMPFILE), so not even
+// a killed process leaves one; elsewhere a named one is removed on failure
+// and, unless the program handles them itself, on SIGTERM, SIGINT and SIGHUP.
+// The old file's owner, group and mode carry over where the process may give
+// them; a symbolic link keeps pointing at the replaced file. Only where the
+// folder takes no new file but the file itself is writable are the bytes
+// written over the file in place (hard links then keep sharing it); should
+// that fail, the old bytes are written back. A FIFO, a device, a directory or
+// a name of a descriptor (namesStream) is refused, never replaced.
+enum class TemporaryFile { UnnamedWherePossible, Named };
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                         TemporaryFile temporaryFile = TemporaryFile::UnnamedWherePossible);
+
+// An output name that leads to no file a save may replace: a descriptor
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one of them),
+// anything else under /proc, or an existing file that is neither regular
+// nor a directory (a FIFO, a terminal, /dev/null, /dev/full).
+bool namesStream(const std::string& path);
+// The descriptor of this process the name leads to; kOpenedStream for any
+// other stream, kNotAStream for a name a save replaces.
+inline constexpr int kNotAStream = -1;
+inline constexpr int kOpenedStream = -2;
+int streamDescriptor(const std::string& path);
+
+// The bytes written where a stream name leads: to this process's descriptor
+// itself (so the shell's ">>" appends and its ">" has already emptied the
+// file), anything else opened as it is, for appending, never created or
+// emptied. False with errno set when a write fails.
+bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes);
+// Every byte to an open descriptor, through short writes and interruptions.
+bool writeToDescriptor(int fd, std::span<const std::uint8_t> bytes);
 
 }  // namespace tilvero

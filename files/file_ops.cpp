@@ -20,8 +20,6 @@ constexpr const char* kImagePatterns = ".bmp";
 
 
 // The active area, kept inside the grid's capacity whatever the fields say.
-int activeColumns(const EditorState& state) { return std::clamp(state.mapWidth, 0, kMapColumns); }
-int activeRows(const EditorState& state) { return std::clamp(state.mapHeight, 0, kMapRows); }
 
 void save(EditorHost& host, const std::string& path, std::span<const std::uint8_t> bytes)
 {
@@ -68,8 +66,7 @@ void loadFont(EditorState& state, EditorHost& host, const std::string& path)
 
 void loadMap(EditorState& state, EditorHost& host, const std::string& path)
 {
-    const int columns = activeColumns(state);
-    const int rows = activeRows(state);
+    const auto [columns, rows] = activeMapSize(state);
     const std::int64_t cells = std::int64_t{columns} * rows;
 
     const FileProbe probe = probeFile(path);
@@ -128,8 +125,7 @@ void saveFile(EditorState& state, EditorHost& host, int length)
         save(host, path, std::span<const std::uint8_t>(state.charset).subspan(offset, static_cast<std::size_t>(length)));
         return;
     }
-    const int columns = activeColumns(state);
-    const int rows = activeRows(state);
+    const auto [columns, rows] = activeMapSize(state);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(columns) * rows);
     for (int y = 0; y < rows; ++y)
@@ -148,14 +144,17 @@ void saveCharsetImage(EditorState& state, EditorHost& host, const RgbImage& over
     save(host, path, encodeCharsetBmp(overviewImage));
 }
 
-void handleFileDrop(EditorState& state, EditorHost& host, int gadget, const std::string& paths)
+void handleFileDrop(EditorState& state, EditorHost& host, DropCanvas canvas, const std::string& paths)
 {
-    if (gadget == 0) {
+    switch (canvas) {
+    case DropCanvas::Overview:
         loadFont(state, host, paths);
         host.refreshCharset();
-    } else if (gadget == 2) {
+        break;
+    case DropCanvas::Map:
         loadMap(state, host, paths);
         host.redrawMap();
+        break;
     }
 }
 

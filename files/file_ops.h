@@ -16,6 +16,8 @@ void openFile(EditorState& state, EditorHost& host);
 // 768, 1024 or 2048 save that many bytes from glyph currentChar; -1 saves the map.
 void saveFile(EditorState& state, EditorHost& host, int length);
 void saveCharsetImage(EditorState& state, EditorHost& host, const RgbImage& overviewImage);
-void handleFileDrop(EditorState& state, EditorHost& host, int gadget, const std::string& paths);
+// The two canvases that take dropped files.
+enum class DropCanvas { Overview, Map };
+void handleFileDrop(EditorState& state, EditorHost& host, DropCanvas canvas, const std::string& paths);
 
 }  // namespace tilvero

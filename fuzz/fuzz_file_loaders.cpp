@@ -130,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     host.openRequests[0].patterns == "Font (*.fnt)|*.fnt|Character map (*.map)|*.map",
                 "open requester");
         break;
-    case DropOnOverview: handleFileDrop(state, host, OverviewCanvasGadget, path); break;
-    case DropOnMap: handleFileDrop(state, host, MapCanvasGadget, path); break;
+    case DropOnOverview: handleFileDrop(state, host, DropCanvas::Overview, path); break;
+    case DropOnMap: handleFileDrop(state, host, DropCanvas::Map, path); break;
     case RouteCount: break;
     }
 

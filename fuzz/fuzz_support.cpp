@@ -215,6 +215,13 @@ std::optional<std::string> checkStateInvariants(const EditorState& s)
         return "mapGridVisible " + std::to_string(s.mapGridVisible);
     if (s.atariScreenCodes != 0 && s.atariScreenCodes != 1)
         return "atariScreenCodes " + std::to_string(s.atariScreenCodes);
+    const bool noCursor = s.textCursorColumn == -1 && s.textCursorRow == -1;
+    if (!noCursor && (s.textCursorColumn < 0 || s.textCursorColumn >= kMapColumns - 1 || s.textCursorRow < 0 ||
+                      s.textCursorRow >= kMapRows - 1 || s.textStartColumn < 0 || s.textStartColumn >= kMapColumns - 1))
+        return "text cursor (" + std::to_string(s.textCursorColumn) + "," + std::to_string(s.textCursorRow) +
+               ") from column " + std::to_string(s.textStartColumn);
+    if (s.textMachine < 0 || s.textMachine > 7)
+        return "text machine " + std::to_string(s.textMachine);
     return std::nullopt;
 }
 
@@ -229,6 +236,8 @@ std::string describe(const EditorEvent& e)
     case EditorEvent::Kind::FileDrop: return "drop on gadget " + std::to_string(e.target) + " of \"" + e.paths + "\"";
     case EditorEvent::Kind::Close: return "close window " + std::to_string(e.target);
     case EditorEvent::Kind::Other: return "other event";
+    case EditorEvent::Kind::Typing:
+        return "typing key " + std::to_string(e.key) + " text of " + std::to_string(e.paths.size()) + " bytes";
     }
     return "?";
 }
@@ -353,7 +362,7 @@ std::optional<std::string> EventRunner::step()
         editor.handleEvent(e);
     } else if (kind < 200) {
         const std::uint8_t c = source_.byte();
-        int command = c < 245 ? c % kCommandCount : (c == 245 ? -1 : c == 246 ? kCommandCount : source_.i32());
+        int command = c < 245 ? c % commandCount() : (c == 245 ? -1 : c == 246 ? commandCount() : source_.i32());
         // Quit only restarts the editor; keep it from eating most runs.
         if (command == CmdQuit && source_.byte() >= 32)
             command = CmdInvert;
@@ -370,6 +379,20 @@ std::optional<std::string> EventRunner::step()
         const std::uint8_t w = source_.byte();
         const int window = w < 240 ? MapWindowNumber : w < 244 ? MainWindowNumber : w < 250 ? 2 : source_.i32();
         const EditorEvent e = EditorEvent::close(window);
+        lastStep_ = describe(e);
+        editor.handleEvent(e);
+    } else if (kind < 222) {
+        static constexpr std::array<int, 9> keys = {0, 0, 0, VkLeft, VkRight, VkUp, VkReturn, VkBackspace, VkDelete};
+        static constexpr std::array<std::string_view, 8> texts = {
+            "A", "hello, world", "~", "\xD0\xAF\xD1\x8A", "\xE2\x96\x98", "\xC3", "\t\x1B\x7F", "a\xFF\xE2\x82"};
+        const std::uint8_t k = source_.byte();
+        const int key = k < 240 ? keys[k % keys.size()] : source_.i32();
+        const std::uint8_t t = source_.byte();
+        const std::string text = t < 240 ? std::string(texts[t % texts.size()]) : [&] {
+            const std::vector<std::uint8_t> b = source_.bytes(source_.below(8));
+            return std::string(b.begin(), b.end());
+        }();
+        const EditorEvent e = EditorEvent::typing(key, text);
         lastStep_ = describe(e);
         editor.handleEvent(e);
     } else if (kind < 224) {
@@ -397,7 +420,7 @@ std::optional<std::string> EventRunner::step()
         }
     } else if (kind < 240) {
         lastStep_ = "Char menu about to show";
-        editor.onCharMenuAboutToShow();
+        editor.onMenuAboutToShow();
     } else if (kind < 250) {
         static constexpr std::array<int, 4> gadgets = {RangeCheckBoxGadget, RangeBeginTrackBarGadget,
                                                        RangeEndTrackBarGadget, DataFieldGadget};

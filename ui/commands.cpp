@@ -5,6 +5,7 @@
 #include "core/map_ops.h"
 #include "files/file_ops.h"
 #include "files/presets.h"
+#include "ui/command_icons.h"
 #include "ui/editor.h"
 
 namespace tilvero {
@@ -49,12 +50,31 @@ struct Row {
         r.command.preset = name;
         return r;
     }
+    constexpr Row icon(std::span<const std::uint8_t> bmp) const
+    {
+        Row r = *this;
+        r.command.icon = bmp;
+        return r;
+    }
+    constexpr Row recordsNothing() const
+    {
+        Row r = *this;
+        r.command.records = Records::Nothing;
+        return r;
+    }
     constexpr operator Command() const { return command; }
 };
 
+// A command with a menu item.
 constexpr Row row(CommandId id, std::string_view text, Handler run)
 {
-    return {Command{id, text, {}, KeyScope::MainWindow, false, false, Mark::None, {}, run}};
+    return {Command{id, text, true, {}, KeyScope::MainWindow, false, false, Mark::None, {}, Records::Step, {}, run}};
+}
+
+// A command reached by its keys alone, in either window.
+constexpr Row keysOnly(CommandId id, std::string_view keys, Handler run)
+{
+    return {Command{id, {}, false, keys, KeyScope::BothWindows, false, false, Mark::None, {}, Records::Step, {}, run}};
 }
 
 void glyphOp(E e, GlyphOp op) { applyGlyphOp(e.state(), e, op); }
@@ -108,30 +128,35 @@ constexpr Command kCommands[] = {
     row(CmdCharsetMicrosha, "Microsha(USSR)", loadPreset).preset("microsha"),
     row(CmdCharsetJupiterAce, "Jupiter Ace", loadPreset).preset("ace"),
     row(CmdHexNumbers, "Hex numbers", [](E e, C) { generateHexCharset(e.state(), e); }),
-    row(CmdColorBit1, "Color for bit=1...", [](E e, C) { e.chooseColour(&EditorState::colorBit1); }),
-    row(CmdColorBit0, "Color for bit=0...", [](E e, C) { e.chooseColour(&EditorState::colorBit0); }),
-    row(CmdRotateClockwise, "rotate clockwise", [](E e, C) { glyphOp(e, GlyphOp::RotateClockwise); }),
-    row(CmdRotateAnticlockwise, "rotate anticlockwise", [](E e, C) { glyphOp(e, GlyphOp::RotateAnticlockwise); }),
+    row(CmdColorBit1, "Color for bit=1...", [](E e, C) { e.chooseColour(&EditorState::colorBit1); }).recordsNothing(),
+    row(CmdColorBit0, "Color for bit=0...", [](E e, C) { e.chooseColour(&EditorState::colorBit0); }).recordsNothing(),
+    row(CmdRotateClockwise, "rotate clockwise", [](E e, C) { glyphOp(e, GlyphOp::RotateClockwise); })
+        .icon(kRotateClockwiseBmp),
+    row(CmdRotateAnticlockwise, "rotate anticlockwise", [](E e, C) { glyphOp(e, GlyphOp::RotateAnticlockwise); })
+        .icon(kRotateAnticlockwiseBmp),
     row(CmdMapInsertChar, "Insert char", [](E e, C) { mapInsertChar(e.state(), e); }),
     row(CmdMapDeleteChar, "Delete char", [](E e, C) { mapDeleteChar(e.state(), e); }),
     row(CmdMapInsertLine, "Insert line", [](E e, C) { mapInsertLine(e.state(), e); }),
     row(CmdMapDeleteLine, "Delete line", [](E e, C) { mapDeleteLine(e.state(), e); }),
     row(CmdMapInsertColumn, "Insert column", [](E e, C) { mapInsertColumn(e.state(), e); }),
     row(CmdMapDeleteColumn, "Delete column", [](E e, C) { mapDeleteColumn(e.state(), e); }),
-    row(CmdUndo, {}, [](E e, C) { e.undo(); }).keys("Ctrl+Z", KeyScope::BothWindows),
-    row(CmdRedo, {}, [](E e, C) { e.redo(); }).keys("Ctrl+Shift+Z; Ctrl+Y", KeyScope::BothWindows),
+    keysOnly(CmdUndo, "Ctrl+Z", [](E e, C) { e.undo(); }).recordsNothing(),
+    keysOnly(CmdRedo, "Ctrl+Shift+Z; Ctrl+Y", [](E e, C) { e.redo(); }).recordsNothing(),
 };
+
+constexpr int kCount = static_cast<int>(std::size(kCommands));
 
 constexpr bool rowsFollowTheirIds()
 {
-    for (int i = 0; i < static_cast<int>(std::size(kCommands)); ++i)
-        if (kCommands[i].id != i || !kCommands[i].run)
+    for (int i = 0; i < kCount; ++i)
+        if (kCommands[i].id != i || !kCommands[i].run || kCommands[i].inMenu == kCommands[i].text.empty())
             return false;
     return true;
 }
-static_assert(std::size(kCommands) == kCommandCount && rowsFollowTheirIds(), "row i of the table is command i");
+static_assert(rowsFollowTheirIds(), "row i of the table is command i, with a handler, and a text exactly when in a menu");
 
 constexpr MenuLine title(std::string_view text) { return {MenuLine::Title, text, -1}; }
+constexpr MenuLine watchedTitle(std::string_view text) { return {MenuLine::Title, text, -1, true}; }
 constexpr MenuLine submenu(std::string_view text) { return {MenuLine::Submenu, text, -1}; }
 constexpr MenuLine end() { return {MenuLine::End, {}, -1}; }
 constexpr MenuLine item(CommandId id) { return {MenuLine::Item, {}, id}; }
@@ -150,7 +175,7 @@ constexpr MenuLine kMainMenu[] = {
         end(),
         item(CmdQuit),
     end(),
-    title("Char"),
+    watchedTitle("Char"),
         submenu("Map"),
             item(CmdMapSize32x24),
             item(CmdMapSize40x24),
@@ -222,13 +247,30 @@ constexpr MenuLine kMapEditPopup[] = {
     item(CmdMapDeleteColumn),
 };
 
+// A command stands in a menu exactly when its row says so.
+constexpr bool menusFollowTheRows()
+{
+    for (const Command& c : kCommands) {
+        int lines = 0;
+        for (const auto& menu : {std::span<const MenuLine>(kMainMenu), std::span<const MenuLine>(kRangePopup),
+                                 std::span<const MenuLine>(kMapEditPopup)})
+            for (const MenuLine& line : menu)
+                lines += line.kind == MenuLine::Item && line.command == c.id;
+        if ((lines > 0) != c.inMenu)
+            return false;
+    }
+    return true;
+}
+static_assert(menusFollowTheRows(), "every command in a menu, and only those, has inMenu set");
+
 }  // namespace
 
 std::span<const Command> commands() { return kCommands; }
+int commandCount() { return kCount; }
 
 const Command* findCommand(int id)
 {
-    if (id < 0 || id >= kCommandCount)
+    if (id < 0 || id >= kCount)
         return nullptr;
     return &kCommands[id];
 }

@@ -1,9 +1,11 @@
 // Every command of the editor by its number, and the one table that defines
-// each of them: its text, keys, start state, mark and handler. The menus list
-// command ids only; the dispatcher, the menu builders and the preset lookup
-// all read the same rows.
+// each of them: its text, keys, start state, mark, icon, what undo records
+// of it, and its handler. The menus list command ids only; the dispatcher,
+// the menu builders, the undo recorder and the preset lookup all read the
+// same rows, so a new command is an id, a row and a handler.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -62,11 +64,9 @@ enum CommandId : int {
     // Keys only, no menu item.
     CmdUndo = 49,
     CmdRedo = 50,
+    // A new command takes the next number, whether it has a menu item or not:
+    // the ids above never change.
 };
-
-// Commands 0..48 have menu items; the rest are reached by keys alone.
-inline constexpr int kMenuCommandCount = 49;
-inline constexpr int kCommandCount = 51;
 
 class Editor;
 
@@ -83,21 +83,32 @@ enum class KeyScope {
     BothWindows, // no menu item; the keys act while either window is active
 };
 
+// What the undo history makes of a command.
+enum class Records {
+    Step,     // its change of glyphs, map cells and colours is one step
+    Nothing,  // no step of its own (undo and redo, the colour choosers); an
+              // open stroke ends before it
+};
+
 struct Command {
     CommandId id;
     std::string_view text;     // as the menus show it; empty for a command of keys alone
+    bool inMenu;               // stands in a menu (the menus' lines say where)
     // Portable key names ("Ctrl+O"), several separated by "; ".
     std::string_view keys;
     KeyScope keyScope;
     bool checked;              // at start
     bool greyed;               // at start
     Mark mark;
+    std::span<const std::uint8_t> icon;  // a 32-bit BMP file shown beside the item; empty: none
+    Records records;
     std::string_view preset;   // the built-in charset it loads, by short name
     void (*run)(Editor& editor, const Command& command);
 };
 
 // Every command, indexed by its id.
 std::span<const Command> commands();
+int commandCount();
 // The row of an id, or nullptr for an id outside the table.
 const Command* findCommand(int id);
 
@@ -108,6 +119,9 @@ struct MenuLine {
     Kind kind;
     std::string_view text;  // of a Title or a Submenu; an Item takes its command's
     int command;            // CommandId of an Item, -1 otherwise
+    // A Title whose opening the editor follows (Editor::onMenuAboutToShow):
+    // "Char", where Paste follows the clipboard.
+    bool watched = false;
 };
 
 std::span<const MenuLine> mainMenuLines();

@@ -6,6 +6,7 @@
 #include "core/charset_ops.h"
 #include "core/glyph_ops.h"
 #include "core/map_ops.h"
+#include "core/map_typing.h"
 #include "files/file_ops.h"
 #include "ui/commands.h"
 
@@ -72,7 +73,10 @@ bool Editor::handleEvent(const EditorEvent& event)
     recorder_.beforeEvent(event, state_);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
-        handleFileDrop(state_, *this, event.target, event.paths);
+        if (event.target == OverviewCanvasGadget)
+            handleFileDrop(state_, *this, DropCanvas::Overview, event.paths);
+        else if (event.target == MapCanvasGadget)
+            handleFileDrop(state_, *this, DropCanvas::Map, event.paths);
         break;
     case EditorEvent::Kind::Menu:
         state_.atariScreenCodes = 0;
@@ -101,6 +105,9 @@ bool Editor::handleEvent(const EditorEvent& event)
             break;
         }
         break;
+    case EditorEvent::Kind::Typing:
+        handleTyping(event);
+        break;
     case EditorEvent::Kind::Other:
         break;
     }
@@ -124,7 +131,7 @@ void Editor::controlValueChanged(int gadget, int value)
     }
 }
 
-void Editor::onCharMenuAboutToShow()
+void Editor::onMenuAboutToShow()
 {
     if (state_.glyphClipboardFormatId == 0 || !mainMenuExists_)
         return;
@@ -234,7 +241,7 @@ void Editor::handleControlEvent(const EditorEvent& event)
         break;
     case MapCanvasGadget: {
         const int column = x / 16, row = y / 16;
-        const bool visible = column >= 0 && column < state_.mapWidth && row >= 0 && row < state_.mapHeight;
+        const bool visible = activeMapSize(state_).contains(column, row);
         if (type == EvRightClick && mapEditPopupExists_ && visible) {
             state_.mapPopupColumn = column;
             state_.mapPopupRow = row;
@@ -244,6 +251,8 @@ void Editor::handleControlEvent(const EditorEvent& event)
             renderer_.showMapHover(column, row);
         if ((type == EvLeftDown || (type == EvPointerMove && (event.buttons & LeftButtonBit))) && visible)
             setMapCell(state_, *this, column, row);
+        if (type == EvLeftDown && visible)
+            placeTextCursor(state_, *this, column, row);
         break;
     }
     case RangeBeginTrackBarGadget:
@@ -253,6 +262,33 @@ void Editor::handleControlEvent(const EditorEvent& event)
     case ShiftUpButtonGadget: applyGlyphOp(state_, *this, GlyphOp::ShiftUp); break;
     case ShiftDownButtonGadget: applyGlyphOp(state_, *this, GlyphOp::ShiftDown); break;
     default: break;
+    }
+}
+
+void Editor::handleTyping(const EditorEvent& event)
+{
+    switch (event.key) {
+    case VkLeft: moveTextCursor(state_, *this, -1, 0); return;
+    case VkRight: moveTextCursor(state_, *this, 1, 0); return;
+    case VkUp: moveTextCursor(state_, *this, 0, -1); return;
+    case VkDown: moveTextCursor(state_, *this, 0, 1); return;
+    case VkReturn: typeReturn(state_, *this); return;
+    case VkBackspace: typeBackspace(state_, *this); return;
+    case VkDelete: typeDelete(state_, *this); return;
+    default: break;
+    }
+    const std::string& text = event.paths;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = decodeUtf8(text, pos);
+        if (pos == start) {  // not UTF-8: a stray byte types nothing
+            ++pos;
+            continue;
+        }
+        if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0))
+            continue;  // control characters (Tab, Escape) are no text
+        if (!typeCharacter(state_, *this, c))
+            refuseCharacter(c);
     }
 }
 
@@ -280,10 +316,17 @@ void Editor::showMapSize()
 {
     if (!state_.mapWindowAvailable)
         return;
-    platform_.resizeMapCanvas(16 * state_.mapWidth, 16 * state_.mapHeight);
+    const MapSize size = activeMapSize(state_);
+    platform_.resizeMapCanvas(16 * size.columns, 16 * size.rows);
     renderer_.prepareMapCanvas();
     renderer_.redrawMap();
     platform_.showMapWindow();
+}
+
+void Editor::refuseCharacter(char32_t c)
+{
+    platform_.beep();
+    renderer_.showRefusedCharacter(c);
 }
 
 void Editor::messageBox(std::string_view title, std::string_view text, std::string_view path)

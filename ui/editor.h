@@ -36,19 +36,21 @@ enum CanvasEvent : int {
 };
 
 // Virtual-key codes used by the editor.
-enum VirtualKey : int { VkEscape = 27, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40, VkInsert = 45, VkDelete = 46 };
+enum VirtualKey : int { VkBackspace = 8, VkReturn = 13, VkEscape = 27, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40, VkInsert = 45, VkDelete = 46 };
 
 enum ButtonBits : int { LeftButtonBit = 1, RightButtonBit = 2, MiddleButtonBit = 4 };
 
 struct EditorEvent {
-    enum class Kind { Control, Menu, FileDrop, Close, Other };
+    // Typing: a key pressed while the map window is active, its text (UTF-8)
+    // or, for keys that type nothing, its virtual-key code.
+    enum class Kind { Control, Menu, FileDrop, Close, Other, Typing };
     Kind kind = Kind::Other;
     int target = 0;   // gadget (Control, FileDrop), command id (Menu), window (Close)
     int type = 0;     // CanvasEvent code of a control event
     int x = 0, y = 0; // pointer, relative to the drawing area
     int buttons = 0;  // ButtonBits held
     int key = 0;      // virtual-key code
-    std::string paths;  // dropped paths joined by '\n'
+    std::string paths;  // dropped paths joined by '\n'; the typed text
 
     static EditorEvent control(int gadget, int type, int x = 0, int y = 0, int buttons = 0, int key = 0)
     {
@@ -57,6 +59,10 @@ struct EditorEvent {
     static EditorEvent menu(int command) { return {Kind::Menu, command, 0, 0, 0, 0, 0, {}}; }
     static EditorEvent drop(int gadget, std::string paths) { return {Kind::FileDrop, gadget, 0, 0, 0, 0, 0, std::move(paths)}; }
     static EditorEvent close(int window) { return {Kind::Close, window, 0, 0, 0, 0, 0, {}}; }
+    static EditorEvent typing(int key, std::string text)
+    {
+        return {Kind::Typing, MapWindowNumber, 0, 0, 0, 0, key, std::move(text)};
+    }
 };
 
 class Editor final : public EditorHost {
@@ -91,8 +97,10 @@ public:
     void handleControlEvent(const EditorEvent& event);
     void selectGlyphAt(int x, int y);
     void paintEditorPixel(int x, int y, bool set);
-    // The "Char" menu is about to open: Paste follows the clipboard.
-    void onCharMenuAboutToShow();
+    // A key typed on the map: the text cursor's keys, or characters written at it.
+    void handleTyping(const EditorEvent& event);
+    // A watched menu ("Char") is about to open: Paste follows the clipboard.
+    void onMenuAboutToShow();
     // The last change of glyphs or map cells taken back, or made again;
     // nothing when there is none.
     void undo();
@@ -107,6 +115,7 @@ public:
     void showDragMode() override;
     void showMapGrid() override;
     void showMapSize() override;
+    void refuseCharacter(char32_t c) override;
 
     // UserPort: handed on to the toolkit.
     void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override;

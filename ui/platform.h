@@ -86,6 +86,9 @@ public:
     // False when drawing on the surface cannot begin (fault injection).
     virtual bool beginDrawing(Surface surface) = 0;
 
+    // The system's warning sound.
+    virtual void beep() {}
+
     // Whether the Escape key is physically held down right now.
     virtual bool escapeHeld() = 0;
     // Leave the event loop; the process then exits with code 0.

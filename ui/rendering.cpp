@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "core/map_typing.h"
+
 namespace tilvero {
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 constexpr Rgb kHighlight{0, 255, 127};
 constexpr Rgb kHoverOutline{0, 255, 0};
 constexpr Rgb kPointerOutline{255, 0, 0};
+// The text cursor on the map: magenta, one pixel inside the cell, so that it
+// shows beside the red hover outline on dark and on light charsets alike.
+constexpr Rgb kTextCursorOutline{255, 0, 255};
 constexpr std::uint32_t kGridWhite = packRgb({255, 255, 255});
 constexpr std::uint32_t kGridBlack = packRgb({0, 0, 0});
 constexpr int kCellPixels = 16;
@@ -170,6 +175,27 @@ std::string mapWindowTitle(const EditorState& state, int column, int row)
     title += '[';
     title += hex2(g);
     title += ']';
+    title += ' ';
+    title += currentTextCodes(state).title;  // the machine typing writes for
+    return title;
+}
+
+std::string refusedCharacterTitle(const EditorState& state, char32_t c)
+{
+    std::string title = "Character map: ";
+    title += currentTextCodes(state).title;
+    title += " has no ";
+    if (c >= 0xA0 && c <= 0xFF) {
+        title += quoted(static_cast<int>(c));  // Latin-1, as every title's 8-bit text
+    } else if (c > ' ' && c < 0x7F) {
+        title += quoted(static_cast<int>(c));
+    } else {
+        static constexpr char digits[] = "0123456789ABCDEF";
+        std::string hex;
+        for (char32_t v = c; v || hex.size() < 4; v >>= 4)
+            hex.insert(hex.begin(), digits[v & 15]);
+        title += "U+" + hex;
+    }
     return title;
 }
 
@@ -277,8 +303,10 @@ void Renderer::renderOverviewImage()
 void Renderer::renderMapCanvas(bool keepOutline)
 {
     updatePatterns();
-    const int width = std::clamp(state_.mapWidth, 0, std::min(kMapColumns - 1, mapCanvas.width() / kCellPixels));
-    const int height = std::clamp(state_.mapHeight, 0, std::min(kMapRows - 1, mapCanvas.height() / kCellPixels));
+    // The canvas is fitted to the size before each redraw; until then it may be smaller.
+    const MapSize size = activeMapSize(state_);
+    const int width = std::min(size.columns, mapCanvas.width() / kCellPixels);
+    const int height = std::min(size.rows, mapCanvas.height() / kCellPixels);
     const Colours colours = currentColours();
     const bool grid = state_.mapGridVisible != 0;
     const bool whole = !mapKnown_ || colours != mapColours_ || grid != mapGrid_ || width != mapWidth_ ||
@@ -292,13 +320,20 @@ void Renderer::renderMapCanvas(bool keepOutline)
     for (int g = 0; g < kGlyphCount; ++g)
         glyphChanged[g] = !sameGlyph(&state_.charset[8 * g], &mapGlyphs_[8 * g]);
     const int restoredOutline = keepOutline ? -1 : outlineCell;
+    // The text cursor's cell renders again where the cursor leaves or arrives.
+    const int cursorCell = textCursorOnMap(state_) && state_.textCursorColumn < width && state_.textCursorRow < height
+                               ? kMapRows * state_.textCursorColumn + state_.textCursorRow
+                               : -1;
+    const int cursorShown = whole ? -1 : mapTextCursorCell_;
     const auto dirty = [&](int cell) {
         const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
-        return whole || code != mapCodes_[cell] || glyphChanged[code] || cell == restoredOutline;
+        return whole || code != mapCodes_[cell] || glyphChanged[code] || cell == restoredOutline ||
+               (cursorShown != cursorCell && (cell == cursorShown || cell == cursorCell));
     };
+    bool cursorRendered = false;
     // Most refreshes change nothing here; find that out from the glyphs in
     // use and a plain comparison of the codes before visiting cells.
-    bool anyDirty = whole || restoredOutline >= 0;
+    bool anyDirty = whole || restoredOutline >= 0 || cursorShown != cursorCell;
     for (int g = 0; !anyDirty && g < kGlyphCount; ++g)
         anyDirty = glyphChanged[g] && mapGlyphUses_[g] > 0;
     for (int x = 0; !anyDirty && x < width; ++x) {
@@ -329,12 +364,17 @@ void Renderer::renderMapCanvas(bool keepOutline)
                 glyphs[end - x] = &state_.charset[8 * mapCodes_[cell]];
                 if (cell == outlineCell)
                     mapOutlineShown_ = false;
+                cursorRendered = cursorRendered || cell == cursorCell;
                 if (!whole)
                     changed.add(end, y);
             }
             renderCellRow(mapCanvas, kCellPixels * x, kCellPixels * y, glyphs, end - x, grid);
             x = end;
         }
+    if (cursorRendered)
+        mapCanvas.outline(kCellPixels * state_.textCursorColumn + 1, kCellPixels * state_.textCursorRow + 1,
+                          kCellPixels - 2, kCellPixels - 2, kTextCursorOutline);
+    mapTextCursorCell_ = cursorCell;
     mapGlyphs_ = state_.charset;
     mapColours_ = colours;
     mapGrid_ = grid;
@@ -577,6 +617,12 @@ void Renderer::showDragPreview(int px, int py)
 
 // The outline stays where it is when the same cell is hovered again and its
 // picture did not change.
+void Renderer::showRefusedCharacter(char32_t c)
+{
+    if (state_.mapWindowAvailable)
+        platform_.setWindowTitle(MapWindowNumber, refusedCharacterTitle(state_, c));
+}
+
 void Renderer::showMapHover(int column, int row)
 {
     if (!state_.mapWindowAvailable)

@@ -21,7 +21,10 @@ std::string mainWindowTitle(const EditorState& state);  // titleBase + " " + cod
 std::string dataFieldText(const EditorState& state);    // "0,24,36,66,126,66,66,0"
 std::string rangeBeginLabelText(int position);          // "BeginRange:65:A"
 std::string rangeEndLabelText(int position);            // "End range:5"
+// The hover text, then the machine whose codes typing writes.
 std::string mapWindowTitle(const EditorState& state, int column, int row);
+// A typed character the machine lacks: "Character map: ZX80 has no '~'".
+std::string refusedCharacterTitle(const EditorState& state, char32_t c);
 
 class Renderer {
 public:
@@ -37,6 +40,8 @@ public:
     void showOverviewHover(int px, int py);
     void showDragPreview(int px, int py);
     void showMapHover(int column, int row);
+    // The map window's title says that the machine lacks `c`, until the next hover.
+    void showRefusedCharacter(char32_t c);
 
     // Forgets what the pictures are known to show: the next drawing of each
     // renders it whole and reports the whole canvas.
@@ -127,6 +132,7 @@ private:
     std::array<int, kGlyphCount> mapGlyphUses_{};     // active cells showing each code
     bool mapOutlineShown_ = false;  // the hover outline of this cell is on the map
     int mapOutlineColumn_ = 0, mapOutlineRow_ = 0;
+    int mapTextCursorCell_ = -1;  // the cell (51*x+y) the text cursor is drawn on, or -1
 };
 
 }  // namespace tilvero

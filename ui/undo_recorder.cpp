@@ -12,19 +12,31 @@ enum class Role {
     Stroke,       // a press, or a movement with a button held, on a painting canvas
     StrokeEnd,    // the release of its last button
     StrokeAside,  // any other event of that canvas: a stroke stays open over it
-    History,      // undo or redo: ends a stroke, records nothing itself
-    Passive,      // changes no data (a hover, a close, a key that only moves
-                  // the cursor): ends a stroke, takes no snapshot
+    Passive,      // records nothing (a hover, a close, a key that only moves
+                  // the cursor, a command whose row says so): ends a
+                  // stroke, takes no snapshot; a run of typing goes on over
+                  // it, unless it is a command
+    Typing,       // a key typed on the map: opens a run of typing or goes on with it
+    CursorMove,   // an arrow on the map: ends a run of typing, takes no snapshot
 };
+
+// The open step is a run of typing: it stays open like a stroke.
+constexpr int kTypingRun = 1 << 20;
+
+bool textCursorKey(int key) { return key == VkLeft || key == VkRight || key == VkUp || key == VkDown; }
 
 bool paintingCanvas(int gadget) { return gadget == EditorCanvasGadget || gadget == MapCanvasGadget; }
 
 Role roleOf(const EditorEvent& e)
 {
-    if (e.kind == EditorEvent::Kind::Menu && (e.target == CmdUndo || e.target == CmdRedo))
-        return Role::History;
+    if (e.kind == EditorEvent::Kind::Menu) {
+        const Command* command = findCommand(e.target);
+        return command && command->records == Records::Step ? Role::Step : Role::Passive;
+    }
     if (e.kind == EditorEvent::Kind::Close || e.kind == EditorEvent::Kind::Other)
         return Role::Passive;
+    if (e.kind == EditorEvent::Kind::Typing)
+        return textCursorKey(e.key) ? Role::CursorMove : Role::Typing;
     if (e.kind != EditorEvent::Kind::Control)
         return Role::Step;
     if (e.target == OverviewCanvasGadget)  // only a released key (Insert, Delete) or a drop edits glyphs
@@ -55,16 +67,19 @@ void UndoRecorder::beforeEvent(const EditorEvent& event, const EditorState& stat
         return;
     const Role role = roleOf(event);
     const bool sameCanvas = event.kind == EditorEvent::Kind::Control && event.target == strokeGadget_;
-    const bool continues = sameCanvas && (role == Role::Stroke || role == Role::StrokeEnd || role == Role::StrokeAside);
+    const bool typingRun = open_ && strokeGadget_ == kTypingRun;
+    const bool continues = (sameCanvas && (role == Role::Stroke || role == Role::StrokeEnd || role == Role::StrokeAside)) ||
+                           (typingRun && (role == Role::Typing ||
+                                          (role == Role::Passive && event.kind != EditorEvent::Kind::Menu)));
     if (open_ && !continues)
         commit(state);
-    if (open_ || role == Role::History || role == Role::Passive)
+    if (open_ || role == Role::Passive || role == Role::CursorMove)
         return;
     if (role == Role::StrokeEnd || role == Role::StrokeAside)
         return;  // no stroke to end, and nothing these events do changes data
     before_.take(state);
     open_ = true;
-    strokeGadget_ = role == Role::Stroke ? event.target : -1;
+    strokeGadget_ = role == Role::Stroke ? event.target : role == Role::Typing ? kTypingRun : -1;
 }
 
 void UndoRecorder::afterEvent(const EditorEvent& event, const EditorState& state)

@@ -1,7 +1,8 @@
 // Turns the events of the main loop into undo steps: a snapshot of the
 // glyphs and the map before an event, the difference recorded after it. A
 // stroke (button down to the last button up on the pixel editor or the map)
-// keeps its snapshot open over all its events and becomes one step.
+// keeps its snapshot open over all its events and becomes one step; so does
+// a run of typing on the map, until an arrow, a click or a command.
 #pragma once
 
 #include "core/editor_state.h"
@@ -29,7 +30,7 @@ private:
     History history_;
     DataSnapshot before_;
     bool open_ = false;      // before_ holds the data at the start of the open step
-    int strokeGadget_ = -1;  // the canvas of the open stroke; -1: the step is one event
+    int strokeGadget_ = -1;  // the canvas of the open stroke, or a run of typing; -1: the step is one event
     int depth_ = 0;          // events handed on from inside an event belong to it
 };
 

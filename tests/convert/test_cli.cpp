@@ -8,6 +8,7 @@
 #include "files/presets.h"
 #include "tests/convert/convert_support.h"
 #include <algorithm>
+#include <cstring>
 
 namespace tilvero::testing {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndPointToHelp)
         {"font.fnt out.png --colors red,blue", "--colors takes two colours BG,FG as #RRGGBB, not 'red,blue'"},
         {"font.fnt out.png --scale 17", "--scale takes a number from 1 to 16, not '17'"},
         {"font.fnt out.prg --load-address '$10000'", "--load-address takes an address from 0 to $FFFF, not '$10000'"},
-        {"font.fnt out.fnt --to txt", "--to takes raw, prg, psf, bdf, png, bmp, c, asm or map, not 'txt'"},
+        {"font.fnt out.fnt --to txt", "--to takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, not 'txt'"},
         {"in.h out.fnt", "C and assembler sources cannot be read, only written"},
         {"in.map out.psf", "a map converts to a map, C, assembler or a picture, not psf"},
         {"in.map out.png", "a map picture needs the charset to draw it with: --font FILE"},
@@ -120,7 +121,7 @@ TEST_F(ConvertCli, BadInputIsOneLineNamingTheFileAndLeavesNoOutput)
         {"in-big.map out.h --size 32x24", "in-big.map: more than the 32x24 cells of the map size (use --size WxH)"},
         {"in-big.map out.png --size 40x25 --font in-16.psf.gz",
          "in-16.psf.gz: glyphs are 8x16, only 8x8 can be converted"},
-        {"font.fnt no-such-dir/out.h", "no-such-dir/out.h: cannot be written"},
+        {"font.fnt no-such-dir/out.h", "no-such-dir/out.h: No such file or directory"},
         {"in-big.map out.png --size 80x50 --font font.fnt --scale 9",
          "out.png: a 80x50 map at scale 9 is 5760x3600 pixels, more than 16 million: choose a smaller --scale"},
         {"font.fnt out.psf --unicode-table in-missing.txt", "in-missing.txt: no such file"},
@@ -144,6 +145,88 @@ TEST_F(ConvertCli, FailedConversionLeavesTheOldOutputAsItWas)
     const RunResult full = sh(converter() + " font.fnt --to c - >/dev/full");
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "standard output: No space left on device\n");
+}
+
+TEST_F(ConvertCli, WriteErrorsSayWhyInTheSystemsWords)
+{
+    std::filesystem::create_directory(file("in-dir.h"));
+    std::filesystem::create_directory(file("in-locked"));
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(file("font.fnt").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(file("in-locked").c_str(), 0555), 0);
+    // As root the folder's permissions stop nobody: the converter then runs as an ordinary user.
+    const std::string unprivileged = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::pair<std::string, std::string> cases[] = {
+        {converter() + " font.fnt no-such-dir/out.h", "no-such-dir/out.h: No such file or directory"},
+        {converter() + " font.fnt in-dir.h", "in-dir.h: Is a directory"},
+        {unprivileged + converter() + " font.fnt in-locked/out.h", "in-locked/out.h: Permission denied"},
+        {converter() + " font.fnt --to c /dev/full", "/dev/full: No space left on device"},
+        {converter() + " font.fnt --to c /dev/stdout >/dev/full", "/dev/stdout: No space left on device"},
+    };
+    for (const auto& [command, message] : cases) {
+        const RunResult r = sh(command);
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_EQ(r.err, message + "\n") << command;
+        expectNothingWritten(command);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(file("in-locked")));
+}
+
+// A file system of the converter's own, too full for the font: run in a
+// mount namespace (as an ordinary user, a user namespace's) where the system allows one.
+TEST_F(ConvertCli, FullDiskSaysSoAndKeepsTheOldOutput)
+{
+    std::filesystem::create_directory(file("disk"));
+    const RunResult r = sh("unshare --mount --map-root-user sh -c '"
+                           "mount -t tmpfs -o size=64k tilvero-test disk || exit 99; "
+                           "echo keep me > disk/old.h; "
+                           "dd if=/dev/zero of=disk/filler bs=4k 2>/dev/null; " +
+                           converter() + " font.fnt disk/old.h; echo \"status $?\"; " + converter() +
+                           " font.fnt disk/new.h; echo \"status $?\"; cat disk/old.h; ls -A disk'");
+    if (r.status == 99 || r.out.empty())
+        GTEST_SKIP() << "no tmpfs of our own: " << r.err;
+    EXPECT_EQ(r.err, "disk/old.h: No space left on device\ndisk/new.h: No space left on device\n");
+    EXPECT_EQ(r.out, "status 1\nstatus 1\nkeep me\nfiller\nold.h\n");
+}
+
+TEST_F(ConvertCli, DescriptorsAndDevicesAreWrittenAsStreamsAsTheShellOpenedThem)
+{
+    const std::string source = convert("font.fnt --to c -").out;
+    ASSERT_NE(source.find(" charset[]"), std::string::npos) << "a stream takes the label standard output gets";
+    ASSERT_EQ(::symlink("/dev/stdout", file("out-link.h").c_str()), 0);
+    struct Case {
+        std::string command, log;
+    };
+    const std::string c = converter() + " font.fnt ";
+    const Case cases[] = {
+        {c + "--to c /dev/stdout >> build.log", "earlier lines\n" + source},
+        {c + "--to c /dev/fd/1 >> build.log", "earlier lines\n" + source},
+        {c + "--to c /proc/self/fd/1 >> build.log", "earlier lines\n" + source},
+        {c + "--to c /dev/stderr 2>> build.log", "earlier lines\n" + source},
+        {c + "--to c /dev/fd/7 7>> build.log", "earlier lines\n" + source},
+        {c + "out-link.h >> build.log", "earlier lines\n" + source},
+        {c + "--to c /dev/stdout > build.log", source},
+    };
+    for (const Case& k : cases) {
+        writeFileText(file("build.log"), "earlier lines\n");
+        struct stat before {};
+        ::stat(file("build.log").c_str(), &before);
+        const RunResult r = sh(k.command);
+        EXPECT_EQ(r.status, 0) << k.command << ": " << r.err;
+        const std::string log = readFileText(file("build.log"));
+        EXPECT_TRUE(log == k.log) << k.command << " left " << log.size() << " bytes: " << log.substr(0, 100);
+        struct stat after {};
+        ::stat(file("build.log").c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino) << k.command << ": the log was replaced";
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(file("out-link.h")));
+
+    // A FIFO is written, not replaced.
+    ASSERT_EQ(::mkfifo(file("pipe.fnt").c_str(), 0600), 0);
+    const RunResult fifo = sh("timeout 20 cat pipe.fnt > got.fnt & timeout 20 " + c + "pipe.fnt; status=$?; wait; exit $status");
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_EQ(readFileBytes(file("got.fnt")), toBytes(font));
+    EXPECT_TRUE(std::filesystem::is_fifo(file("pipe.fnt")));
 }
 
 TEST_F(ConvertCli, InputIsReplacedOnlyWithForce)

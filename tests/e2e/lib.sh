@@ -193,3 +193,21 @@ escape_until_closed() {
     done
     fail "the window '$2' did not close on Escape"
 }
+
+# save_through TYPED MENU-KEYS... : opens a save requester from the File menu
+# and confirms it with what is typed there (nothing: the proposed name).
+save_through() {
+    local typed=$1
+    shift
+    menu $FILE_MENU "$@"
+    local dialog
+    dialog=$(wait_window '^Please choose file to save$')
+    sleep 0.3
+    [ -n "$typed" ] && xdotool windowfocus --sync "$dialog" type --delay 40 "$typed"
+    xdotool windowfocus --sync "$dialog" key Return
+    for _ in $(seq 100); do
+        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to save$' >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    fail "the save requester did not close"
+}

@@ -64,7 +64,9 @@ MAP_WIN=$(wait_window '^Character map')
 window_geometry "$MAP_WIN"
 MX=$WX
 MY=$WY
-MAP_AREA="$MX $MY 512 384"
+# Columns 1 to 31: the press leaves the text cursor's outline in cell (0,0),
+# and the cursor is no part of an undo step.
+MAP_AREA="$((MX + 16)) $MY 496 384"
 sleep 0.3
 crop "$WORK/map_before.ppm" $MAP_AREA
 xdotool mousemove $((MX + 8)) $((MY + 8)) mousedown 1

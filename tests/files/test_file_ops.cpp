@@ -397,7 +397,7 @@ TEST_F(FileOpsTest, FontDroppedOnTheOverviewLoadsAndRefreshes)
     writeBytes(file("drop/a.fnt"), font);
     state.lastDirectory = "/before/";
 
-    handleFileDrop(state, host, 0, file("drop/a.fnt"));
+    handleFileDrop(state, host, DropCanvas::Overview, file("drop/a.fnt"));
 
     EXPECT_EQ(charsetBytes(80, 24), font);
     EXPECT_EQ(host.refreshes, 1);
@@ -410,8 +410,8 @@ TEST_F(FileOpsTest, SeveralDroppedFilesNameNoFile)
     writeBytes(file("b.fnt"), pattern(8));
     const std::string joined = file("a.fnt") + "\n" + file("b.fnt");
 
-    handleFileDrop(state, host, 0, joined);
-    handleFileDrop(state, host, 2, joined);
+    handleFileDrop(state, host, DropCanvas::Overview, joined);
+    handleFileDrop(state, host, DropCanvas::Map, joined);
 
     EXPECT_EQ(host.messages,
               (std::vector<Message>{{"No file", joined}, {"Open File", "unable to open:" + joined}}));
@@ -428,7 +428,7 @@ TEST_F(FileOpsTest, MapDroppedOnTheMapLoadsIntoTheActiveArea)
     const Bytes map = pattern(50);
     writeBytes(file("m.map"), map);
 
-    handleFileDrop(state, host, 2, file("m.map"));
+    handleFileDrop(state, host, DropCanvas::Map, file("m.map"));
 
     EXPECT_EQ(mapCell(state, 39, 0), map[39]);
     EXPECT_EQ(mapCell(state, 9, 1), map[49]);
@@ -436,19 +436,6 @@ TEST_F(FileOpsTest, MapDroppedOnTheMapLoadsIntoTheActiveArea)
     EXPECT_EQ(state.mapFilePath, file("m.map"));
     EXPECT_EQ(state.charset, before.charset);
     EXPECT_GE(host.mapRedraws, 1);
-}
-
-TEST_F(FileOpsTest, DropsOnOtherGadgetsDoNothing)
-{
-    writeBytes(file("a.fnt"), pattern(8));
-    for (int gadget : {1, 3, 4, 5, 12, -1, 99})
-        handleFileDrop(state, host, gadget, file("a.fnt"));
-    EXPECT_EQ(state.charset, before.charset);
-    EXPECT_EQ(state.characterMap, before.characterMap);
-    EXPECT_EQ(state.lastDirectory, before.lastDirectory);
-    EXPECT_TRUE(host.messages.empty());
-    EXPECT_EQ(host.refreshes, 0);
-    EXPECT_EQ(host.mapRedraws, 0);
 }
 
 }  // namespace

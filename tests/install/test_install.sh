@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch DESTDIR, checked with the distribution's
-# own validators: desktop-file-validate, appstreamcli, man, ImageMagick's
-# identify; then the installed editor started under Xvfb, whose window must
-# carry the icon and the window class the desktop entry names.
+# own validators: desktop-file-validate, appstreamcli, appstream-util, man
+# and man-db's whatis, ImageMagick's identify; then the installed editor
+# started under Xvfb, whose window must carry the icon and the window class
+# the desktop entry names.
 #   test_install.sh BUILD_DIR APP_ID PROGRAM...
 BUILD=$(readlink -f "$1")
 APP_ID=$2
@@ -25,8 +26,8 @@ expected=(
 )
 sizes=(16 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x$s/apps/$APP_ID.png"); done
-if [ -e "$SOURCE/convert/tilvero-convert.1" ]; then expected+=(usr/share/man/man1/tilvero-convert.1); fi
 for p in "${PROGRAMS[@]}"; do expected+=("usr/bin/$p"); done
+case " ${PROGRAMS[*]} " in *" tilvero-convert "*) expected+=(usr/share/man/man1/tilvero-convert.1) ;; esac
 for f in "${expected[@]}"; do [ -f "$ROOT/$f" ] || problem "not installed: $f"; done
 for p in "${PROGRAMS[@]}"; do [ -x "$ROOT/usr/bin/$p" ] || problem "usr/bin/$p is not executable"; done
 # Nothing outside the prefix, nothing the list above does not know of.
@@ -50,6 +51,16 @@ metainfo="$SHARE/metainfo/$APP_ID.metainfo.xml"
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || true
 grep -E '^E:' <<<"$out" && problem "appstreamcli: $out"
 grep -E 'Validation was successful|warnings: [0-9]+, pedantic|^W:' <<<"$out" >/dev/null || problem "appstreamcli gave no verdict: $out"
+# appstream-util (strict where it can be) has one thing to say, that there
+# is no <url>: the project has no homepage yet. Anything else fails.
+out=$(appstream-util validate-relax --nonet "$metainfo" 2>&1) || problem "appstream-util validate-relax: $out"
+out=$(appstream-util validate --nonet "$metainfo" 2>&1 | grep '^•' || true)
+[ "$(sed -E 's/ +: /: /' <<<"$out")" = "• tag-missing: <url> is not present" ] || problem "appstream-util validate: $out"
+for p in "${PROGRAMS[@]}"; do
+    grep -q "<binary>$p</binary>" "$metainfo" || problem "metainfo: does not provide $p"
+done
+provided=$(grep -c '<binary>' "$metainfo" || true)
+[ "$provided" = "${#PROGRAMS[@]}" ] || problem "metainfo: provides $provided programs, not the ${#PROGRAMS[@]} installed"
 grep -q "<id>$APP_ID</id>" "$metainfo" || problem "metainfo: id is not $APP_ID"
 grep -q "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" || problem "metainfo: launchable is not $APP_ID.desktop"
 
@@ -58,6 +69,18 @@ for page in "$SHARE"/man/man1/*.1; do
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$WORK/page.txt") || problem "man failed on $page"
     [ -z "$out" ] || problem "man --warnings on $(basename "$page"): $out"
     grep -q '^NAME' "$WORK/page.txt" || problem "$(basename "$page") has no NAME section"
+done
+
+# whatis (and apropos, and the desktops' searches) show each page's NAME line
+# from man-db's index exactly as written: no escape may be lost on the way.
+mkdir -p "$WORK/whatis/man1"
+cp "$SHARE"/man/man1/*.1 "$WORK/whatis/man1/"
+mandb -q "$WORK/whatis" >/dev/null 2>&1 || problem "mandb could not index the pages"
+for page in "$WORK"/whatis/man1/*.1; do
+    name=$(basename "$page" .1)
+    written=$(sed -n '/^\.SH NAME/{n;p;q}' "$page" | sed 's/\\-/-/g')
+    shown=$(LC_ALL=C.UTF-8 whatis -l -M "$WORK/whatis" "$name" 2>&1 | sed -E 's/^([^ ]+) \(1\) +- /\1 - /')
+    [ "$shown" = "$written" ] || problem "whatis $name: '$shown', the page says '$written'"
 done
 
 # One version everywhere a release shows it.

@@ -57,6 +57,7 @@ public:
 
     bool beginDrawing(Surface surface) override { return !failingSurfaces.count(surface); }
     bool escapeHeld() override { return escape; }
+    void beep() override { ++beeps; }
     void quit() override { quitCalled = true; }
 
     // Script
@@ -70,6 +71,7 @@ public:
     // Record
     std::vector<std::string> calls;
     std::map<int, std::string> titles;
+    int beeps = 0;
     std::map<int, std::string> texts;
     std::map<int, int> trackBars;
     std::map<int, int> canvasUpdates;  // either kind of update, by gadget

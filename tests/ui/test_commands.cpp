@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/presets.h"
+#include "ui/command_icons.h"
 #include "ui/commands.h"
 
 namespace tilvero {
@@ -46,15 +47,22 @@ Layout layoutOf(std::span<const MenuLine> lines)
 
 TEST(CommandTable, EveryIdHasItsOwnRowAndNothingOutsideTheTable)
 {
-    ASSERT_EQ(commands().size(), static_cast<std::size_t>(kCommandCount));
-    for (int id = 0; id < kCommandCount; ++id) {
+    const int count = commandCount();
+    ASSERT_EQ(commands().size(), static_cast<std::size_t>(count));
+    ASSERT_GT(count, CmdRedo);
+    for (int id = 0; id < count; ++id) {
         const Command* c = findCommand(id);
         ASSERT_NE(c, nullptr) << id;
         EXPECT_EQ(c->id, id);
         EXPECT_NE(c->run, nullptr) << id;
-        EXPECT_EQ(c->text.empty(), id >= kMenuCommandCount) << id;
+        EXPECT_EQ(c->text.empty(), !c->inMenu) << id;
     }
-    for (int id : {-1, kCommandCount, 1000, -2147483647 - 1})
+    // The menus' 49 commands keep their numbers, whatever is added after them.
+    for (int id = 0; id <= CmdMapDeleteColumn; ++id)
+        EXPECT_TRUE(findCommand(id)->inMenu) << id;
+    EXPECT_FALSE(findCommand(CmdUndo)->inMenu);
+    EXPECT_FALSE(findCommand(CmdRedo)->inMenu);
+    for (int id : {-1, count, 1000, -2147483647 - 1})
         EXPECT_EQ(findCommand(id), nullptr) << id;
     EXPECT_EQ(commandText(CmdUndo), "");
     EXPECT_EQ(commandText(-1), "");
@@ -90,6 +98,17 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         EXPECT_EQ(c.checked, want.checked);
         EXPECT_EQ(c.greyed, want.greyed);
         EXPECT_EQ(c.mark, want.mark);
+        // Undo itself, and the colours a user picks, make no step.
+        const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1;
+        EXPECT_EQ(c.records, noStep ? Records::Nothing : Records::Step);
+    }
+    // Only the rotate items carry a picture.
+    for (const Command& c : commands()) {
+        const auto* want = c.id == CmdRotateClockwise       ? &kRotateClockwiseBmp
+                           : c.id == CmdRotateAnticlockwise ? &kRotateAnticlockwiseBmp
+                                                            : nullptr;
+        EXPECT_EQ(c.icon.data(), want ? want->data() : nullptr) << c.id;
+        EXPECT_EQ(c.icon.size(), want ? want->size() : 0u) << c.id;
     }
     // The texts the menus show; those of the main menu are checked item by
     // item in the widget tests, so here the popup ones and a few of the bar.
@@ -114,7 +133,7 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
     EXPECT_TRUE(mapEdit.balanced);
 
     const std::multiset<int> inMain(main.items.begin(), main.items.end());
-    for (int id = 0; id < kCommandCount; ++id)
+    for (int id = 0; id < commandCount(); ++id)
         EXPECT_EQ(inMain.count(id), id < CmdMapInsertChar ? 1u : 0u) << id;
     EXPECT_EQ(range.items, (std::vector<int>{CmdSetRangeBegin, CmdSetRangeEnd, CmdCopyRangeToCurrent}));
     EXPECT_EQ(mapEdit.items, (std::vector<int>{CmdMapInsertChar, CmdMapDeleteChar, CmdMapInsertLine,

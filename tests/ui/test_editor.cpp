@@ -180,7 +180,7 @@ TEST_F(EditorTest, UnknownCommandChangesNothing)
 {
     start();
     const EditorState before = state();
-    for (int id : {-1, kCommandCount, 100}) {
+    for (int id : {-1, commandCount(), 100}) {
         send(EditorEvent::menu(id));
     }
     EXPECT_EQ(state().charset, before.charset);
@@ -194,12 +194,12 @@ TEST_F(EditorTest, PasteAndTheCharMenuFollowTheClipboard)
 {
     start();
     EXPECT_FALSE(platform.menuEnabled[CmdPaste]);
-    editor.onCharMenuAboutToShow();
+    editor.onMenuAboutToShow();
     EXPECT_FALSE(platform.menuEnabled[CmdPaste]);
     state().currentChar = 3;
     glyphRow(state(), 3, 0) = 0xAA;
     send(EditorEvent::menu(CmdCopy));
-    editor.onCharMenuAboutToShow();
+    editor.onMenuAboutToShow();
     EXPECT_TRUE(platform.menuEnabled[CmdPaste]);
     state().currentChar = 4;
     send(EditorEvent::menu(CmdPaste));
@@ -211,7 +211,7 @@ TEST_F(EditorTest, PasteStaysGreyedWithoutAClipboardFormat)
     platform.clipboardFake.registrationFails = true;
     start();
     platform.clipboardFake.blocks[1] = std::vector<std::uint8_t>(8, 1);
-    editor.onCharMenuAboutToShow();
+    editor.onMenuAboutToShow();
     EXPECT_FALSE(platform.menuEnabled.at(CmdPaste));
 }
 
@@ -344,7 +344,7 @@ TEST_F(EditorTest, MapInput)
     EXPECT_EQ(mapCell(state(), 5, 24), 37);
     // A plain move shows the hover title.
     control(MapCanvasGadget, EvPointerMove, 3 * 16, 2 * 16, 0);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):200[C8]");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):200[C8] IBM PC CGA");
     // Right click remembers the cell and opens the popup; its command uses it once.
     control(MapCanvasGadget, EvRightClick, 3 * 16 + 4, 5 * 16 + 4);
     EXPECT_EQ(state().mapPopupColumn, 3);
@@ -413,7 +413,9 @@ TEST_F(EditorTest, DropsGoToTheirLoaders)
     send(EditorEvent::drop(MapCanvasGadget, "/no/such/c.map"));
     EXPECT_EQ(platform.messages, (std::vector<Message>{{"Open File", "unable to open:/no/such/c.map"}}));
     platform.messages.clear();
-    send(EditorEvent::drop(EditorCanvasGadget, "/no/such/c.map"));
+    // Only the two canvases take files.
+    for (int gadget : {1, 3, 4, 5, 12, -1, 99})
+        send(EditorEvent::drop(gadget, "/no/such/c.map"));
     EXPECT_TRUE(platform.messages.empty());
 }
 

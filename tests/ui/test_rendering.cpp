@@ -100,11 +100,11 @@ TEST(RenderingTexts, MapWindowTitleNamesTheCellAndItsCode)
 {
     EditorState s;
     mapCell(s, 3, 2) = 65;
-    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):65[41]");
+    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):65[41] IBM PC CGA");
     mapCell(s, 3, 2) = 0;
-    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):0[00]");
+    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):0[00] IBM PC CGA");
     mapCell(s, 79, 49) = 255;
-    EXPECT_EQ(mapWindowTitle(s, 79, 49), "Character map (79,49):255[FF]");
+    EXPECT_EQ(mapWindowTitle(s, 79, 49), "Character map (79,49):255[FF] IBM PC CGA");
 }
 
 TEST_F(RenderingTest, UpdateRangeLabelsWritesBothLabelsFromTheTrackBars)
@@ -415,12 +415,12 @@ TEST_F(MapRenderingTest, MapHoverRedrawsAndOutlinesTheCellInRed)
                 ASSERT_NE(renderer.mapCanvas.pixel(x, y), kRed) << x << "," << y;
         }
     expectOutsideUntouched(32, 24);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):65[41]");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):65[41] IBM PC CGA");
     // The next hover starts from a fresh map: the old outline is gone.
     renderer.showMapHover(0, 0);
     EXPECT_EQ(renderer.mapCanvas.pixel(48, 34), kC0);
     EXPECT_EQ(renderer.mapCanvas.pixel(15, 0), kRed);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (0,0):0[00]");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (0,0):0[00] IBM PC CGA");
     // A cell far off the map: redrawn, nothing outlined, no cell named.
     renderer.showMapHover(INT_MAX, INT_MIN);
     EXPECT_EQ(renderer.mapCanvas.pixel(15, 0), kC0);

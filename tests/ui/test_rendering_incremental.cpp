@@ -197,7 +197,7 @@ void runRandomSequence(unsigned seed, int steps)
         const bool silent = pick(6) == 0;
         if (silent)
             silentChange();
-        const int kind = pick(14);
+        const int kind = pick(15);
         std::string what;
         switch (kind) {
         case 0:
@@ -295,6 +295,12 @@ void runRandomSequence(unsigned seed, int steps)
             what = "current glyph";
             refresh();
             break;
+        case 13:  // the text cursor, sometimes gone or beyond the active area
+            state.textCursorColumn = pick(5) ? pick(std::max(1, state.mapWidth)) : pick(2) ? -1 : 79;
+            state.textCursorRow = state.textCursorColumn < 0 ? -1 : pick(5) ? pick(std::max(1, state.mapHeight)) : 49;
+            what = "text cursor";
+            redrawMap();
+            break;
         default:
             what = "nothing changed";
             refresh();
@@ -317,7 +323,8 @@ void runRandomSequence(unsigned seed, int steps)
         // A successful refresh leaves pictures that follow from the state
         // alone: the same as a brand-new renderer draws (the map within its
         // active area; beyond it a map keeps what earlier sizes left).
-        if (refused.empty() && kind != 8 && kind != 9 && kind != 10 && kind != 4 && kind != 5 && kind != 7) {
+        if (refused.empty() && kind != 8 && kind != 9 && kind != 10 && kind != 4 && kind != 5 && kind != 7 &&
+            kind != 13) {
             FakePlatform freshPlatform;
             Renderer fresh(state, freshPlatform);
             fresh.prepareMapCanvas();
@@ -381,7 +388,7 @@ TEST_F(IncrementalRenderingTest, RepeatedDrawingsThatChangeNothingReportNothing)
     EXPECT_TRUE(platform.canvasUpdateLog.empty());
     // Texts are written all the same: a typed DataField text is replaced.
     EXPECT_EQ(platform.texts[DataFieldGadget], "0,0,0,0,0,0,0,0");
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):35[23]");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):35[23] IBM PC CGA");
 }
 
 TEST_F(IncrementalRenderingTest, InvalidateAndRefusedDrawingsMakeTheNextDrawingWhole)

@@ -527,8 +527,10 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
         EXPECT_TRUE(saved == Bytes(s.charset.begin(), s.charset.begin() + length));
     }
 
-    std::vector<int> all(kMenuCommandCount);
-    std::iota(all.begin(), all.end(), 0);
+    std::vector<int> all;
+    for (const Command& c : commands())
+        if (c.inMenu)
+            all.push_back(c.id);
     EXPECT_EQ(covered, all) << "every command with a menu item, in id order";
 }
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QComboBox>
 #include <QFileDialog>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,21 +36,65 @@
 namespace tilvero::testing {
 namespace {
 
+// How long a dialog may take to come up, or to close once answered: far
+// beyond any machine's pace, so passing it means the answer was lost.
+constexpr int kDialogBoundMs = 30000;
+
+// Fails the test when the dialog is still open kDialogBoundMs after its
+// answer, and closes it, so that its exec() returns.
+void failIfStillOpen(QDialog* d)
+{
+    QTimer::singleShot(kDialogBoundMs, d, [d] {
+        if (!d->isVisible())
+            return;
+        ADD_FAILURE() << d->metaObject()->className() << " '" << d->windowTitle().toStdString() << "' still open "
+                      << kDialogBoundMs / 1000 << " s after the test answered it; closed";
+        d->done(QDialog::Rejected);
+    });
+}
+
 // Runs act on the modal dialog as soon as it is up; the dialog's exec() is
-// what the caller then runs.
+// what the caller then runs. No exec() waits for ever: should no such
+// dialog come up within kDialogBoundMs (another one blocking instead), or
+// the one answered not close, the test fails saying so and the dialog is
+// closed.
 template <class Dialog>
 void whenModal(std::function<void(Dialog*)> act)
 {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, since] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<Dialog*>(modal)) {
             timer->stop();
             timer->deleteLater();
             act(d);
+            failIfStillOpen(d);
+        } else if (since->elapsed() > kDialogBoundMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no " << Dialog::staticMetaObject.className() << " came up within "
+                          << kDialogBoundMs / 1000 << " s"
+                          << (modal ? "; closed the " + std::string(modal->metaObject()->className()) + " shown instead" : "");
+            if (auto* other = qobject_cast<QDialog*>(modal))
+                other->done(QDialog::Rejected);
         }
     });
     timer->start();
+}
+
+// Puts an answer into the requester's name field and presses Return there,
+// as a user does. (QFileDialog::selectFile leaves the field alone once it
+// has the keyboard focus, which an open requester gives it at some moment
+// after it is shown.)
+void answer(QFileDialog* d, const QString& text)
+{
+    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(text);
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes = {})
@@ -300,8 +346,7 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
         EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(shownFilter(d), "Font (*.fnt)");  // shown as its label
         d->selectNameFilter(filters.value(1));
-        d->selectFile(dir.filePath("new.map"));
-        static_cast<QDialog*>(d)->accept();
+        answer(d, dir.filePath("new.map"));
     });
     const std::string defaultPath = QFile::encodeName(dir.filePath("charmap.map")).toStdString();
     FileChoice choice = platform->openRequester({"Please choose file to load", defaultPath,
@@ -320,8 +365,7 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
         EXPECT_EQ(d->nameFilters(), QStringList{".bmp (*.bmp)"});
         EXPECT_EQ(shownFilter(d), ".bmp");
         EXPECT_EQ(QDir(d->directory()).absolutePath(), QDir(dir.path()).absolutePath());
-        d->selectFile(existing);
-        static_cast<QDialog*>(d)->accept();
+        answer(d, existing);
     });
     choice = platform->saveRequester({"Please choose file to save", QFile::encodeName(dir.path() + "/").toStdString(), ".bmp"});
     EXPECT_EQ(choice.path, QFile::encodeName(existing).toStdString());
@@ -337,15 +381,6 @@ TEST_F(WidgetTest, FileRequestersSplitTheDefaultAndReturnPathAndPattern)
     ASSERT_FALSE(privateDir.isEmpty());
     EXPECT_TRUE(QSettings(QSettings::UserScope, "QtProject").fileName().startsWith(privateDir));
     EXPECT_TRUE(QDir(configDirectoryForTests()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
-}
-
-// Puts an answer into the requester's name field and presses Return there.
-void answer(QFileDialog* d, const QString& text)
-{
-    auto* edit = d->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(edit, nullptr);
-    edit->setText(text);
-    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 TEST_F(WidgetTest, OpenRequesterKeepsAskingUntilTheDirectoryExists)

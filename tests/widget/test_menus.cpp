@@ -123,7 +123,7 @@ TEST_F(WidgetTest, MenuBarHasEveryItemInOrderWithItsStartState)
                                                  "---", "Insert column", "Delete column"}));
 
     // Every item is keyed by its command id.
-    for (int id = 0; id < kCommandCount; ++id) {
+    for (int id = 0; id < commandCount(); ++id) {
         if (id >= CmdMapInsertChar)
             continue;  // the map popup's own commands
         QAction* a = platform->mainMenuAction(id);

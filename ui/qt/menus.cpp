@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <vector>
 
+#include "ui/qt/rotation_icons.h"
 #include "ui/qt/text.h"
 
 namespace tilvero {
@@ -41,7 +42,8 @@ BuiltMenu build(QMenuBar* bar, QMenu* root, std::span<const MenuLine> lines, con
         case MenuLine::Title:
             if (bar && open.empty()) {
                 QMenu* menu = bar->addMenu(menuText(line.text));
-                built.titles[menu->title()] = menu;
+                if (line.watched)
+                    built.watched.push_back(menu);
                 open.push_back(menu);
                 break;
             }
@@ -65,6 +67,8 @@ BuiltMenu build(QMenuBar* bar, QMenu* root, std::span<const MenuLine> lines, con
             const int id = command->id;
             action->setData(id);
             action->setCheckable(command->mark != Mark::None);
+            if (!command->icon.empty())
+                action->setIcon(iconFromBmp32(command->icon));
             if (command->mark == Mark::Radio) {
                 if (!radioGroup) {
                     radioGroup = new QActionGroup(open.back());

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <vector>
 
 #include "ui/commands.h"
 
@@ -19,7 +20,7 @@ using CommandSink = std::function<void(int command)>;
 
 struct BuiltMenu {
     std::map<int, QAction*> actions;     // by command id
-    std::map<QString, QMenu*> titles;    // menus of the bar by their title
+    std::vector<QMenu*> watched;         // the menus whose opening the editor follows
 };
 
 // Lines whose first level are titles go into bar; otherwise into menu.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "ui/qt/termination.h"
 #include "ui/qt/x11_selection.h"
 
 namespace tilvero {
@@ -15,19 +16,46 @@ std::vector<std::uint8_t> bytesOf(const QByteArray& a) { return std::vector<std:
 
 // What the editor's own process offers through Qt (text copied from the
 // data field), as the targets Qt lists for it.
-std::vector<SelectionTarget> qtOwnedTargets(const QMimeData* current)
+std::vector<SharedTarget> qtOwnedTargets(const QMimeData* current)
 {
-    std::vector<SelectionTarget> out;
+    std::vector<SharedTarget> out;
     if (!current)
         return out;
+    const auto add = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+        out.push_back(std::make_shared<const SelectionTarget>(SelectionTarget{name, name, 8, std::move(bytes)}));
+    };
     for (const QString& f : current->formats()) {
         const std::string name = f.toStdString();
         if (X11Selection::isProtocolTarget(name) || f.startsWith(u"application/x-qt"))
             continue;
-        out.push_back({name, name, 8, bytesOf(current->data(f))});
+        add(name, bytesOf(current->data(f)));
         if (f == u"text/plain") {
-            out.push_back({"UTF8_STRING", "UTF8_STRING", 8, bytesOf(current->text().toUtf8())});
-            out.push_back({"STRING", "STRING", 8, bytesOf(current->text().toLatin1())});
+            add("UTF8_STRING", bytesOf(current->text().toUtf8()));
+            add("STRING", bytesOf(current->text().toLatin1()));
+        }
+    }
+    return out;
+}
+
+// Another program's targets, each as delivered, within the carry-over's
+// bytes and time: an owner may list many targets, large ones, or answer slowly.
+std::vector<SharedTarget> carriedTargets(X11Selection& x, const std::string& own)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<SharedTarget> out;
+    const auto deadline = Clock::now() + QtClipboard::kCarryTime;
+    const auto names = x.targets(std::min(deadline, Clock::now() + QtClipboard::kListTime));
+    if (!names)
+        return out;
+    std::size_t room = QtClipboard::kCarryLimit;
+    for (const std::string& name : *names) {
+        if (name == own || X11Selection::isProtocolTarget(name))
+            continue;
+        if (Clock::now() > deadline || x.cancelled())
+            break;
+        if (auto t = x.read(name, room, deadline); t && t->bytes.size() <= room) {
+            room -= t->bytes.size();
+            out.push_back(std::make_shared<const SelectionTarget>(std::move(*t)));
         }
     }
     return out;
@@ -43,7 +71,7 @@ X11Selection* QtClipboard::x11()
     if (!x11Tried_) {
         x11Tried_ = true;
         if (QGuiApplication::platformName() == u"xcb")
-            x11_ = X11Selection::connect();
+            x11_ = X11Selection::connect(TerminationSignals::pendingFd());
     }
     return x11_.get();
 }
@@ -72,9 +100,9 @@ bool QtClipboard::hasData(std::uint32_t format)
         return false;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (X11Selection* x = x11(); x && !clipboard->ownsClipboard()) {
-        // The list of targets only: the data may be large.
-        const auto names = x->targets();
-        return names && std::find(names->begin(), names->end(), mime.toStdString()) != names->end();
+        // The owner's last list of targets: the data may be large, and the
+        // owner slow or silent.
+        return x->lastListed(mime.toStdString());
     }
     const QMimeData* current = clipboard->mimeData();
     return current && current->hasFormat(mime);
@@ -87,12 +115,17 @@ std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
         return std::nullopt;
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (X11Selection* x = x11(); x && !clipboard->ownsClipboard()) {
-        const auto names = x->targets();
-        if (!names || std::find(names->begin(), names->end(), mime.toStdString()) == names->end())
+        const std::string own = mime.toStdString();
+        const auto deadline = std::chrono::steady_clock::now() + kPasteTime;
+        const auto listed = x->lists(own, deadline);
+        if (!listed || !*listed)
             return std::nullopt;
-        auto target = x->read(mime.toStdString(), kReadLimit);
-        // Listed but not delivered: a block that cannot be accessed.
-        return target ? std::move(target->bytes) : std::vector<std::uint8_t>();
+        auto target = x->read(own, kReadLimit, deadline);
+        // Listed but not delivered, or not as Copy offers it (the format's
+        // own type, in 8-bit items): a block that cannot be accessed.
+        if (!target || target->type != own || target->format != 8)
+            return std::vector<std::uint8_t>();
+        return std::move(target->bytes);
     }
     const QMimeData* current = clipboard->mimeData();
     if (!current || !current->hasFormat(mime))
@@ -109,29 +142,15 @@ void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>&
     if (X11Selection* x = x11()) {
         // Every other target exactly as its owner gives it, then the glyph.
         const std::string own = mime.toStdString();
-        std::vector<SelectionTarget> next;
-        if (clipboard->ownsClipboard()) {
-            next = qtOwnedTargets(clipboard->mimeData());
-        } else if (x->ownsClipboard()) {
-            next = x->offered();
-        } else if (const auto names = x->targets()) {
-            // Within a budget of bytes and time: an owner may list many
-            // targets, large ones, or answer slowly.
-            const auto deadline = std::chrono::steady_clock::now() + kCarryTime;
-            std::size_t room = kCarryLimit;
-            for (const std::string& name : *names) {
-                if (name == own || X11Selection::isProtocolTarget(name))
-                    continue;
-                if (std::chrono::steady_clock::now() > deadline)
-                    break;
-                if (auto t = x->read(name, room); t && t->bytes.size() <= room) {
-                    room -= t->bytes.size();
-                    next.push_back(std::move(*t));
-                }
-            }
-        }
-        std::erase_if(next, [&](const SelectionTarget& t) { return t.name == own; });
-        next.push_back({own, own, 8, bytes});
+        std::vector<SharedTarget> next = clipboard->ownsClipboard() ? qtOwnedTargets(clipboard->mimeData())
+                                         : x->ownsClipboard()       ? x->offered()
+                                                                    : carriedTargets(*x, own);
+        // The editor is ending: the clipboard stays with its owner rather
+        // than go with the editor.
+        if (x->cancelled())
+            return;
+        std::erase_if(next, [&](const SharedTarget& t) { return t->name == own; });
+        next.push_back(std::make_shared<const SelectionTarget>(SelectionTarget{own, own, 8, bytes}));
         x->offer(std::move(next));
         return;
     }

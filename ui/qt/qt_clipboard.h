@@ -28,7 +28,8 @@ public:
     bool open() override { return true; }
     void close() override {}
     bool hasData(std::uint32_t format) override;
-    // A block larger than kReadLimit comes back as kReadLimit + 1 bytes.
+    // A block larger than kReadLimit comes back as kReadLimit + 1 bytes; on
+    // X11 one not of the format's own type in 8-bit items as an empty one.
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) override;
     void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) override;
 
@@ -40,6 +41,10 @@ public:
     // bytes together, and the time taken to fetch them; the rest stays behind.
     static constexpr std::size_t kCarryLimit = 64u << 20;
     static constexpr std::chrono::seconds kCarryTime{5};
+    // Paste's whole read of another program's glyph, and the list of
+    // targets Copy starts from.
+    static constexpr std::chrono::seconds kPasteTime{1};
+    static constexpr std::chrono::seconds kListTime{1};
 
 private:
     X11Selection* x11();  // null when not on X11

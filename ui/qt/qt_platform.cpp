@@ -20,7 +20,6 @@
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
 #include "ui/qt/menus.h"
-#include "ui/qt/rotation_icons.h"
 #include "ui/qt/text.h"
 #include "ui/qt/windows.h"
 #include <algorithm>
@@ -135,6 +134,7 @@ bool QtPlatform::openMapWindow()
     mapWindow_->setWindowIcon(mainWindow_->windowIcon());
     mapWindow_->setWindowTitle(QStringLiteral("Character map"));
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
+    mapWindow_->setTypingSink([this](int key, const std::string& text) { send(EditorEvent::typing(key, text)); });
     addKeyCommands(mapWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
     // Placed once, here: 40 pixels right of and below the main window's frame
     // as start-up placed it (even before the window manager has reported that
@@ -168,8 +168,6 @@ void QtPlatform::resizeMapCanvas(int width, int height)
     QWidget* canvas = control(MapCanvasGadget);
     if (!mapWindow_ || !canvas)
         return;
-    width = std::clamp(width, 1, 1280);
-    height = std::clamp(height, 1, 800);
     canvas->setGeometry(0, 0, width, height);
     mapWindow_->setClientSize({width, height});
 }
@@ -359,18 +357,14 @@ bool QtPlatform::createMenu(int menu)
         bar->setObjectName("MainMenu");
         BuiltMenu built = buildMenuBar(bar, mainMenuLines(), onCommand);
         mainActions_ = built.actions;
-        if (QAction* a = mainMenuAction(CmdRotateClockwise))
-            a->setIcon(iconFromBmp32(kRotateClockwiseBmp));
-        if (QAction* a = mainMenuAction(CmdRotateAnticlockwise))
-            a->setIcon(iconFromBmp32(kRotateAnticlockwiseBmp));
         // The shortcuts act while the main window is active, never in the map window.
         for (const auto& [command, a] : mainActions_)
             if (!a->shortcut().isEmpty())
                 mainWindow_->addAction(a);
-        if (const auto it = built.titles.find(QStringLiteral("Char")); it != built.titles.end())
-            QObject::connect(it->second, &QMenu::aboutToShow, it->second, [this] {
-                if (charMenuAboutToShow)
-                    charMenuAboutToShow();
+        for (QMenu* watched : built.watched)
+            QObject::connect(watched, &QMenu::aboutToShow, watched, [this] {
+                if (menuAboutToShow)
+                    menuAboutToShow();
             });
         mainWindow_->setMenuBar(bar);
         bar->show();  // a child added to a shown window stays hidden until told
@@ -472,6 +466,8 @@ std::optional<Rgb> QtPlatform::chooseColour()
 
 // Loop
 
+void QtPlatform::beep() { QApplication::beep(); }
+
 bool QtPlatform::escapeHeld() { return escapeFilter_ && escapeFilter_->held(); }
 
 void QtPlatform::quit()
@@ -487,7 +483,7 @@ void connectPlatformToEditor(QtPlatform& platform, Editor& editor)
 {
     platform.eventSink = [&editor](const EditorEvent& event) { editor.handleEvent(event); };
     platform.valueSink = [&editor](int gadget, int value) { editor.controlValueChanged(gadget, value); };
-    platform.charMenuAboutToShow = [&editor] { editor.onCharMenuAboutToShow(); };
+    platform.menuAboutToShow = [&editor] { editor.onMenuAboutToShow(); };
     Renderer& renderer = editor.renderer();
     platform.setCanvasImages(&renderer.overviewCanvas, &renderer.editorCanvas, &renderer.mapCanvas);
 }

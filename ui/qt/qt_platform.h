@@ -46,7 +46,7 @@ public:
     // Wiring, set by main (or a test) before start-up.
     std::function<void(const EditorEvent&)> eventSink;
     std::function<void(int gadget, int value)> valueSink;  // check box 4, track bars 5 and 6
-    std::function<void()> charMenuAboutToShow;
+    std::function<void()> menuAboutToShow;  // a watched menu of the bar ("Char") is opening
     // The pictures the three canvases show.
     void setCanvasImages(const RgbImage* overview, const RgbImage* editor, const RgbImage* map);
 
@@ -75,6 +75,7 @@ public:
     std::optional<Rgb> chooseColour() override;
     ClipboardPort& clipboard() override { return clipboard_; }
     bool beginDrawing(Surface surface) override;
+    void beep() override;
     bool escapeHeld() override;
     void quit() override;
 

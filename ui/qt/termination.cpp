@@ -65,6 +65,8 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal) : onSigna
 
 void endCleanlyOnLostCompositor() { previousHandler = qInstallMessageHandler(onQtMessage); }
 
+int TerminationSignals::pendingFd() { return wakePipe[0]; }
+
 TerminationSignals::~TerminationSignals()
 {
     struct sigaction action {};

@@ -17,6 +17,11 @@ public:
     explicit TerminationSignals(std::function<void()> onSignal);
     ~TerminationSignals() override;
 
+    // Readable from a signal's arrival until the event loop has handled it,
+    // so that a wait outside the loop can end at once; -1 before the first
+    // TerminationSignals.
+    static int pendingFd();
+
 private:
     std::function<void()> onSignal_;
     std::unique_ptr<QSocketNotifier> notifier_;

@@ -2,10 +2,13 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
+
+#include "ui/qt/canvas_widget.h"
 
 namespace tilvero {
 
@@ -134,6 +137,36 @@ void MapWindow::closeEvent(QCloseEvent* event)
     event->ignore();
     if (closeRequested_)
         closeRequested_();
+}
+
+void MapWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl and Alt combinations are shortcuts or nothing, never text.
+    if (!typed_ || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        event->accept();
+        typed_(virtualKeyFor(event->key()), {});
+        return;
+    default: break;
+    }
+    const QByteArray text = event->text().toUtf8();
+    if (text.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    typed_(0, text.toStdString());
 }
 
 }  // namespace tilvero

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tilvero {
@@ -67,9 +68,13 @@ private:
     QPoint placedAt_;
 };
 
+// While it is active the map window takes the typing: the keys that no
+// shortcut took, as the virtual-key code of a key that types nothing
+// (arrows, Return, Backspace, Delete) or as the text a key types.
 class MapWindow : public QWidget {
     Q_OBJECT
 public:
+    using TypingSink = std::function<void(int key, const std::string& text)>;
     MapWindow();
     void setCloseRequestSink(std::function<void()> sink) { closeRequested_ = std::move(sink); }
     // The map's client size, set by the map size commands.
@@ -77,13 +82,16 @@ public:
     // Holds the map canvas and clips it to the client size, also where a
     // compositor made the window larger.
     QWidget* clientArea() const { return client_; }
+    void setTypingSink(TypingSink sink) { typed_ = std::move(sink); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* client_;
     std::function<void()> closeRequested_;
+    TypingSink typed_;
 };
 
 }  // namespace tilvero

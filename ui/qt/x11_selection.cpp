@@ -1,10 +1,11 @@
 #include "ui/qt/x11_selection.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -18,8 +19,16 @@ namespace tilvero {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kAnswerTimeout = std::chrono::seconds(3);    // a quiet owner or requestor gives up after this
-constexpr auto kManagerTimeout = std::chrono::seconds(5);  // the clipboard manager's take-over
+using x11::Atom;
+// A server's own answers (its clock, our ownership) come at once; this only
+// bounds a broken connection.
+constexpr auto kServerTimeout = std::chrono::seconds(3);
+// An owner asked for its list by the selection thread, and a requestor's
+// SAVE_TARGETS answer at the end.
+constexpr auto kListTimeout = std::chrono::seconds(3);
+constexpr auto kManagerTimeout = std::chrono::seconds(5);
+// What a menu opening waits for a fresh list at most: one frame.
+constexpr auto kFrame = std::chrono::milliseconds(16);
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -35,14 +44,6 @@ xcb_atom_t intern(xcb_connection_t* c, const std::string& name)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-std::string atomName(xcb_connection_t* c, xcb_atom_t atom)
-{
-    auto r = reply(xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atom), nullptr));
-    if (!r)
-        return {};
-    return std::string(xcb_get_atom_name_name(r.get()), std::size_t(xcb_get_atom_name_name_length(r.get())));
-}
-
 xcb_window_t makeWindow(xcb_connection_t* c, const xcb_screen_t* screen)
 {
     const xcb_window_t w = xcb_generate_id(c);
@@ -52,9 +53,17 @@ xcb_window_t makeWindow(xcb_connection_t* c, const xcb_screen_t* screen)
     return w;
 }
 
+bool readable(int fd)
+{
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
 // Waits for the next event of a connection until the deadline; nothing on
-// timeout or when the connection broke.
-xcb_generic_event_t* nextEvent(xcb_connection_t* c, Clock::time_point deadline, int wakeFd = -1)
+// timeout, when the connection broke or when `wakeFd` became readable.
+xcb_generic_event_t* nextEvent(xcb_connection_t* c, Clock::time_point deadline, int wakeFd)
 {
     for (;;) {
         if (xcb_generic_event_t* e = xcb_poll_for_event(c))
@@ -65,80 +74,77 @@ xcb_generic_event_t* nextEvent(xcb_connection_t* c, Clock::time_point deadline, 
         if (left <= 0)
             return nullptr;
         pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, wakeFd >= 0 ? 2 : 1, int(std::min<long long>(left, 1000))) > 0 && wakeFd >= 0 &&
+        if (::poll(fds, wakeFd >= 0 ? 2 : 1, int(std::min<long long>(left + 1, 1000))) > 0 && wakeFd >= 0 &&
             (fds[1].revents & POLLIN))
             return nullptr;
     }
 }
 
-std::size_t unitSize(int format) { return format == 32 ? 4 : format == 16 ? 2 : 1; }
+struct Atoms {
+    xcb_atom_t clipboard = 0, targets = 0, multiple = 0, timestamp = 0, incr = 0, transfer = 0, clock = 0,
+               manager = 0, saveTargets = 0, saveProperty = 0, listProperty = 0;
+};
 
 }  // namespace
 
-struct X11Selection::State {
-    // Reading: this thread's connection.
-    xcb_connection_t* reader = nullptr;
-    xcb_window_t readerWindow = 0;
-    // Owning: the serving thread's connection (xcb is safe across threads).
-    xcb_connection_t* owner = nullptr;
-    xcb_window_t ownerWindow = 0;
-    xcb_atom_t clipboard = 0, targetsAtom = 0, multiple = 0, timestamp = 0, incr = 0,
-               transfer = 0, clock = 0, manager = 0, saveTargets = 0, saveProperty = 0;
-    std::size_t chunk = 65536;  // largest property written at once
-
-    std::mutex mutex;  // guards the offer
-    std::vector<SelectionTarget> offer;
-    std::vector<xcb_atom_t> offerAtoms, offerTypes;
-    xcb_timestamp_t ownedSince = 0;
-
-    // INCR transfers under way to requestors, on the serving thread only.
-    struct Outgoing {
-        xcb_window_t requestor;
-        xcb_atom_t property, type;
-        int format;
-        std::vector<std::uint8_t> bytes;
-        std::size_t sent = 0;
-        Clock::time_point lastMove;
-    };
-    std::vector<Outgoing> outgoing;
-
-    int wake[2] = {-1, -1};
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> handedOver{false};
-    std::thread server;
-
-    ~State()
+// What we read from other programs, on the caller's thread.
+class X11Selection::Reader {
+public:
+    Reader(xcb_connection_t* c, xcb_window_t window, Atoms atoms, int cancelFd)
+        : c_(c), window_(window), atoms_(atoms), cancelFd_(cancelFd)
     {
-        if (owner)
-            xcb_disconnect(owner);
-        if (reader)
-            xcb_disconnect(reader);
-        for (int fd : wake)
-            if (fd >= 0)
-                ::close(fd);
+    }
+    ~Reader() { xcb_disconnect(c_); }
+
+    bool cancelled() const { return readable(cancelFd_); }
+    int cancelFd() const { return cancelFd_; }
+
+    xcb_atom_t atom(const std::string& name)
+    {
+        if (const auto it = known.find(name); it != known.end())
+            return it->second;
+        const xcb_atom_t a = intern(c_, name);
+        if (a != XCB_ATOM_NONE)
+            known.emplace(name, a);
+        return a;
     }
 
-    // The reader only ever waits for answers to its own requests: whatever
-    // is queued before a new request belongs to an earlier, abandoned one.
-    void drain()
+    // Names of many atoms in one batch: every request is sent before the
+    // first answer is awaited. An atom without a name gives an empty one.
+    std::vector<std::string> names(const std::vector<Atom>& list)
     {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(reader))
-            std::free(e);
+        std::vector<xcb_get_atom_name_cookie_t> cookies;
+        cookies.reserve(list.size());
+        for (const Atom a : list)
+            cookies.push_back(xcb_get_atom_name(c_, a));
+        std::vector<std::string> out;
+        out.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto r = reply(xcb_get_atom_name_reply(c_, cookies[i], nullptr));
+            std::string name;
+            if (r) {
+                name.assign(xcb_get_atom_name_name(r.get()), std::size_t(xcb_get_atom_name_name_length(r.get())));
+                known.emplace(name, list[i]);
+            }
+            out.push_back(std::move(name));
+        }
+        return out;
     }
+
+    std::string name(Atom a) { return names({a}).front(); }
 
     xcb_timestamp_t serverTime()
     {
         // A zero-length append reports the server's time in its PropertyNotify.
         drain();
-        xcb_change_property(reader, XCB_PROP_MODE_APPEND, readerWindow, clock, XCB_ATOM_STRING, 8, 0, nullptr);
-        xcb_flush(reader);
-        const auto deadline = Clock::now() + kAnswerTimeout;
-        while (xcb_generic_event_t* e = nextEvent(reader, deadline)) {
-            const auto kind = e->response_type & 0x7f;
+        xcb_change_property(c_, XCB_PROP_MODE_APPEND, window_, atoms_.clock, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(c_);
+        const auto deadline = Clock::now() + kServerTimeout;
+        while (xcb_generic_event_t* e = nextEvent(c_, deadline, -1)) {
             xcb_timestamp_t t = 0;
-            if (kind == XCB_PROPERTY_NOTIFY) {
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
                 auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                if (p->window == readerWindow && p->atom == clock && p->state == XCB_PROPERTY_NEW_VALUE)
+                if (p->window == window_ && p->atom == atoms_.clock && p->state == XCB_PROPERTY_NEW_VALUE)
                     t = p->time;
             }
             std::free(e);
@@ -148,23 +154,88 @@ struct X11Selection::State {
         return XCB_CURRENT_TIME;
     }
 
+    xcb_window_t owner()
+    {
+        auto o = reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.clipboard), nullptr));
+        return o ? o->owner : xcb_window_t(XCB_WINDOW_NONE);
+    }
+
+    std::optional<std::vector<Atom>> targets(Clock::time_point deadline)
+    {
+        if (owner() == XCB_WINDOW_NONE || !convert(atoms_.targets, deadline))
+            return std::nullopt;
+        const Property list = take(x11::kTargetListLimit * 4);
+        return x11::parseTargets(list.type, list.format, list.bytes, atoms_.targets);
+    }
+
+    std::optional<SelectionTarget> read(xcb_atom_t target, std::size_t limit, Clock::time_point deadline)
+    {
+        if (!convert(target, deadline))
+            return std::nullopt;
+        x11::Incoming in(limit);
+        Property p = take(limit);
+        auto step = in.first(p.type, p.format, p.bytes, atoms_.incr);
+        // Incremental: each deletion of our property brings the next piece,
+        // an empty one ends it; the deadline holds for the whole transfer.
+        while (step == x11::Incoming::Step::More) {
+            xcb_generic_event_t* e = nextEvent(c_, deadline, cancelFd_);
+            if (!e)
+                return std::nullopt;
+            bool piece = false;
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                piece = n->window == window_ && n->atom == atoms_.transfer && n->state == XCB_PROPERTY_NEW_VALUE;
+            }
+            std::free(e);
+            if (!piece)
+                continue;
+            p = take(limit - std::min(limit, in.bytes().size()));
+            step = in.piece(p.type, p.format, p.bytes);
+        }
+        if (step == x11::Incoming::Step::Refused)
+            return std::nullopt;
+        // Abandoned beyond the limit: the owner times out on its side.
+        SelectionTarget out;
+        out.type = name(in.type());
+        out.format = in.format();
+        out.bytes = std::move(in.bytes());
+        return out;
+    }
+
+    std::map<std::string, xcb_atom_t> known;  // looked up once each
+
+private:
+    struct Property {
+        xcb_atom_t type = XCB_ATOM_NONE;
+        int format = 8;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    // The reader only ever waits for answers to its own requests: whatever
+    // is queued before a new request belongs to an earlier, abandoned one.
+    void drain()
+    {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c_))
+            std::free(e);
+    }
+
     // Asks the owner to convert the selection into our property and waits
     // for its answer; false when it refused or stayed silent.
-    bool convert(xcb_atom_t target)
+    bool convert(xcb_atom_t target, Clock::time_point deadline)
     {
-        xcb_delete_property(reader, readerWindow, transfer);
+        xcb_delete_property(c_, window_, atoms_.transfer);
         // A round trip first, so the deletion's own notice is among what is drained.
-        std::free(xcb_get_input_focus_reply(reader, xcb_get_input_focus(reader), nullptr));
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
         drain();
-        xcb_convert_selection(reader, readerWindow, clipboard, target, transfer, XCB_CURRENT_TIME);
-        xcb_flush(reader);
-        const auto deadline = Clock::now() + kAnswerTimeout;
-        while (xcb_generic_event_t* e = nextEvent(reader, deadline)) {
-            const auto kind = e->response_type & 0x7f;
+        if (cancelled())
+            return false;
+        xcb_convert_selection(c_, window_, atoms_.clipboard, target, atoms_.transfer, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        while (xcb_generic_event_t* e = nextEvent(c_, deadline, cancelFd_)) {
             int answer = -1;
-            if (kind == XCB_SELECTION_NOTIFY) {
+            if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
                 auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-                if (n->requestor == readerWindow && n->selection == clipboard && n->target == target)
+                if (n->requestor == window_ && n->selection == atoms_.clipboard && n->target == target)
                     answer = n->property == XCB_ATOM_NONE ? 0 : 1;
             }
             std::free(e);
@@ -174,88 +245,162 @@ struct X11Selection::State {
         return false;
     }
 
-    // Reads and deletes our property; type XCB_NONE when it is missing.
-    struct Chunk {
-        xcb_atom_t type = XCB_ATOM_NONE;
-        int format = 8;
-        std::vector<std::uint8_t> bytes;
-    };
-    Chunk takeProperty(std::size_t limit)
+    // Reads our property, no more than a little beyond `limit`, and deletes
+    // it; type None when it is missing.
+    Property take(std::size_t limit)
     {
-        Chunk out;
+        Property out;
         std::uint32_t offset = 0;  // in 32-bit units
+        const std::uint32_t units = std::uint32_t(std::min<std::size_t>(limit / 4 + 1, 1 << 20));
         for (;;) {
             auto r = reply(xcb_get_property_reply(
-                reader, xcb_get_property(reader, 0, readerWindow, transfer, XCB_GET_PROPERTY_TYPE_ANY, offset, 1 << 20),
+                c_, xcb_get_property(c_, 0, window_, atoms_.transfer, XCB_GET_PROPERTY_TYPE_ANY, offset, units),
                 nullptr));
             if (!r || r->type == XCB_ATOM_NONE)
                 break;
             out.type = r->type;
-            out.format = r->format ? r->format : 8;
+            out.format = r->format;
             const auto* data = static_cast<const std::uint8_t*>(xcb_get_property_value(r.get()));
             const std::size_t size = std::size_t(xcb_get_property_value_length(r.get()));  // in bytes
+            if (offset == 0)  // the server knows the whole size: no doubling on the way
+                out.bytes.reserve(std::min<std::size_t>(size + r->bytes_after, limit + 4 * units));
             out.bytes.insert(out.bytes.end(), data, data + size);
             offset += std::uint32_t(size / 4);
-            if (r->bytes_after == 0 || out.bytes.size() > limit)
+            if (r->bytes_after == 0 || out.bytes.size() > limit || size < 4)
                 break;
         }
-        xcb_delete_property(reader, readerWindow, transfer);
-        xcb_flush(reader);
+        xcb_delete_property(c_, window_, atoms_.transfer);
+        xcb_flush(c_);
         return out;
     }
 
-    std::optional<SelectionTarget> readTarget(xcb_atom_t target, std::size_t limit)
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+    const Atoms atoms_;
+    int cancelFd_;
+};
+
+// What we offer and serve, on the selection thread; and the current
+// owner's last list of targets, kept for the menu.
+class X11Selection::Server {
+public:
+    Server(xcb_connection_t* c, xcb_window_t window, Atoms atoms) : c_(c), window_(window), atoms_(atoms)
     {
-        if (!convert(target))
-            return std::nullopt;
-        Chunk first = takeProperty(limit);
-        if (first.type == XCB_ATOM_NONE)
-            return std::nullopt;
-        SelectionTarget out;
-        out.name = atomName(reader, target);
-        if (first.type != incr) {
-            out.type = atomName(reader, first.type);
-            out.format = first.format;
-            out.bytes = std::move(first.bytes);
-            if (out.bytes.size() > limit)
-                out.bytes.resize(limit + 1);
-            return out;
+        // Pieces well under the largest request the server takes.
+        const std::size_t maxRequest = std::size_t(xcb_get_maximum_request_length(c_)) * 4;
+        chunk_ = std::clamp<std::size_t>(maxRequest / 4, 4096, 262144);
+        // The owner's changes, as XFixes reports them, bring a new list.
+        if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_xfixes_id);
+            ext && ext->present) {
+            std::free(xcb_xfixes_query_version_reply(c_, xcb_xfixes_query_version(c_, 5, 0), nullptr));
+            xcb_xfixes_select_selection_input(c_, window_, atoms_.clipboard,
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                                  XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+            fixesEvent_ = ext->first_event + XCB_XFIXES_SELECTION_NOTIFY;
         }
-        // Incremental: each deletion of our property brings the next piece,
-        // an empty one ends it.
-        bool typed = false;
-        auto deadline = Clock::now() + kAnswerTimeout;
-        while (xcb_generic_event_t* e = nextEvent(reader, deadline)) {
-            const auto kind = e->response_type & 0x7f;
-            bool piece = false;
-            if (kind == XCB_PROPERTY_NOTIFY) {
-                auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
-                piece = p->window == readerWindow && p->atom == transfer && p->state == XCB_PROPERTY_NEW_VALUE;
-            }
-            std::free(e);
-            if (!piece)
-                continue;
-            Chunk next = takeProperty(limit);
-            if (next.type == XCB_ATOM_NONE)
-                continue;
-            if (!typed) {
-                out.type = atomName(reader, next.type);
-                out.format = next.format;
-                typed = true;
-            }
-            if (next.bytes.empty())
-                return out;
-            out.bytes.insert(out.bytes.end(), next.bytes.begin(), next.bytes.end());
-            if (out.bytes.size() > limit) {
-                out.bytes.resize(limit + 1);  // abandoned: the owner times out on its side
-                return out;
-            }
-            deadline = Clock::now() + kAnswerTimeout;
-        }
-        return std::nullopt;
+        xcb_flush(c_);
+    }
+    ~Server() { xcb_disconnect(c_); }
+
+    bool start()
+    {
+        if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return false;
+        refreshWanted_ = true;
+        thread_ = std::thread([this] { serve(); });
+        return true;
     }
 
-    // Serving thread.
+    void stop()
+    {
+        stopping_ = true;
+        poke();
+        if (thread_.joinable())
+            thread_.join();
+        for (int& fd : wake_)
+            if (fd >= 0) {
+                ::close(fd);
+                fd = -1;
+            }
+    }
+
+    bool owning()
+    {
+        auto r = reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.clipboard), nullptr));
+        return r && r->owner == window_;
+    }
+
+    // What we offer: replaced whole, never changed, so a request is served
+    // from the one it found without holding the lock.
+    struct Offer {
+        std::vector<SharedTarget> targets;
+        std::vector<xcb_atom_t> names, types;
+        xcb_timestamp_t since = 0;
+    };
+
+    void take(Offer next)
+    {
+        const xcb_timestamp_t since = next.since;
+        {
+            std::lock_guard lock(mutex_);
+            offer_ = std::make_shared<const Offer>(std::move(next));
+        }
+        xcb_set_selection_owner(c_, window_, atoms_.clipboard, since);
+        xcb_flush(c_);
+    }
+
+    std::shared_ptr<const Offer> current()
+    {
+        std::lock_guard lock(mutex_);
+        return offer_;
+    }
+
+    // Whether the last list held the atom, after waiting at most a frame
+    // for the answer to a new question.
+    bool lastListed(xcb_atom_t atom)
+    {
+        std::unique_lock lock(mutex_);
+        const std::uint64_t before = answers_;
+        refreshWanted_ = true;
+        poke();
+        answered_.wait_for(lock, kFrame, [&] { return answers_ != before; });
+        return std::find(listed_.begin(), listed_.end(), atom) != listed_.end();
+    }
+
+    // At the end, while we own the clipboard: a clipboard manager takes a
+    // copy of every target, asking us for them, then answers. The thread
+    // has stopped; this runs on the caller's, and a termination signal
+    // arriving meanwhile cuts it short.
+    void handOver(int cancelFd)
+    {
+        if (!owning())
+            return;
+        auto m = reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.manager), nullptr));
+        if (!m || m->owner == XCB_WINDOW_NONE)
+            return;
+        const auto offer = current();
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atoms_.saveProperty, XCB_ATOM_ATOM, 32,
+                            std::uint32_t(offer->names.size()), offer->names.data());
+        xcb_convert_selection(c_, window_, atoms_.manager, atoms_.saveTargets, atoms_.saveProperty, offer->since);
+        xcb_flush(c_);
+        const auto deadline = Clock::now() + kManagerTimeout;
+        while (xcb_generic_event_t* e = nextEvent(c_, deadline, cancelFd)) {
+            const bool done = handle(e);
+            std::free(e);
+            if (done)
+                return;
+        }
+    }
+
+private:
+    void poke()
+    {
+        const char byte = 1;
+        if (wake_[1] >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(wake_[1], &byte, 1);
+        }
+    }
 
     void notify(const xcb_selection_request_event_t& request, xcb_atom_t property)
     {
@@ -266,112 +411,194 @@ struct X11Selection::State {
         n.selection = request.selection;
         n.target = request.target;
         n.property = property;
-        xcb_send_event(owner, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+        xcb_send_event(c_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
     }
 
     void write(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, int format, const std::uint8_t* data,
                std::size_t size)
     {
-        xcb_change_property(owner, XCB_PROP_MODE_REPLACE, requestor, property, type, std::uint8_t(format),
-                            std::uint32_t(size / unitSize(format)), data);
+        const std::size_t unit = std::max<std::size_t>(x11::unitSize(format), 1);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, requestor, property, type, std::uint8_t(format),
+                            std::uint32_t(size / unit), data);
     }
 
-    // Puts one target into a requestor's property; false for a target we do not have.
-    bool answer(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property)
+    // Puts one target into a requestor's property; false for a target we do
+    // not have, or a large one while the transfers under way are at their bound.
+    bool answer(const Offer& offer, xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property)
     {
-        std::lock_guard lock(mutex);
-        if (target == targetsAtom) {
-            std::vector<xcb_atom_t> list = {targetsAtom, multiple, timestamp};
-            list.insert(list.end(), offerAtoms.begin(), offerAtoms.end());
+        if (property == XCB_ATOM_NONE)
+            return false;
+        if (target == atoms_.targets) {
+            std::vector<xcb_atom_t> list = {atoms_.targets, atoms_.multiple, atoms_.timestamp};
+            list.insert(list.end(), offer.names.begin(), offer.names.end());
             write(requestor, property, XCB_ATOM_ATOM, 32, reinterpret_cast<const std::uint8_t*>(list.data()),
                   list.size() * 4);
             return true;
         }
-        if (target == timestamp) {
-            const std::uint32_t t = ownedSince;
+        if (target == atoms_.timestamp) {
+            const std::uint32_t t = offer.since;
             write(requestor, property, XCB_ATOM_INTEGER, 32, reinterpret_cast<const std::uint8_t*>(&t), 4);
             return true;
         }
-        const auto it = std::find(offerAtoms.begin(), offerAtoms.end(), target);
-        if (it == offerAtoms.end())
+        const auto it = std::find(offer.names.begin(), offer.names.end(), target);
+        if (it == offer.names.end())
             return false;
-        const std::size_t i = std::size_t(it - offerAtoms.begin());
-        const SelectionTarget& t = offer[i];
-        if (t.bytes.size() <= chunk) {
-            write(requestor, property, offerTypes[i], t.format, t.bytes.data(), t.bytes.size());
+        const std::size_t i = std::size_t(it - offer.names.begin());
+        const SharedTarget& t = offer.targets[i];
+        if (t->bytes.size() <= chunk_) {
+            write(requestor, property, offer.types[i], t->format, t->bytes.data(), t->bytes.size());
             return true;
         }
         // Too large for one request: incrementally, each piece after the
-        // requestor deleted the last.
-        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(owner, requestor, XCB_CW_EVENT_MASK, &events);
-        const std::uint32_t size = std::uint32_t(std::min<std::size_t>(t.bytes.size(), UINT32_MAX));
-        write(requestor, property, incr, 32, reinterpret_cast<const std::uint8_t*>(&size), 4);
-        outgoing.push_back({requestor, property, offerTypes[i], t.format, t.bytes, 0, Clock::now()});
+        // requestor deleted the last, read from the offer itself.
+        if (!transfers_.start(requestor, property, offer.types[i], t, Clock::now()))
+            return false;
+        const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c_, requestor, XCB_CW_EVENT_MASK, &events);
+        const std::uint32_t size = std::uint32_t(std::min<std::size_t>(t->bytes.size(), UINT32_MAX));
+        write(requestor, property, atoms_.incr, 32, reinterpret_cast<const std::uint8_t*>(&size), 4);
         return true;
+    }
+
+    void onMultiple(const Offer& offer, const xcb_selection_request_event_t& request, xcb_atom_t property)
+    {
+        auto list = reply(xcb_get_property_reply(c_,
+                                                 xcb_get_property(c_, 0, request.requestor, property,
+                                                                  XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                                  std::uint32_t(x11::kMultipleListItems)),
+                                                 nullptr));
+        const auto pairs =
+            list ? x11::parseMultiple(list->format, {static_cast<const std::uint8_t*>(xcb_get_property_value(list.get())),
+                                                     std::size_t(xcb_get_property_value_length(list.get()))})
+                 : std::nullopt;
+        if (!pairs) {
+            notify(request, XCB_ATOM_NONE);
+            return;
+        }
+        // The pairs beyond the bound are refused as the ones we cannot convert.
+        std::vector<xcb_atom_t> result;
+        for (std::size_t i = 0; i < pairs->size(); ++i) {
+            const auto [target, into] = (*pairs)[i];
+            const bool done = i < x11::kMultiplePairLimit && target != atoms_.multiple &&
+                              answer(offer, request.requestor, target, into);
+            result.push_back(target);
+            result.push_back(done ? into : xcb_atom_t(XCB_ATOM_NONE));
+        }
+        write(request.requestor, property, list->type, 32, reinterpret_cast<const std::uint8_t*>(result.data()),
+              result.size() * 4);
+        notify(request, property);
     }
 
     void onRequest(const xcb_selection_request_event_t& request)
     {
         // An obsolete requestor names no property: the target is its name.
         const xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
-        if (request.selection != clipboard || request.owner != ownerWindow) {
+        const auto offer = current();
+        if (request.selection != atoms_.clipboard || request.owner != window_)
             notify(request, XCB_ATOM_NONE);
-        } else if (request.target == multiple) {
-            auto pairs = reply(xcb_get_property_reply(
-                owner, xcb_get_property(owner, 0, request.requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
-                nullptr));
-            if (!pairs || pairs->format != 32) {
-                notify(request, XCB_ATOM_NONE);
-            } else {
-                const int n = xcb_get_property_value_length(pairs.get()) / 4;
-                auto* list = static_cast<xcb_atom_t*>(xcb_get_property_value(pairs.get()));
-                std::vector<xcb_atom_t> result(list, list + n);
-                for (int i = 0; i + 1 < n; i += 2)
-                    if (result[i] == multiple || !answer(request.requestor, result[i], result[i + 1]))
-                        result[i + 1] = XCB_ATOM_NONE;
-                write(request.requestor, property, pairs->type, 32, reinterpret_cast<const std::uint8_t*>(result.data()),
-                      result.size() * 4);
-                notify(request, property);
-            }
-        } else {
-            notify(request, answer(request.requestor, request.target, property) ? property : xcb_atom_t(XCB_ATOM_NONE));
-        }
-        xcb_flush(owner);
+        else if (request.target == atoms_.multiple)
+            onMultiple(*offer, request, property);
+        else
+            notify(request, answer(*offer, request.requestor, request.target, property) ? property
+                                                                                        : xcb_atom_t(XCB_ATOM_NONE));
+        xcb_flush(c_);
     }
 
     void onPropertyDeleted(const xcb_property_notify_event_t& e)
     {
-        for (auto it = outgoing.begin(); it != outgoing.end(); ++it) {
-            if (it->requestor != e.window || it->property != e.atom)
-                continue;
-            const std::size_t n = std::min(chunk, it->bytes.size() - it->sent);
-            write(it->requestor, it->property, it->type, it->format, it->bytes.data() + it->sent, n);
-            it->sent += n;
-            it->lastMove = Clock::now();
-            if (n == 0)  // the empty piece that ends it has gone out
-                outgoing.erase(it);
-            xcb_flush(owner);
-            return;
+        if (const auto piece = transfers_.onDeleted(e.window, e.atom, chunk_, Clock::now())) {
+            write(piece->requestor, piece->property, piece->type, piece->format, piece->data, piece->size);
+            xcb_flush(c_);
         }
     }
 
-    // Handles one event of the owner connection; true when the clipboard
-    // manager has answered our hand-over.
+    // Asks the clipboard's owner for its list, unless a question is out;
+    // after a change of owner the answer to that one is old.
+    void ask(bool ownerChanged)
+    {
+        if (asking_) {
+            askAgain_ = askAgain_ || ownerChanged;
+            return;
+        }
+        auto o = reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.clipboard), nullptr));
+        const xcb_window_t owner = o ? o->owner : xcb_window_t(XCB_WINDOW_NONE);
+        if (owner == XCB_WINDOW_NONE || owner == window_) {
+            answered({});
+            return;
+        }
+        xcb_delete_property(c_, window_, atoms_.listProperty);
+        xcb_convert_selection(c_, window_, atoms_.clipboard, atoms_.targets, atoms_.listProperty, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        asking_ = true;
+        askedAt_ = Clock::now();
+    }
+
+    void onList(const xcb_selection_notify_event_t& n)
+    {
+        if (!asking_)
+            return;
+        std::vector<Atom> list;
+        if (n.property != XCB_ATOM_NONE) {
+            auto r = reply(xcb_get_property_reply(c_,
+                                                  xcb_get_property(c_, 1, window_, atoms_.listProperty,
+                                                                   XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                                   std::uint32_t(x11::kTargetListLimit)),
+                                                  nullptr));
+            if (r && r->type != XCB_ATOM_NONE) {
+                const std::span<const std::uint8_t> bytes(
+                    static_cast<const std::uint8_t*>(xcb_get_property_value(r.get())),
+                    std::size_t(xcb_get_property_value_length(r.get())));
+                list = x11::parseTargets(r->type, r->format, bytes, atoms_.targets).value_or(std::vector<Atom>{});
+            }
+            xcb_delete_property(c_, window_, atoms_.listProperty);
+        }
+        finishAsking(std::move(list));
+    }
+
+    void finishAsking(std::vector<Atom> list)
+    {
+        asking_ = false;
+        if (askAgain_) {  // the owner changed meanwhile: this answer is old
+            askAgain_ = false;
+            ask(false);
+            return;
+        }
+        answered(std::move(list));
+    }
+
+    void answered(std::vector<Atom> list)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            listed_ = std::move(list);
+            ++answers_;
+        }
+        answered_.notify_all();
+    }
+
+    // Handles one event of the connection; true when the clipboard manager
+    // has answered our hand-over.
     bool handle(xcb_generic_event_t* e)
     {
-        switch (e->response_type & 0x7f) {
+        const auto kind = e->response_type & 0x7f;
+        if (fixesEvent_ && kind == fixesEvent_) {
+            auto* f = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
+            if (f->selection == atoms_.clipboard && f->owner != window_)
+                ask(true);
+            return false;
+        }
+        switch (kind) {
         case XCB_SELECTION_REQUEST:
             onRequest(*reinterpret_cast<xcb_selection_request_event_t*>(e));
             break;
         case XCB_SELECTION_CLEAR: {
             auto* c = reinterpret_cast<xcb_selection_clear_event_t*>(e);
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(mutex_);
             // A clear older than our latest taking of the clipboard is stale.
-            if (c->selection == clipboard && std::int32_t(c->time - ownedSince) >= 0) {
-                offer.clear();
-                offerAtoms.clear();
-                offerTypes.clear();
+            if (c->selection == atoms_.clipboard && std::int32_t(c->time - offer_->since) >= 0) {
+                Offer none;
+                none.since = offer_->since;
+                offer_ = std::make_shared<const Offer>(std::move(none));
             }
             break;
         }
@@ -381,10 +608,15 @@ struct X11Selection::State {
                 onPropertyDeleted(*p);
             break;
         }
+        case XCB_DESTROY_NOTIFY:
+            transfers_.dropRequestor(reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window);
+            break;
         case XCB_SELECTION_NOTIFY: {
             auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-            if (n->requestor == ownerWindow && n->selection == manager)
+            if (n->requestor == window_ && n->selection == atoms_.manager)
                 return true;
+            if (n->requestor == window_ && n->selection == atoms_.clipboard && n->target == atoms_.targets)
+                onList(*n);
             break;
         }
         default:
@@ -395,108 +627,125 @@ struct X11Selection::State {
 
     void serve()
     {
-        while (!stopping) {
-            xcb_generic_event_t* e = nextEvent(owner, Clock::now() + std::chrono::seconds(1), wake[0]);
-            if (!e) {
-                if (xcb_connection_has_error(owner))
-                    return;
-                // Requestors that stopped taking pieces are dropped.
-                std::erase_if(outgoing, [](const Outgoing& o) { return Clock::now() - o.lastMove > kAnswerTimeout; });
-                continue;
-            }
-            handle(e);
-            std::free(e);
-        }
-    }
-
-    bool owning()
-    {
-        auto r = reply(xcb_get_selection_owner_reply(owner, xcb_get_selection_owner(owner, clipboard), nullptr));
-        return r && r->owner == ownerWindow;
-    }
-
-    // At the end, while we own the clipboard: a clipboard manager takes a
-    // copy of every target, asking us for them, then answers.
-    void handOver()
-    {
-        if (!owning())
-            return;
-        auto m = reply(xcb_get_selection_owner_reply(owner, xcb_get_selection_owner(owner, manager), nullptr));
-        if (!m || m->owner == XCB_WINDOW_NONE)
-            return;
-        {
-            std::lock_guard lock(mutex);
-            xcb_change_property(owner, XCB_PROP_MODE_REPLACE, ownerWindow, saveProperty, XCB_ATOM_ATOM, 32,
-                                std::uint32_t(offerAtoms.size()), offerAtoms.data());
-        }
-        xcb_convert_selection(owner, ownerWindow, manager, saveTargets, saveProperty, ownedSince);
-        xcb_flush(owner);
-        const auto deadline = Clock::now() + kManagerTimeout;
-        while (xcb_generic_event_t* e = nextEvent(owner, deadline)) {
-            const bool done = handle(e);
-            std::free(e);
-            if (done) {
-                handedOver = true;
+        while (!stopping_) {
+            auto deadline = Clock::now() + std::chrono::seconds(1);
+            if (const auto expiry = transfers_.nextExpiry())
+                deadline = std::min(deadline, *expiry);
+            if (asking_)
+                deadline = std::min(deadline, askedAt_ + kListTimeout);
+            if (xcb_generic_event_t* e = nextEvent(c_, deadline, wake_[0])) {
+                handle(e);
+                std::free(e);
+            } else if (xcb_connection_has_error(c_)) {
+                answered({});
                 return;
+            } else {
+                char buffer[64];
+                while (::read(wake_[0], buffer, sizeof buffer) > 0) {
+                }
             }
+            const auto now = Clock::now();
+            // Requestors that stopped taking pieces are dropped.
+            transfers_.dropStalled(now);
+            if (asking_ && now - askedAt_ > kListTimeout)
+                finishAsking({});  // a silent owner lists nothing
+            if (refreshWanted_.exchange(false))
+                ask(false);
         }
     }
+
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+    const Atoms atoms_;
+    std::size_t chunk_ = 65536;  // largest property written at once
+    std::uint8_t fixesEvent_ = 0;
+
+    std::mutex mutex_;  // guards the offer and the last list
+    std::shared_ptr<const Offer> offer_ = std::make_shared<const Offer>();
+    std::vector<Atom> listed_;
+    std::uint64_t answers_ = 0;
+    std::condition_variable answered_;
+
+    // The selection thread's alone.
+    x11::Transfers transfers_;
+    bool asking_ = false, askAgain_ = false;
+    Clock::time_point askedAt_;
+
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> refreshWanted_{false};
+    std::thread thread_;
 };
 
-X11Selection::X11Selection(std::unique_ptr<State> state) : d_(std::move(state)) {}
+namespace {
 
-std::unique_ptr<X11Selection> X11Selection::connect()
+const xcb_screen_t* screenOf(xcb_connection_t* c, int number)
 {
-    auto d = std::make_unique<State>();
-    int screenNumber = 0;
-    d->reader = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(d->reader))
-        return nullptr;
-    d->owner = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(d->owner))
-        return nullptr;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(d->reader));
-    for (int i = 0; i < screenNumber && it.rem; ++i)
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < number && it.rem; ++i)
         xcb_screen_next(&it);
-    const xcb_screen_t* screen = it.data;
-    xcb_screen_iterator_t ownerIt = xcb_setup_roots_iterator(xcb_get_setup(d->owner));
-    for (int i = 0; i < screenNumber && ownerIt.rem; ++i)
-        xcb_screen_next(&ownerIt);
-    if (!screen || !ownerIt.data)
+    return it.rem ? it.data : nullptr;
+}
+
+// The atoms both halves use, looked up once.
+Atoms internAtoms(xcb_connection_t* c)
+{
+    Atoms atoms;
+    atoms.clipboard = intern(c, "CLIPBOARD");
+    atoms.targets = intern(c, "TARGETS");
+    atoms.multiple = intern(c, "MULTIPLE");
+    atoms.timestamp = intern(c, "TIMESTAMP");
+    atoms.incr = intern(c, "INCR");
+    atoms.transfer = intern(c, "TILVERO_SELECTION");
+    atoms.clock = intern(c, "TILVERO_CLOCK");
+    atoms.manager = intern(c, "CLIPBOARD_MANAGER");
+    atoms.saveTargets = intern(c, "SAVE_TARGETS");
+    atoms.saveProperty = intern(c, "TILVERO_SAVE_TARGETS");
+    atoms.listProperty = intern(c, "TILVERO_TARGETS");
+    return atoms;
+}
+
+}  // namespace
+
+X11Selection::X11Selection(std::unique_ptr<Reader> reader, std::unique_ptr<Server> server)
+    : reader_(std::move(reader)), server_(std::move(server))
+{
+}
+
+std::unique_ptr<X11Selection> X11Selection::connect(int cancelFd)
+{
+    int screenNumber = 0;
+    xcb_connection_t* readerConnection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(readerConnection)) {
+        xcb_disconnect(readerConnection);
         return nullptr;
-    d->readerWindow = makeWindow(d->reader, screen);
-    d->ownerWindow = makeWindow(d->owner, ownerIt.data);
-    xcb_connection_t* c = d->reader;
-    d->clipboard = intern(c, "CLIPBOARD");
-    d->targetsAtom = intern(c, "TARGETS");
-    d->multiple = intern(c, "MULTIPLE");
-    d->timestamp = intern(c, "TIMESTAMP");
-    d->incr = intern(c, "INCR");
-    d->transfer = intern(c, "TILVERO_SELECTION");
-    d->clock = intern(c, "TILVERO_CLOCK");
-    d->manager = intern(c, "CLIPBOARD_MANAGER");
-    d->saveTargets = intern(c, "SAVE_TARGETS");
-    d->saveProperty = intern(c, "TILVERO_SAVE_TARGETS");
-    // Pieces well under the largest request the server takes.
-    const std::size_t maxRequest = std::size_t(xcb_get_maximum_request_length(d->owner)) * 4;
-    d->chunk = std::clamp<std::size_t>(maxRequest / 4, 4096, 262144);
-    xcb_flush(d->reader);
-    xcb_flush(d->owner);
-    if (::pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    }
+    xcb_connection_t* serverConnection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(serverConnection)) {
+        xcb_disconnect(serverConnection);
+        xcb_disconnect(readerConnection);
         return nullptr;
-    State* raw = d.get();
-    d->server = std::thread([raw] { raw->serve(); });
-    return std::unique_ptr<X11Selection>(new X11Selection(std::move(d)));
+    }
+    const xcb_screen_t* readerScreen = screenOf(readerConnection, screenNumber);
+    const xcb_screen_t* serverScreen = screenOf(serverConnection, screenNumber);
+    if (!readerScreen || !serverScreen) {
+        xcb_disconnect(serverConnection);
+        xcb_disconnect(readerConnection);
+        return nullptr;
+    }
+    const Atoms atoms = internAtoms(readerConnection);
+    auto reader = std::make_unique<Reader>(readerConnection, makeWindow(readerConnection, readerScreen), atoms, cancelFd);
+    auto server = std::make_unique<Server>(serverConnection, makeWindow(serverConnection, serverScreen), atoms);
+    xcb_flush(readerConnection);
+    if (!server->start())
+        return nullptr;
+    return std::unique_ptr<X11Selection>(new X11Selection(std::move(reader), std::move(server)));
 }
 
 X11Selection::~X11Selection()
 {
-    d_->stopping = true;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(d_->wake[1], &byte, 1);
-    if (d_->server.joinable())
-        d_->server.join();
-    d_->handOver();
+    server_->stop();
+    server_->handOver(reader_->cancelFd());
 }
 
 bool X11Selection::isProtocolTarget(const std::string& name)
@@ -505,74 +754,84 @@ bool X11Selection::isProtocolTarget(const std::string& name)
            name == "DELETE" || name == "INSERT_SELECTION" || name == "INSERT_PROPERTY";
 }
 
-bool X11Selection::ownsClipboard() { return d_->owning(); }
+bool X11Selection::ownsClipboard() { return server_->owning(); }
 
-std::optional<std::vector<std::string>> X11Selection::targets()
+bool X11Selection::cancelled() const { return reader_->cancelled(); }
+
+bool X11Selection::lastListed(const std::string& name)
+{
+    if (ownsClipboard()) {
+        const auto offer = offered();
+        return std::any_of(offer.begin(), offer.end(), [&](const SharedTarget& t) { return t->name == name; });
+    }
+    const xcb_atom_t atom = reader_->atom(name);
+    return atom != XCB_ATOM_NONE && server_->lastListed(atom);
+}
+
+std::optional<std::vector<std::string>> X11Selection::targets(Clock::time_point deadline)
 {
     if (ownsClipboard()) {
         std::vector<std::string> names;
-        for (const SelectionTarget& t : offered())
-            names.push_back(t.name);
+        for (const SharedTarget& t : offered())
+            names.push_back(t->name);
         return names;
     }
-    auto o = reply(xcb_get_selection_owner_reply(d_->reader, xcb_get_selection_owner(d_->reader, d_->clipboard), nullptr));
-    if (!o || o->owner == XCB_WINDOW_NONE || !d_->convert(d_->targetsAtom))
+    const auto atoms = reader_->targets(deadline);
+    if (!atoms)
         return std::nullopt;
-    const State::Chunk list = d_->takeProperty(1 << 20);
-    if (list.format != 32)
-        return std::nullopt;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i + 4 <= list.bytes.size(); i += 4) {
-        xcb_atom_t atom;
-        std::memcpy(&atom, &list.bytes[i], 4);
-        std::string name = atomName(d_->reader, atom);
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(std::move(name));
-    }
+    std::vector<std::string> names = reader_->names(*atoms);
+    std::erase_if(names, [](const std::string& n) { return n.empty(); });
     return names;
 }
 
-std::optional<SelectionTarget> X11Selection::read(const std::string& target, std::size_t limit)
+std::optional<bool> X11Selection::lists(const std::string& name, Clock::time_point deadline)
 {
     if (ownsClipboard()) {
-        for (SelectionTarget& t : offered())
-            if (t.name == target) {
-                if (t.bytes.size() > limit)
-                    t.bytes.resize(limit + 1);
-                return t;
+        const auto offer = offered();
+        return std::any_of(offer.begin(), offer.end(), [&](const SharedTarget& t) { return t->name == name; });
+    }
+    const auto atoms = reader_->targets(deadline);
+    if (!atoms)
+        return std::nullopt;
+    const xcb_atom_t atom = reader_->atom(name);
+    return std::find(atoms->begin(), atoms->end(), atom) != atoms->end();
+}
+
+std::optional<SelectionTarget> X11Selection::read(const std::string& target, std::size_t limit,
+                                                  Clock::time_point deadline)
+{
+    if (ownsClipboard()) {
+        for (const SharedTarget& t : offered())
+            if (t->name == target) {
+                SelectionTarget out = *t;
+                if (out.bytes.size() > limit)
+                    out.bytes.resize(limit + 1);
+                return out;
             }
         return std::nullopt;
     }
-    const xcb_atom_t atom = intern(d_->reader, target);
+    const xcb_atom_t atom = reader_->atom(target);
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
-    return d_->readTarget(atom, limit);
+    auto out = reader_->read(atom, limit, deadline);
+    if (out)
+        out->name = target;
+    return out;
 }
 
-std::vector<SelectionTarget> X11Selection::offered()
-{
-    std::lock_guard lock(d_->mutex);
-    return d_->offer;
-}
+std::vector<SharedTarget> X11Selection::offered() { return server_->current()->targets; }
 
-bool X11Selection::offer(std::vector<SelectionTarget> targets)
+bool X11Selection::offer(std::vector<SharedTarget> targets)
 {
-    std::vector<xcb_atom_t> atoms, types;
-    for (const SelectionTarget& t : targets) {
-        atoms.push_back(intern(d_->reader, t.name));
-        types.push_back(intern(d_->reader, t.type.empty() ? t.name : t.type));
+    Server::Offer next;
+    for (const SharedTarget& t : targets) {
+        next.names.push_back(reader_->atom(t->name));
+        next.types.push_back(reader_->atom(t->type.empty() ? t->name : t->type));
     }
-    const xcb_timestamp_t now = d_->serverTime();
-    {
-        std::lock_guard lock(d_->mutex);
-        d_->offer = std::move(targets);
-        d_->offerAtoms = std::move(atoms);
-        d_->offerTypes = std::move(types);
-        d_->ownedSince = now;
-    }
-    xcb_set_selection_owner(d_->owner, d_->ownerWindow, d_->clipboard, now);
-    xcb_flush(d_->owner);
-    return d_->owning();
+    next.targets = std::move(targets);
+    next.since = reader_->serverTime();
+    server_->take(std::move(next));
+    return server_->owning();
 }
 
 }  // namespace tilvero

@@ -3,14 +3,19 @@
 // rewrites some of them on the way back, while Copy must carry over exactly
 // what the other program offered, byte for byte, and nothing made up.
 //
-// Reading runs on the caller's thread over a connection of its own. Owning
-// runs on a thread with a second connection, so that requests are answered
-// even while the GUI thread waits (Qt reading the selection for a text
-// field, or this class reading its own offer). When the object goes while it
-// owns the selection, its targets are handed to a running clipboard manager
-// (SAVE_TARGETS to CLIPBOARD_MANAGER).
+// Two halves, each over a connection of its own. The reader runs on the
+// caller's thread and asks other programs for their targets, every wait
+// ending at the caller's deadline or at a pending termination signal. The
+// server runs on a thread of its own, so that requests are answered even
+// while the GUI thread waits: it serves what we offer (bounded as
+// x11_protocol.h says) and keeps the current owner's last list of targets,
+// asked again whenever the owner changes, so that a menu never waits for
+// another program. When the object goes while it owns the selection, its
+// targets are handed to a running clipboard manager (SAVE_TARGETS to
+// CLIPBOARD_MANAGER).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,22 +23,18 @@
 #include <string>
 #include <vector>
 
-namespace tilvero {
+#include "ui/qt/x11_protocol.h"
 
-// One target of a selection: its name, the property type and format (8, 16
-// or 32) it was delivered with, and the bytes as they came.
-struct SelectionTarget {
-    std::string name;
-    std::string type;
-    int format = 8;
-    std::vector<std::uint8_t> bytes;
-    friend bool operator==(const SelectionTarget&, const SelectionTarget&) = default;
-};
+namespace tilvero {
 
 class X11Selection {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Connects to $DISPLAY; nothing when there is no X server to reach.
-    static std::unique_ptr<X11Selection> connect();
+    // While `cancelFd` is readable (a termination signal waits to be
+    // handled), every read gives up at once.
+    static std::unique_ptr<X11Selection> connect(int cancelFd = -1);
     ~X11Selection();
     X11Selection(const X11Selection&) = delete;
     X11Selection& operator=(const X11Selection&) = delete;
@@ -43,21 +44,33 @@ public:
 
     // Whether this object's offer is the clipboard's content now.
     bool ownsClipboard();
-    // The target names the current owner lists (from TARGETS alone, no data);
-    // nothing when no program owns the clipboard or it does not answer.
-    std::optional<std::vector<std::string>> targets();
-    // One target's data. A transfer beyond `limit` bytes is abandoned and
-    // comes back as limit + 1 bytes, so a size check still refuses it.
-    std::optional<SelectionTarget> read(const std::string& target, std::size_t limit);
+    // Whether the clipboard's owner listed `name` in its last answer. Asks it
+    // again on the selection thread, waiting at most a frame for the answer.
+    bool lastListed(const std::string& name);
+    // The target names the current owner lists now (from TARGETS alone, no
+    // data, at most x11::kTargetListLimit); nothing when no program owns the
+    // clipboard or it does not answer by the deadline.
+    std::optional<std::vector<std::string>> targets(Clock::time_point deadline);
+    // Whether the current owner lists `name` now; nothing as for targets().
+    std::optional<bool> lists(const std::string& name, Clock::time_point deadline);
+    // One target's data, whole by the deadline. A transfer beyond `limit`
+    // bytes is abandoned and comes back as limit + 1 bytes, so a size check
+    // still refuses it.
+    std::optional<SelectionTarget> read(const std::string& target, std::size_t limit, Clock::time_point deadline);
     // This object's current offer.
-    std::vector<SelectionTarget> offered();
+    std::vector<SharedTarget> offered();
     // Takes the clipboard with these targets; false when it could not.
-    bool offer(std::vector<SelectionTarget> targets);
+    bool offer(std::vector<SharedTarget> targets);
+    // A termination signal waits to be handled: nothing more is read.
+    bool cancelled() const;
+
+    class Reader;
+    class Server;
 
 private:
-    struct State;
-    explicit X11Selection(std::unique_ptr<State> state);
-    std::unique_ptr<State> d_;
+    X11Selection(std::unique_ptr<Reader> reader, std::unique_ptr<Server> server);
+    std::unique_ptr<Reader> reader_;
+    std::unique_ptr<Server> server_;
 };
 
 }  // namespace tilvero

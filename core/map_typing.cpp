@@ -1,0 +1,88 @@
+#include "core/map_typing.h"
+
+#include <algorithm>
+
+namespace tilvero {
+namespace {
+
+// The next row, back to the top from the last: the map does not scroll.
+void nextRow(EditorState& s)
+{
+    const MapSize size = activeMapSize(s);
+    s.textCursorColumn = std::clamp(s.textStartColumn, 0, size.columns - 1);
+    s.textCursorRow = s.textCursorRow + 1 < size.rows ? s.textCursorRow + 1 : 0;
+}
+
+void writeAtCursor(EditorState& s, int code) { mapCell(s, s.textCursorColumn, s.textCursorRow) = code; }
+
+}  // namespace
+
+const TextCodes& currentTextCodes(const EditorState& state)
+{
+    const auto tables = textCodeTables();
+    return state.textMachine >= 0 && static_cast<std::size_t>(state.textMachine) < tables.size()
+               ? tables[static_cast<std::size_t>(state.textMachine)]
+               : defaultTextCodes();
+}
+
+bool textCursorOnMap(const EditorState& s) { return activeMapSize(s).contains(s.textCursorColumn, s.textCursorRow); }
+
+void placeTextCursor(EditorState& s, EditorHost& host, int column, int row)
+{
+    s.textCursorColumn = column;
+    s.textCursorRow = row;
+    s.textStartColumn = column;
+    host.redrawMap();
+}
+
+void moveTextCursor(EditorState& s, EditorHost& host, int dx, int dy)
+{
+    if (!textCursorOnMap(s))
+        return;
+    const MapSize size = activeMapSize(s);
+    s.textCursorColumn = std::clamp(s.textCursorColumn + dx, 0, size.columns - 1);
+    s.textCursorRow = std::clamp(s.textCursorRow + dy, 0, size.rows - 1);
+    s.textStartColumn = s.textCursorColumn;
+    host.redrawMap();
+}
+
+bool typeCharacter(EditorState& s, EditorHost& host, char32_t c)
+{
+    if (!textCursorOnMap(s))
+        return true;
+    const int code = codeForCharacter(currentTextCodes(s), c);
+    if (code < 0)
+        return false;
+    writeAtCursor(s, code);
+    if (++s.textCursorColumn >= activeMapSize(s).columns)
+        nextRow(s);
+    host.redrawMap();
+    return true;
+}
+
+void typeReturn(EditorState& s, EditorHost& host)
+{
+    if (!textCursorOnMap(s))
+        return;
+    nextRow(s);
+    host.redrawMap();
+}
+
+void typeBackspace(EditorState& s, EditorHost& host)
+{
+    if (!textCursorOnMap(s) || s.textCursorColumn == 0)
+        return;
+    --s.textCursorColumn;
+    writeAtCursor(s, currentTextCodes(s).space);
+    host.redrawMap();
+}
+
+void typeDelete(EditorState& s, EditorHost& host)
+{
+    if (!textCursorOnMap(s))
+        return;
+    writeAtCursor(s, currentTextCodes(s).space);
+    host.redrawMap();
+}
+
+}  // namespace tilvero

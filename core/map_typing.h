@@ -1,0 +1,32 @@
+// Typing on the character map: the text cursor, and the codes of the
+// current machine written at it.
+#pragma once
+
+#include "core/editor_state.h"
+#include "core/host.h"
+#include "core/text_codes.h"
+
+namespace tilvero {
+
+const TextCodes& currentTextCodes(const EditorState& state);
+
+// Whether the text cursor lies on a cell of the active map.
+bool textCursorOnMap(const EditorState& state);
+
+// A click on the map cell: the cursor goes there, and typing starts in its column.
+void placeTextCursor(EditorState& state, EditorHost& host, int column, int row);
+// An arrow key: one cell, stopping at the edges of the active map; typing
+// then starts in the new column.
+void moveTextCursor(EditorState& state, EditorHost& host, int dx, int dy);
+
+// Each writes at the cursor and redraws the map; without a cursor on the
+// active map they do nothing.
+// The character's code, then one cell right; past the right edge the
+// cursor goes to the start column of the next row, past the last row to
+// row 0. False, with nothing changed, when the machine lacks the character.
+bool typeCharacter(EditorState& state, EditorHost& host, char32_t c);
+void typeReturn(EditorState& state, EditorHost& host);     // start column, next row
+void typeBackspace(EditorState& state, EditorHost& host);  // one left, then the space code there; nothing in column 0
+void typeDelete(EditorState& state, EditorHost& host);     // the space code, in place
+
+}  // namespace tilvero

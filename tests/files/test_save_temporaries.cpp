@@ -1,0 +1,107 @@
+// What a save leaves when its process dies part-way, through real signals to
+// a real process that saves over and over: a kill (SIGKILL) leaves nothing
+// where the file system has unnamed files, and SIGTERM, SIGINT or SIGHUP
+// remove a named temporary before they end a program that has no handler of
+// its own. And a name of a descriptor is never the target of a rename.
+#include "tests/files/test_file_ops_fixture.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+
+namespace tilvero::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveDeathTest : public FileOpsTest {
+protected:
+    // A child saving big.fnt again and again until it is ended by the signal;
+    // the signal is sent once the first save is complete, at a random moment
+    // of a later one. Returns how the child ended.
+    int saveUntilSignalled(int signal, TemporaryFile how, std::mt19937& random)
+    {
+        const std::string target = file("big.fnt");
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Large enough that the writes and the flush take most of each round.
+            const Bytes bytes = pattern(8 << 20, 3);
+            while (true)
+                writeFileAtomically(target, bytes, how);
+        }
+        if (child < 0)
+            return -1;
+        const auto start = std::chrono::steady_clock::now();
+        while (!fs::exists(target) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
+        ::kill(child, signal);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+};
+
+TEST_F(SaveDeathTest, KilledDuringASaveLeavesNoTemporary)
+{
+    std::mt19937 random(17);
+    for (int round = 0; round < 12; ++round) {
+        const int status = saveUntilSignalled(SIGKILL, TemporaryFile::UnnamedWherePossible, random);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(listing(), std::set<std::string>{"big.fnt"}) << "round " << round;
+        EXPECT_EQ(fs::file_size(file("big.fnt")), std::uintmax_t{8} << 20) << "round " << round;
+    }
+}
+
+TEST_F(SaveDeathTest, EndingSignalsRemoveANamedTemporaryAndStillEndTheProgram)
+{
+    std::mt19937 random(29);
+    for (int round = 0; round < 12; ++round) {
+        const int signal = std::array{SIGTERM, SIGINT, SIGHUP}[round % 3];
+        const int status = saveUntilSignalled(signal, TemporaryFile::Named, random);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
+        EXPECT_EQ(listing(), std::set<std::string>{"big.fnt"}) << "signal " << signal << ", round " << round;
+    }
+}
+
+// "/dev/stdout" of a process whose standard output is appended to a log
+// leads to the log: a save refuses the name (the editor says "File Error:"),
+// and a stream write appends to the log as the shell opened it.
+TEST_F(FileOpsTest, NamesOfDescriptorsAreNeverReplaced)
+{
+    writeBytes(file("build.log"), pattern(100, 5));
+    struct stat old {};
+    ::stat(file("build.log").c_str(), &old);
+    const auto lines = linesFromChild([&](std::vector<std::string>& out) {
+        const int log = ::open(file("build.log").c_str(), O_WRONLY | O_APPEND);
+        if (log < 0 || ::dup2(log, STDOUT_FILENO) < 0 || ::dup2(log, 9) < 0) {
+            out.push_back("no log");
+            return;
+        }
+        for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/9"}) {
+            const bool saved = writeFileAtomically(name, pattern(10, 7));
+            out.push_back(std::string(name) + (saved ? " saved" : " refused") + ", descriptor " +
+                          std::to_string(streamDescriptor(name)));
+        }
+        out.push_back(writeToStream("/dev/stdout", pattern(10, 7)) ? "appended" : "not appended");
+        out.push_back(namesStream(file("build.log")) ? "the log is a stream" : "the log is a file");
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{"/dev/stdout refused, descriptor 1", "/dev/fd/1 refused, descriptor 1",
+                                               "/proc/self/fd/9 refused, descriptor 9", "appended",
+                                               "the log is a file"}));
+    Bytes expected = pattern(100, 5);
+    const Bytes added = pattern(10, 7);
+    expected.insert(expected.end(), added.begin(), added.end());
+    EXPECT_EQ(readBytes(file("build.log")), expected);
+    struct stat after {};
+    ::stat(file("build.log").c_str(), &after);
+    EXPECT_EQ(after.st_ino, old.st_ino);
+    EXPECT_EQ(listing(), std::set<std::string>{"build.log"});
+}
+
+}  // namespace
+}  // namespace tilvero::testing

@@ -1,0 +1,55 @@
+// Typing on the real map window: keys routed by Qt to the active map window
+// become typing events, shortcuts keep their meaning, and the map canvas
+// never takes the keyboard focus.
+#include "tests/widget/widget_fixture.h"
+#include "ui/commands.h"
+
+namespace tilvero::testing {
+namespace {
+
+TEST_F(WidgetTest, KeysTypedOnTheActiveMapWindowWriteTheMachinesCodes)
+{
+    start();
+    editor->handleEvent(EditorEvent::menu(CmdCharsetC64));
+    editor->handleEvent(EditorEvent::menu(CmdMapSize40x25));
+    QWindow* window = platform->mapWindow()->windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(platform->mapWindow()));
+    QWidget* canvas = widget("MapCanvas");
+    press(canvas, Qt::LeftButton, {16 * 2 + 4, 16 * 1 + 4});
+    release(canvas, Qt::LeftButton, {16 * 2 + 4, 16 * 1 + 4});
+    const auto cell = [&](int x, int y) { return mapCell(editor->state(), x, y); };
+    const int before = cell(5, 1);
+
+    QTest::keyClick(window, 'H', Qt::ShiftModifier);
+    QTest::keyClick(window, 'i');
+    QTest::keyClick(window, '!', Qt::ShiftModifier);
+    QTest::keyClick(window, 'x');
+    QTest::keyClick(window, Qt::Key_Backspace);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, '6');
+    QTest::keyClick(window, Qt::Key_Left);
+    QTest::keyClick(window, Qt::Key_Delete);
+    EXPECT_EQ(cell(2, 1), 8);
+    EXPECT_EQ(cell(3, 1), 9) << "a small letter as the capital of the C64's set";
+    EXPECT_EQ(cell(4, 1), 33);
+    EXPECT_EQ(cell(5, 1), 32) << "typed, then erased by Backspace";
+    EXPECT_EQ(cell(2, 2), 32) << "the 6 after Return, erased by Delete after the arrow";
+    EXPECT_EQ(editor->state().textCursorColumn, 2);
+    EXPECT_NE(QApplication::focusWidget(), canvas);
+    for (const EditorEvent& e : events)
+        EXPECT_FALSE(e.kind == EditorEvent::Kind::Control && e.target == MapCanvasGadget &&
+                     (e.type == EvKeyDown || e.type == EvKeyUp));
+
+    // Ctrl+Z is the shortcut, not a typed z: it takes back the run after
+    // the arrow (the Delete), then the run before it.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell(2, 2), 54);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(cell(2, 1), 0) << "the glyph the click placed is a step of its own";
+    EXPECT_EQ(cell(3, 1), 35);
+    EXPECT_EQ(cell(5, 1), before);
+    EXPECT_EQ(cell(2, 2), 34);
+}
+
+}  // namespace
+}  // namespace tilvero::testing
