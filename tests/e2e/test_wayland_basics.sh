@@ -12,7 +12,7 @@ start_weston
 
 # open_and_close_requester: Ctrl+O's requester makes the dialogs' folder.
 open_and_close_requester() {
-    wl_click $((2 + 8)) $((2 + 8))
+    select_glyph 0 0
     local before
     before=$(output_signature)
     xdotool key ctrl+o
@@ -35,8 +35,8 @@ open_and_close_requester() {
 # Start, paint, a menu command ("Char" > "Map" > "ZX 32x24"), the protocol
 # written down by the Wayland client library.
 EDITOR_ENV=WAYLAND_DEBUG=client start_wl_editor
-paint_click() { wl_click $((2 + 16 + 8)) $((2 + 64 + 8)); wl_click $((262 + 3 * 16 + 8)) $((2 * 16 + 8)); }
-paint_click
+select_glyph 1 4
+wl_click $((262 + 3 * 16 + 8)) $((2 * 16 + 8))
 expect_pixel $((CX + 262 + 3 * 16 + 8)) $((CY + 2 * 16 + 8)) 255,255,255 "painted pixel"
 expect_pixel $((CX + 2 + 16 + 6)) $((CY + 2 + 64 + 4)) 255,255,255 "the painted pixel on the overview"
 main_box="$BX $BY $BW $BH"
@@ -62,7 +62,7 @@ wait_exit 10
 
 # Escape held down while the pointer moves over the window.
 start_wl_editor
-wl_click $((2 + 8)) $((2 + 8))
+select_glyph 1 0
 xdotool keydown Escape
 xdotool mousemove $((CX + 100)) $((CY + 100)) sleep 0.2 mousemove $((CX + 120)) $((CY + 110))
 wait_exit 5

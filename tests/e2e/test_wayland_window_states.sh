@@ -83,6 +83,7 @@ paint_and_save_kiosk() {
     done
     CX=$((OX + 0))
     CY=$((OY + y - 2))
+    CURSOR_COLOUR=$(pixel "$WORK/kiosk.png" $((CX + 3)) $((CY + 3)))
     paint_and_save kiosk
 }
 paint_and_save_kiosk

@@ -89,6 +89,26 @@ start_wl_editor() {
     CLIENT_DY=$((BH - MARGIN - 480))
     CX=$((BX + CLIENT_DX))
     CY=$((BY + CLIENT_DY))
+    # The overview's cursor cell (glyph 0 at start), to see a selection land.
+    screenshot "$WORK/start.png"
+    CURSOR_COLOUR=$(pixel "$WORK/start.png" $((CX + 3)) $((CY + 3)))
+}
+
+# select_glyph COLUMN ROW: clicks the glyph's cell on the overview until the
+# cursor shows there: a window just mapped, or a slow (sanitizer) build, may
+# not have taken the first click.
+select_glyph() {
+    local x=$((2 + 16 * $1)) y=$((2 + 16 * $2)) got=""
+    for _ in 1 2 3 4 5; do
+        wl_click $((x + 8)) $((y + 8))
+        for _ in $(seq 8); do
+            screenshot "$WORK/select.png"
+            got=$(pixel "$WORK/select.png" $((CX + x + 1)) $((CY + y + 1)))
+            [ "$got" = "$CURSOR_COLOUR" ] && return 0
+            sleep 0.25
+        done
+    done
+    fail "glyph ($1, $2) was not selected: its cell shows $got"
 }
 
 # box: sets BX BY BW BH, the screen box of what weston shows over its
@@ -155,11 +175,11 @@ wl_menu() {
 # paint_and_save NAME: paints pixel (3, 2) of glyph 65, checks it on the
 # screen, and saves the 256 glyphs as NAME.fnt in $WORK, checking its byte.
 paint_and_save() {
-    wl_click $((2 + 16 + 8)) $((2 + 64 + 8))
+    select_glyph 1 4
     wl_click $((262 + 3 * 16 + 8)) $((2 * 16 + 8))
     expect_pixel $((CX + 262 + 3 * 16 + 8)) $((CY + 2 * 16 + 8)) 255,255,255 "painted pixel"
     # A save starts at the selected glyph: glyph 0 for the whole set.
-    wl_click $((2 + 8)) $((2 + 8))
+    select_glyph 0 0
     # File > Save > "IBM 256 chars(2048bytes)", then the name in the requester.
     # The requester, a window of its own, changes what the output shows
     # once the menu has closed; the pointer rests on the menu's title.
