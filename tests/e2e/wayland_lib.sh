@@ -73,12 +73,15 @@ EOF
 }
 
 # start_wl_editor [args...]: the editor on Wayland alone (no DISPLAY to fall
-# back to), in a scratch home; waits for its main window and sets the client
+# back to), in a scratch home. In the sanitizer build leaks are not looked
+# for here: Qt's Wayland plugin and libxkbcommon keep blocks to the end that
+# the X11 runs do not have (the X11 end-to-end tests still look); waits for its main window and sets the client
 # origin CX CY (screen coordinates) and the decoration's offsets.
 start_wl_editor() {
     mkdir -p "$WORK/home/config"
     (cd "${EDITOR_CWD:-$WORK}" && exec env -u DISPLAY -u QT_QPA_PLATFORM HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/config" \
         WAYLAND_DISPLAY="$WL_SOCKET" QT_QPA_PLATFORM=wayland ${EDITOR_ENV:-} \
+        ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0"} \
         "$BIN" "$@" >"$WORK/editor.log" 2>&1) &
     EDITOR_PID=$!
     wait_box 640 "the main window"
