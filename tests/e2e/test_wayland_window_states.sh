@@ -15,9 +15,8 @@ start_weston
 start_wl_editor
 NORMAL="$BW $BH"
 read -r NX NY <<<"$BX $BY"
-# The overview's cursor cell, seen at the same place inside the window in every state.
-screenshot "$WORK/normal.png"
-CURSOR=$(pixel "$WORK/normal.png" $((CX + 4)) $((CY + 4)))
+# The overview's cursor cell, seen at the same place inside the window in
+# every state (CURSOR_COLOUR, at pixel (2, 1) of the cell).
 
 # in_state WHAT: the window fills the output, the controls at their place.
 in_state() {
@@ -25,7 +24,7 @@ in_state() {
     xdotool mousemove $((BX + CLIENT_DX + 100)) $((BY + CLIENT_DY + 100)) sleep 0.3 mousemove $((BX + CLIENT_DX + 120)) $((BY + CLIENT_DY + 120))
     sleep 0.5
     wait_box_size $OUT_W $OUT_H "$1"
-    expect_pixel $((BX + CLIENT_DX + 4)) $((BY + CLIENT_DY + 4)) "$CURSOR" "$1: the overview's cursor cell"
+    expect_pixel $((BX + CLIENT_DX + 2 + 2)) $((BY + CLIENT_DY + 2 + 1)) "$CURSOR_COLOUR" "$1: the overview's cursor cell"
 }
 back_to_normal() {
     wait_box_size $NORMAL "$1, back"
@@ -83,7 +82,7 @@ paint_and_save_kiosk() {
     done
     CX=$((OX + 0))
     CY=$((OY + y - 2))
-    CURSOR_COLOUR=$(pixel "$WORK/kiosk.png" $((CX + 3)) $((CY + 3)))
+    CURSOR_COLOUR=$(pixel "$WORK/kiosk.png" $((CX + 2 + 2)) $((CY + 2 + 1)))
     paint_and_save kiosk
 }
 paint_and_save_kiosk

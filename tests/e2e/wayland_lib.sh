@@ -52,6 +52,10 @@ locking=false
 [input-method]
 path=
 EOF
+    # The pointer off weston's window until it is there: weston follows the
+    # pointer only after it has entered the window, and a pointer already
+    # inside when the window is mapped may never be seen entering.
+    xdotool mousemove 1590 1190
     local renderer=--use-pixman
     weston --help 2>&1 | grep -q -- '--renderer' && renderer=--renderer=pixman
     weston --config="$WORK/weston.ini" --backend=x11-backend.so "$renderer" --socket="$WL_SOCKET" \
@@ -68,8 +72,20 @@ EOF
     window_geometry "$WESTON_WIN"
     OX=$WX
     OY=$WY
+    # weston draws its pointer where it sees it: the pointer is moved in again
+    # until weston shows it there.
+    local x=$((OX + OUT_W / 2)) y=$((OY + OUT_H / 2)) seen=""
+    for _ in $(seq 20); do
+        xdotool mousemove 1590 1190 sleep 0.2 mousemove "$x" "$y" sleep 0.1 mousemove $((x + 2)) $((y + 2))
+        sleep 0.3
+        import -window root "$WORK/wl.png"
+        seen=$(convert "$WORK/wl.png" -crop "12x16+$((x + 2))+$((y + 2))" +repage ppm:- |
+            /usr/bin/python3 "$HERE/wl_window_box.py" "$BG" 0 2>/dev/null || true)
+        [ -n "$seen" ] && break
+    done
+    [ -n "$seen" ] || fail "weston does not follow the pointer"
     xdotool mousemove $((OX + OUT_W - 5)) $((OY + OUT_H - 5))
-    sleep 0.5
+    sleep 0.2
 }
 
 # start_wl_editor [args...]: the editor on Wayland alone (no DISPLAY to fall
@@ -92,9 +108,17 @@ start_wl_editor() {
     CLIENT_DY=$((BH - MARGIN - 480))
     CX=$((BX + CLIENT_DX))
     CY=$((BY + CLIENT_DY))
-    # The overview's cursor cell (glyph 0 at start), to see a selection land.
-    screenshot "$WORK/start.png"
-    CURSOR_COLOUR=$(pixel "$WORK/start.png" $((CX + 3)) $((CY + 3)))
+    # The overview's cursor cell (glyph 0 at start), to see a selection
+    # land; taken once the overview is drawn (neither black nor missing).
+    # The cell is a checkerboard of the cursor colour and black: its pixel
+    # (2, 1) has the colour.
+    for _ in $(seq 40); do
+        screenshot "$WORK/start.png"
+        CURSOR_COLOUR=$(pixel "$WORK/start.png" $((CX + 2 + 2)) $((CY + 2 + 1)))
+        [ "$CURSOR_COLOUR" != 0,0,0 ] && [ "$CURSOR_COLOUR" != "$((16#${BG:0:2})),$((16#${BG:2:2})),$((16#${BG:4:2}))" ] && return 0
+        sleep 0.25
+    done
+    fail "the overview's cursor cell is not drawn ($CURSOR_COLOUR)"
 }
 
 # select_glyph COLUMN ROW: clicks the glyph's cell on the overview until the
@@ -106,7 +130,7 @@ select_glyph() {
         wl_click $((x + 8)) $((y + 8))
         for _ in $(seq 8); do
             screenshot "$WORK/select.png"
-            got=$(pixel "$WORK/select.png" $((CX + x + 1)) $((CY + y + 1)))
+            got=$(pixel "$WORK/select.png" $((CX + x + 2)) $((CY + y + 1)))
             [ "$got" = "$CURSOR_COLOUR" ] && return 0
             sleep 0.25
         done

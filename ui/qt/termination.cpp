@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +25,10 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     if (previousHandler)
         previousHandler(type, context, message);
     if (message.startsWith(u"The Wayland connection")) {
+        // Qt's event thread and the main thread may both find the broken
+        // connection: the first ends the process, the other waits here.
+        static std::mutex ending;
+        ending.lock();
         removePrivateDialogFolder();
         std::fflush(nullptr);
         std::_Exit(0);
