@@ -18,17 +18,24 @@ read -r NX NY <<<"$BX $BY"
 # The overview's cursor cell, seen at the same place inside the window in
 # every state (CURSOR_COLOUR, at pixel (2, 1) of the cell).
 
-# in_state WHAT: the window fills the output, the controls at their place.
+# in_state WHAT: the window fills the output, the controls in its top-left
+# corner below the menu bar (no further in than in the normal state: the
+# decoration may be left out), the overview's cursor cell drawn.
 in_state() {
     # The pointer over the overview: its hover feedback draws the window anew.
     xdotool mousemove $((BX + CLIENT_DX + 100)) $((BY + CLIENT_DY + 100)) sleep 0.3 mousemove $((BX + CLIENT_DX + 120)) $((BY + CLIENT_DY + 120))
     sleep 0.5
     wait_box_size $OUT_W $OUT_H "$1"
-    expect_pixel $((BX + CLIENT_DX + 2 + 2)) $((BY + CLIENT_DY + 2 + 1)) "$CURSOR_COLOUR" "$1: the overview's cursor cell"
+    client_origin
+    [ $((CX - BX)) -le "$CLIENT_DX" ] && [ $((CY - BY)) -le "$CLIENT_DY" ] ||
+        fail "$1: the client area lies at +$((CX - BX)),+$((CY - BY)) in the window, +$CLIENT_DX,+$CLIENT_DY before"
+    expect_pixel $((CX + 2 + 2)) $((CY + 2 + 1)) "$CURSOR_COLOUR" "$1: the overview's cursor cell"
 }
 back_to_normal() {
     wait_box_size $NORMAL "$1, back"
     [ "$BX $BY" = "$NX $NY" ] || fail "$1, back: the window moved from $NX,$NY to $BX,$BY"
+    CX=$((BX + CLIENT_DX))
+    CY=$((BY + CLIENT_DY))
 }
 
 # The maximise button of the title bar, 40 pixels left of its right end.
@@ -70,22 +77,7 @@ WESTON_PID=""
 start_weston --shell=kiosk-shell.so
 EDITOR_ENV= start_wl_editor
 [ "$BW $BH" = "$OUT_W $OUT_H" ] || fail "kiosk shell: the window is ${BW}x$BH"
-CLIENT_DX=$(((BW - 640) / 2))
-read -r CX CY < <(echo 0 0)
-# The controls at the top-left corner below the menu bar: the overview's
-# border starts the first row of dark pixels under the bar.
-screenshot "$WORK/kiosk.png"
-paint_and_save_kiosk() {
-    local y
-    for y in $(seq 0 80); do
-        [ "$(pixel "$WORK/kiosk.png" $((OX + 100)) $((OY + y)))" = 0,0,0 ] && break
-    done
-    CX=$((OX + 0))
-    CY=$((OY + y - 2))
-    CURSOR_COLOUR=$(pixel "$WORK/kiosk.png" $((CX + 2 + 2)) $((CY + 2 + 1)))
-    paint_and_save kiosk
-}
-paint_and_save_kiosk
+paint_and_save kiosk
 kill -TERM "$EDITOR_PID"
 wait_exit 10
 [ "$RC" = 0 ] || fail "kiosk shell: exit $RC"

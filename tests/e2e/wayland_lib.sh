@@ -72,10 +72,12 @@ EOF
     window_geometry "$WESTON_WIN"
     OX=$WX
     OY=$WY
-    # weston draws its pointer where it sees it: the pointer is moved in again
-    # until weston shows it there.
-    local x=$((OX + OUT_W / 2)) y=$((OY + OUT_H / 2)) seen=""
+    # weston's desktop shell draws the pointer where weston sees it: the
+    # pointer is moved in again until it shows there (another shell, with
+    # no client under the pointer, draws none).
+    local x=$((OX + OUT_W / 2)) y=$((OY + OUT_H / 2)) seen="${1:+other shell}"
     for _ in $(seq 20); do
+        [ -n "$seen" ] && break
         xdotool mousemove 1590 1190 sleep 0.2 mousemove "$x" "$y" sleep 0.1 mousemove $((x + 2)) $((y + 2))
         sleep 0.3
         import -window root "$WORK/wl.png"
@@ -101,13 +103,11 @@ start_wl_editor() {
         "$BIN" "$@" >"$WORK/editor.log" 2>&1) &
     EDITOR_PID=$!
     wait_box 640 "the main window"
-    # Qt draws the decoration itself: equal margins left, right and below,
-    # the title bar and the menu bar above the 640 x 480 client area.
-    MARGIN=$(((BW - 640) / 2))
-    CLIENT_DX=$MARGIN
-    CLIENT_DY=$((BH - MARGIN - 480))
-    CX=$((BX + CLIENT_DX))
-    CY=$((BY + CLIENT_DY))
+    # Qt draws the decoration itself: the title bar and the menu bar above
+    # the 640 x 480 client area, a margin around.
+    client_origin
+    CLIENT_DX=$((CX - BX))
+    CLIENT_DY=$((CY - BY))
     # The overview's cursor cell (glyph 0 at start), to see a selection
     # land; taken once the overview is drawn (neither black nor missing).
     # The cell is a checkerboard of the cursor colour and black: its pixel
@@ -149,6 +149,13 @@ box() {
     [ "$BX" = - ] && return 0
     BX=$((BX + OX))
     BY=$((BY + OY))
+}
+
+# client_origin: sets CX CY from the screenshot box took, found from the
+# window's corner BX BY (the decoration's size differs between states).
+client_origin() {
+    read -r CX CY < <(convert "$WORK/wl.png" ppm:- | /usr/bin/python3 "$HERE/wl_client_origin.py" "$BX" "$BY" || echo - -)
+    [ "$CX" != - ] || fail "the overview is not seen in the window at $BX,$BY"
 }
 
 # output_signature: a digest of what weston's output shows.
