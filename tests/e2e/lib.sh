@@ -51,7 +51,9 @@ start_x() {
     local n
     for n in $(shuf -i 200-899 -n 40); do
         [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -dpi 96 >"$WORK/xvfb.log" 2>&1 &
+        # -noreset: a server whose last client leaves resets and refuses the
+        # connections made meanwhile (between two tools of a test, say).
+        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset -dpi 96 >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         for _ in $(seq 200); do
             # Ours when our server still runs: another would hold the lock.
