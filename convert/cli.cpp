@@ -13,6 +13,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "convert/text_map.h"
@@ -89,7 +90,8 @@ void printHelp()
         "      --to FORMAT         write OUTPUT as FORMAT\n"
         "      --preset NAME       start from a built-in charset instead of INPUT\n"
         "      --at N              raw and PRG input: place the bytes from glyph N (0)\n"
-        "      --glyphs N          raw, PRG, C, assembler output: 96, 128 or 256 glyphs (256)\n"
+        "      --glyphs N          raw, PRG, C, assembler output: 96, 128 or 256 glyphs\n"
+        "                          (to the end of the charset)\n"
         "      --first N           ... starting at glyph N (0)\n"
         "      --load-address A    PRG output: load address, $hex, 0xhex or decimal ($3000)\n"
         "      --psf 1|2           PSF output: version (2)\n"
@@ -97,6 +99,14 @@ void printHelp()
         "                          form psfxtable reads and writes\n"
         "      --colors BG,FG      picture colours as #RRGGBB; on input, the two colours\n"
         "                          the picture must use (default: the two it uses)\n"
+        "      --mode MODE         pictures as the machine shows the bytes: hires (one\n"
+        "                          pixel a bit), c64mc (C64 multicolour), antic4 or\n"
+        "                          antic5 (Atari; antic5 maps twice as high): a pixel\n"
+        "                          two wide a bit pair, 00 01 10 11 in colours C0..C3\n"
+        "      --colors C0,C1,C2,C3\n"
+        "                          with a four-colour --mode: 00 01 10 11 (antic4/5:\n"
+        "                          a fifth, COLPF3, for pair 11 of map codes 128-255);\n"
+        "                          default: the machine's colours at power-on\n"
         "      --scale N           picture pixels per glyph pixel, 1 to %d (write: 2)\n"
         "      --name NAME         C or assembler label, BDF family (from OUTPUT's name)\n"
         "      --asm DIALECT       ca65 (.byte), acme (!byte) or z80 (defb: pasmo, z80asm)\n"
@@ -157,6 +167,34 @@ std::uint16_t loadAddressOption(std::string_view text)
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || value > 0xFFFF)
         throw UsageError{"--load-address takes an address from 0 to $FFFF, not '" + std::string(text) + "'"};
     return static_cast<std::uint16_t>(value);
+}
+
+// A four-colour mode's --colors: four colours, or five where the mode has
+// colour 4 (the Atari's COLPF3); with four, colour 4 is colour 3.
+ViewColours fourColoursOption(CharView view, std::string_view text)
+{
+    const CharViewInfo& info = charViewInfo(view);
+    std::vector<Rgb> colours;
+    bool ok = true;
+    for (std::size_t from = 0; ok;) {
+        const std::size_t comma = text.find(',', from);
+        const auto c = parseColour(text.substr(from, comma == std::string_view::npos ? comma : comma - from));
+        ok = c.has_value();
+        if (ok)
+            colours.push_back(*c);
+        if (comma == std::string_view::npos)
+            break;
+        from = comma + 1;
+    }
+    if (!ok || (colours.size() != 4 && !(colours.size() == 5 && info.colour4ForHighCodes)))
+        throw UsageError{"--colors takes " + std::string(info.colour4ForHighCodes ? "four or five" : "four") +
+                         " colours C0,C1,C2,C3 as #RRGGBB with --mode " + std::string(info.name) + ", not '" +
+                         std::string(text) + "'"};
+    ViewColours out;
+    out.view = view;
+    for (std::size_t i = 0; i < out.colour.size(); ++i)
+        out.colour[i] = colours[std::min(i, colours.size() - 1)];
+    return out;
 }
 
 GlyphColours coloursOption(std::string_view text)
@@ -343,6 +381,8 @@ struct CommandLine {
     int psfVersion = 2;
     std::string unicodeTablePath;
     std::optional<GlyphColours> colours;
+    CharView mode = CharView::HiRes;
+    std::optional<ViewColours> fourColour;  // a four-colour --mode, with its colours
     int scale = 0;
     std::string name;
     std::optional<AsmDialect> dialect;
@@ -357,7 +397,7 @@ struct CommandLine {
 enum OptionId {
     OptFrom = 256, OptTo, OptPreset, OptAt, OptGlyphs, OptFirst, OptLoadAddress, OptPsf, OptUnicodeTable,
     OptColors, OptScale, OptName, OptAsm, OptSize, OptFont, OptGrid, OptForce, OptHelp, OptVersion,
-    OptCodes, OptClip, OptReplace,
+    OptCodes, OptClip, OptReplace, OptMode,
 };
 
 CommandLine parse(int argc, char** argv)
@@ -374,6 +414,7 @@ CommandLine parse(int argc, char** argv)
         {"unicode-table", required_argument, nullptr, OptUnicodeTable},
         {"colors", required_argument, nullptr, OptColors},
         {"colours", required_argument, nullptr, OptColors},
+        {"mode", required_argument, nullptr, OptMode},
         {"scale", required_argument, nullptr, OptScale},
         {"name", required_argument, nullptr, OptName},
         {"asm", required_argument, nullptr, OptAsm},
@@ -392,6 +433,7 @@ CommandLine parse(int argc, char** argv)
     optind = 0;  // a fresh scan, also when called again in one process
     opterr = 0;
     int c = 0;
+    const char* coloursText = nullptr;  // read once the mode is known
     while ((c = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
         switch (c) {
         case OptFrom: cl.from = formatOption("from", optarg); break;
@@ -413,7 +455,13 @@ CommandLine parse(int argc, char** argv)
         case OptLoadAddress: cl.loadAddress = loadAddressOption(optarg); break;
         case OptPsf: cl.psfVersion = integerOption("psf", optarg, 1, 2); break;
         case OptUnicodeTable: cl.unicodeTablePath = optarg; break;
-        case OptColors: cl.colours = coloursOption(optarg); break;
+        case OptColors: coloursText = optarg; break;
+        case OptMode:
+            if (const CharViewInfo* view = charViewNamed(optarg))
+                cl.mode = view->view;
+            else
+                throw UsageError{std::string("--mode takes hires, c64mc, antic4 or antic5, not '") + optarg + "'"};
+            break;
         case OptScale: cl.scale = integerOption("scale", optarg, 1, kMaxScale); break;
         case OptName:
             cl.name = optarg;
@@ -452,6 +500,10 @@ CommandLine parse(int argc, char** argv)
             throw UsageError{std::string("unrecognized option '") + argv[optind - 1] + "'"};
         }
     }
+    if (isFourColour(cl.mode))
+        cl.fourColour = coloursText ? fourColoursOption(cl.mode, coloursText) : startColours(cl.mode);
+    else if (coloursText)
+        cl.colours = coloursOption(coloursText);
     const int positional = argc - optind;
     const int wanted = cl.preset.empty() ? 2 : 1;
     if (positional != wanted) {
@@ -516,18 +568,34 @@ int run(const CommandLine& cl)
                 throw UsageError{"'" + cl.output + "' is also an input file (--force replaces it)"};
     }
 
+    // Labels and array names for a source; a BDF family may be any word.
+    const bool source = to == Format::C || to == Format::Asm;
+    const std::optional<AsmDialect> dialect = to == Format::Asm ? cl.dialect : std::nullopt;
+    if (source && !cl.name.empty() && !isNameFor(cl.name, dialect))
+        throw UsageError{"--name '" + cl.name + "' is " +
+                         (dialect ? "a register, condition, mnemonic or directive of " +
+                                        std::string(*dialect == AsmDialect::Ca65   ? "ca65"
+                                                    : *dialect == AsmDialect::Acme ? "ACME"
+                                                                                   : "the Z80 assemblers")
+                                  : std::string("a keyword of C or C++ (or main)")) +
+                         ": choose another"};
+    const auto labelFromFileName = [&](const std::string& text) {
+        return source ? nameFor(text, dialect) : identifierFrom(text);
+    };
+
     OutputSettings settings;
     settings.range = {cl.first, count};
     settings.loadAddress = cl.loadAddress;
     settings.psfVersion = cl.psfVersion;
     settings.gzip = cl.output != "-" && endsWithGz(cl.output);
     settings.colours = cl.colours;
+    settings.fourColour = cl.fourColour;
     settings.scale = cl.scale ? cl.scale : 2;
     settings.grid = cl.grid;
     settings.dialect = cl.dialect;
     // A stream's name ("/dev/stdout") says nothing of what it holds.
     settings.name = !cl.name.empty()                           ? cl.name
-                    : cl.output != "-" && !namesStream(cl.output) ? identifierFrom(stem(cl.output))
+                    : cl.output != "-" && !namesStream(cl.output) ? labelFromFileName(stem(cl.output))
                     : !cl.preset.empty()                        ? cl.preset
                     : mapInput || textInput                     ? std::string("map")
                                                                 : std::string("charset");
@@ -546,7 +614,7 @@ int run(const CommandLine& cl)
     auto fontFrom = [&](const std::string& path, Format format, int at, int scale) {
         const Bytes bytes = readInput(path, inputLimit(format, at, 0, 0));
         try {
-            return readFont(bytes, format, at, cl.colours, scale);
+            return readFont(bytes, format, at, cl.colours, scale, cl.fourColour);
         } catch (const ConvertError& e) {
             throw FileError{displayName(path), e.what()};
         }
@@ -621,19 +689,30 @@ int run(const CommandLine& cl)
     return 0;
 }
 
+// As GNU tools do: text that never reached standard output (a full disk,
+// a closed pipe) is an error, not a success.
+// errno is cleared before the text is printed: a text longer than the
+// stream's buffer meets the failure while printing, and a later flush of
+// what is left may not set errno again.
+int standardOutputWritten()
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    const int error = errno;
+    std::fprintf(stderr, "%s: write error%s%s\n", kProgram, error ? ": " : "", error ? std::strerror(error) : "");
+    return 1;
+}
+
 }  // namespace
 
 int runConverter(int argc, char** argv)
 {
     try {
         const CommandLine cl = parse(argc, argv);
-        if (cl.help) {
-            printHelp();
-            return 0;
-        }
-        if (cl.version) {
-            printVersion();
-            return 0;
+        if (cl.help || cl.version) {
+            errno = 0;
+            cl.help ? printHelp() : printVersion();
+            return standardOutputWritten();
         }
         return run(cl);
     } catch (const UsageError& e) {

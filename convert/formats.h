@@ -69,6 +69,12 @@ std::string writeAsmSource(ByteSpan bytes, const SourceLayout& layout, AsmDialec
 bool isCIdentifier(std::string_view name);
 // A C identifier made from any text: other characters become '_'.
 std::string identifierFrom(std::string_view text);
+// Whether name is an array name in C (no C or C++ keyword) or, with a
+// dialect, a label its assemblers take (no register, condition, mnemonic or
+// directive, in any case).
+bool isNameFor(std::string_view name, std::optional<AsmDialect> dialect);
+// identifierFrom(text), with '_' appended while the target would refuse it.
+std::string nameFor(std::string_view text, std::optional<AsmDialect> dialect);
 
 // ---- PSF ----------------------------------------------------------------------
 
@@ -115,6 +121,10 @@ Bytes encodeImage(const RgbImage& image, ImageType type);
 // must be one of them; without, the picture's own two colours are used, the
 // more frequent one as background. scale 0 takes it from the picture's size.
 Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale);
+
+// The same sheet seen in a four-colour view: each pixel pair a block of
+// 2*scale x scale in one of the view's colours 0..3.
+Font readSheetInView(const RgbImage& image, const ViewColours& colours, int scale);
 
 std::string colourText(Rgb c);  // "#RRGGBB"
 std::optional<Rgb> parseColour(std::string_view text);

@@ -77,6 +77,8 @@ public:
     FileChoice openRequester(const FileRequest& request) override;
     FileChoice saveRequester(const FileRequest& request) override;
     std::optional<Rgb> chooseColour() override;
+    std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
+                                                                 std::span<const std::uint8_t> current) override;
 
     // A path inside the sandbox, or "" (cancel) when allowCancel.
     std::string pickPath(bool allowCancel);

@@ -47,12 +47,13 @@ fail() {
 # not connect to display"). A number named here is taken through its lock
 # file, which another server started the same way respects; the numbers lie
 # far above the low ones where -displayfd servers look.
+# -noreset: an X server resets when its last client leaves, and on a loaded
+# machine refuses a client that connects meanwhile ("could not connect to
+# display"), as the editor does right after xdpyinfo or after an editor ended.
 start_x() {
     local n
     for n in $(shuf -i 200-899 -n 40); do
         [ -e "/tmp/.X$n-lock" ] && continue
-        # -noreset: a server whose last client leaves resets and refuses the
-        # connections made meanwhile (between two tools of a test, say).
         Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset -dpi 96 >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         for _ in $(seq 200); do
@@ -175,6 +176,16 @@ menu() {
 }
 CHAR_MENU=60
 FILE_MENU=20
+
+# answered_list OWNER-LOG: a running editor asks each new clipboard owner for
+# its list of targets on a thread of its own, and the "Char" menu enables
+# Paste from the answer; waits for the question (an owner script logs it as
+# "request TARGETS") and a moment for the answer, so that no menu comes first.
+answered_list() {
+    [ -n "$EDITOR_PID" ] && kill -0 "$EDITOR_PID" 2>/dev/null || return 0
+    for _ in $(seq 100); do grep -q '^request TARGETS' "$1" && break; sleep 0.05; done
+    sleep 0.2
+}
 
 # click_client X Y: left click at a position of the main window's client area.
 click_client() {

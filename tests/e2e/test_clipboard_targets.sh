@@ -15,8 +15,9 @@ owner() {
     : >"$log"
     $PY "$HERE/selection_owner.py" "$log" "$@" &
     OWNER_PID=$!
-    for _ in $(seq 100); do grep -q ready "$log" && return 0; sleep 0.05; done
-    fail "the other program did not take the clipboard"
+    for _ in $(seq 100); do grep -q ready "$log" && break; sleep 0.05; done
+    grep -q ready "$log" || fail "the other program did not take the clipboard"
+    answered_list "$log"
 }
 copy() { menu $CHAR_MENU Down Down Down Return; }
 # wait_targets NAME...: waits up to 10 s until the clipboard's owner lists

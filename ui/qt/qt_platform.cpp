@@ -19,6 +19,7 @@
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
 #include "ui/qt/menus.h"
+#include "ui/qt/palette_dialog.h"
 #include "ui/qt/text.h"
 #include "ui/qt/windows.h"
 #include <algorithm>
@@ -466,6 +467,14 @@ std::optional<Rgb> QtPlatform::chooseColour()
     if (quitRequested_)
         return std::nullopt;
     return runColourChooser(dialogParent());
+}
+
+std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machine machine,
+                                                                         std::span<const std::uint8_t> current)
+{
+    if (quitRequested_)
+        return std::nullopt;
+    return runMachineColoursDialog(dialogParent(), machine, current);
 }
 
 // Loop
