@@ -23,6 +23,9 @@ fail() {
     elif [ -n "$XVFB_PID" ] && ! xdpyinfo >/dev/null 2>&1; then
         echo "--- the X server $DISPLAY (pid $XVFB_PID) runs but takes no connection; its output:" >&2
         cat "$WORK/xvfb.log" >&2
+    elif [ -s "$WORK/xvfb.log" ]; then
+        echo "--- the X server $DISPLAY said ($(ls "/proc/$XVFB_PID/fd" 2>/dev/null | wc -l) descriptors open):" >&2
+        cat "$WORK/xvfb.log" >&2
     fi
     if [ -s "$WORK/editor.log" ]; then echo "--- editor output:" >&2; cat "$WORK/editor.log" >&2; fi
     if [ -n "$EDITOR_PID" ] && [ -r "/proc/$EDITOR_PID/wchan" ]; then

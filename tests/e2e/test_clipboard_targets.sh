@@ -125,6 +125,7 @@ echo "step: the clipboard manager" >&2
 close_request "$MAIN_WIN"
 wait_exit 10
 for way in close TERM Escape; do
+    echo "step: the clipboard manager, the editor ended by $way" >&2
     rm -rf "$WORK/saved"
     mkdir -p "$WORK/saved"
     $PY "$HERE/clipboard_manager.py" "$WORK/saved" &
@@ -143,12 +144,13 @@ for way in close TERM Escape; do
     TERM) kill -TERM "$EDITOR_PID" ;;
     Escape)
         main_client_origin
-        xdotool windowfocus --sync "$MAIN_WIN" keydown Escape
-        xdotool mousemove $((CX + 100)) $((CY + 100)) mousemove $((CX + 120)) $((CY + 110))
+        xdotool windowfocus --sync "$MAIN_WIN" keydown Escape || fail "Escape not pressed"
+        xdotool mousemove $((CX + 100)) $((CY + 100)) mousemove $((CX + 120)) $((CY + 110)) ||
+            fail "the pointer not moved"
         ;;
     esac
     wait_exit 10
-    [ "$way" != Escape ] || xdotool keyup Escape
+    [ "$way" != Escape ] || xdotool keyup Escape || fail "Escape not released"
     [ "$RC" = 0 ] || fail "$way: exit $RC"
     [ -e "$WORK/saved/done" ] || fail "$way: the clipboard manager was not asked to save the clipboard"
     cmp -s "$WORK/saved/UTF8_STRING" "$WORK/utf8" || fail "$way: the manager did not get the other program's text"

@@ -27,4 +27,31 @@ start_editor
 close_request "$MAIN_WIN"
 wait_exit 5
 [ "$RC" = 0 ] || fail "with a display: exit $RC"
+
+# A server that resets once its last client leaves, with no client but the
+# editor: asking it for a display must not leave it without clients just as
+# Qt connects (a connection during the reset is refused, and Qt aborts).
+for n in $(shuf -i 200-899 -n 40); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$WORK/resetting.log" 2>&1 &
+    RESETTING_PID=$!
+    for _ in $(seq 100); do
+        kill -0 "$RESETTING_PID" 2>/dev/null || break
+        [ -e "/tmp/.X11-unix/X$n" ] && break 2
+        sleep 0.05
+    done
+    kill "$RESETTING_PID" 2>/dev/null || true
+    RESETTING_PID=""
+done
+[ -n "$RESETTING_PID" ] || fail "no resetting X server"
+sleep 0.5  # ready to listen; no client may touch it before the editor
+for run in $(seq 5); do
+    env DISPLAY=":$n" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/config" "$BIN" >"$WORK/out.log" 2>&1 &
+    pid=$!
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; cat "$WORK/out.log" >&2; kill "$RESETTING_PID"; fail "run $run ended at start"; }
+    kill -TERM "$pid"
+    wait "$pid" || { kill "$RESETTING_PID"; fail "run $run: exit status $?"; }
+done
+kill "$RESETTING_PID"
 echo PASS

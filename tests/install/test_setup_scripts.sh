@@ -74,7 +74,7 @@ for p in clang libclang-rt-dev libgtest-dev xvfb libbenchmark-dev lintian debhel
 for p in clang libclang-rt-dev libgtest-dev libgmock-dev xvfb xdotool desktop-file-utils appstream man-db \
          gcc cc65 acme pasmo xfonts-utils fontforge-nox python3-fontforge kbd console-setup-linux python3-pil; do has test "$p"; done
 lacks test libbenchmark-dev
-for p in libbenchmark-dev xvfb time; do has bench "$p"; done
+for p in libbenchmark-dev xvfb python3-xlib; do has bench "$p"; done
 lacks bench clang
 for p in clang libclang-rt-dev; do has fuzz "$p"; done
 lacks fuzz xvfb

@@ -96,6 +96,18 @@ protected:
             out.put(static_cast<char>((seed + 13 * i) % 251));
         return path;
     }
+    // The data changed from `before` in exactly one step, which undo takes
+    // back and redo makes again.
+    void expectOneStepFrom(const Data& before)
+    {
+        const Data after = data();
+        ASSERT_FALSE(after == before);
+        EXPECT_EQ(steps(), 1u);
+        menu(CmdUndo);
+        EXPECT_TRUE(data() == before);
+        menu(CmdRedo);
+        EXPECT_TRUE(data() == after);
+    }
     static void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -290,13 +302,7 @@ TEST_F(UndoTest, AStrokeOfAThousandMovesIsOneStep)
         }
         EXPECT_EQ(steps(), 0u) << "recorded before the stroke ended";
         control(gadget, EvLeftUp, 5, 5, 0);
-        const Data after = data();
-        ASSERT_FALSE(after == before);
-        EXPECT_EQ(steps(), 1u);
-        menu(CmdUndo);
-        EXPECT_TRUE(data() == before);
-        menu(CmdRedo);
-        EXPECT_TRUE(data() == after);
+        expectOneStepFrom(before);
     }
 }
 
@@ -413,13 +419,7 @@ TEST_F(UndoTest, EventsHandledInsideAnotherBelongToItsStep)
     };
     send(EditorEvent::drop(OverviewCanvasGadget, font));
     ASSERT_EQ(platform().questions.size(), 1u);
-    const Data after = data();
-    ASSERT_FALSE(after == before);
-    EXPECT_EQ(steps(), 1u);
-    menu(CmdUndo);
-    EXPECT_TRUE(data() == before);
-    menu(CmdRedo);
-    EXPECT_TRUE(data() == after);
+    expectOneStepFrom(before);
 }
 
 TEST_F(UndoTest, ABuiltInCharsetsStepTakesItsColoursBack)

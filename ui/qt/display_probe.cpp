@@ -21,14 +21,16 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-bool x11ServerAnswers()
+// The connection when the server takes one, else nullptr.
+xcb_connection_t* x11Connection()
 {
     if (environment("DISPLAY").empty())
-        return false;
+        return nullptr;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool ok = xcb_connection_has_error(connection) == 0;
+    if (xcb_connection_has_error(connection) == 0)
+        return connection;
     xcb_disconnect(connection);
-    return ok;
+    return nullptr;
 }
 
 // The compositor's socket, found as libwayland-client finds it.
@@ -57,19 +59,9 @@ bool waylandServerAnswers()
     return ok;
 }
 
-bool candidateAnswers(std::string_view platform)
-{
-    const std::string_view name = platform.substr(0, platform.find(':'));  // "xcb:arguments"
-    if (name == "xcb")
-        return x11ServerAnswers();
-    if (name.starts_with("wayland"))
-        return waylandServerAnswers();
-    return !name.empty();  // another plugin: Qt's to judge
-}
-
 }  // namespace
 
-bool displayAvailable()
+DisplayProbe::DisplayProbe()
 {
     std::vector<std::string> candidates;
     if (const std::string asked = environment("QT_QPA_PLATFORM"); !asked.empty()) {
@@ -83,10 +75,29 @@ bool displayAvailable()
             candidates.emplace_back("wayland");
         candidates.emplace_back("xcb");
     }
-    for (const std::string& candidate : candidates)
-        if (candidateAnswers(candidate))
-            return true;
-    return false;
+    for (const std::string& candidate : candidates) {
+        const std::string_view name = std::string_view(candidate).substr(0, candidate.find(':'));  // "xcb:arguments"
+        if (name == "xcb") {
+            if (!x11_)
+                x11_ = x11Connection();
+            available_ = x11_ != nullptr;
+        } else if (name.starts_with("wayland")) {
+            available_ = waylandServerAnswers();
+        } else {
+            available_ = !name.empty();  // another plugin: Qt's to judge
+        }
+        if (available_)
+            return;
+    }
+}
+
+DisplayProbe::~DisplayProbe() { release(); }
+
+void DisplayProbe::release()
+{
+    if (x11_)
+        xcb_disconnect(static_cast<xcb_connection_t*>(x11_));
+    x11_ = nullptr;
 }
 
 }  // namespace tilvero

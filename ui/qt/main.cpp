@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     std::atexit(exitWithZero);
     // No window can be opened: end at once, without a message (the
     // application would abort with a page of its own).
-    if (!tilvero::displayAvailable()) {
+    tilvero::DisplayProbe display;
+    if (!display.available()) {
         mainReturned = true;
         return 0;
     }
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
     char* toolkitArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, toolkitArgv);
+    display.release();  // Qt holds its own connection now
     // Every pointer position reaches the canvases: Qt's X11 plugin would
     // otherwise merge the movements queued behind one another, and a fast
     // stroke would paint a few of the cells it crossed. Set once the
