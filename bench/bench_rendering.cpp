@@ -89,15 +89,17 @@ void keep(const RgbImage& image)
     benchmark::ClobberMemory();
 }
 
-void refreshCharset(benchmark::State& st, Charset charset)
+void refreshCharset(benchmark::State& st, Charset charset, CharView view)
 {
     Fixture f(charset);
+    f.state->charView = view;
+    f.renderer.prepareMapCanvas();
     for (auto _ : st) {
         f.renderer.invalidate();
         f.renderer.refreshCharset();
         keep(f.renderer.mapCanvas);
     }
-    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(refreshBytes(80, 50)));
+    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(refreshBytes(80, 50 * charViewInfo(view).mapRowRepeat)));
 }
 
 // A paint stroke's refresh: one pixel of the current glyph flips, with the
@@ -231,8 +233,13 @@ bool baselineDrawsTheSamePictures()
 void registerBenchmarks()
 {
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark("refreshCharset/all_set", refreshCharset, Charset::AllSet);
-    RegisterBenchmark("refreshCharset/text", refreshCharset, Charset::Text);
+    RegisterBenchmark("refreshCharset/all_set", refreshCharset, Charset::AllSet, CharView::HiRes);
+    RegisterBenchmark("refreshCharset/text", refreshCharset, Charset::Text, CharView::HiRes);
+    for (const CharViewInfo& view : charViews())
+        if (isFourColour(view.view))
+            RegisterBenchmark(("refreshCharset/text_" + std::string(view.name)).c_str(), refreshCharset, Charset::Text,
+                              view.view);
+    RegisterBenchmark("memset/refresh_bytes_double_height_map", memsetBytes, refreshBytes(80, 100));
     RegisterBenchmark("refreshCharset/incremental_one_pixel", refreshCharsetIncremental, true);
     RegisterBenchmark("refreshCharset/incremental_unchanged", refreshCharsetIncremental, false);
     RegisterBenchmark("memset/refresh_bytes", memsetBytes, refreshBytes(80, 50));

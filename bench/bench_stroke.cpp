@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
+#include <map>
 
 #include "ui/commands.h"
 #include "ui/editor.h"
@@ -23,12 +24,14 @@ struct Session {
     QWidget* canvas = nullptr;
     QWidget* mapWindow = nullptr;
 
-    Session()
+    explicit Session(int viewCommand)
     {
         connectPlatformToEditor(platform, editor);
         editor.startUp({}, "/tmp");
         editor.handleEvent(EditorEvent::menu(CmdCharsetIbmCga));
         editor.handleEvent(EditorEvent::menu(CmdMapSize80x50));
+        editor.handleEvent(EditorEvent::menu(viewCommand));
+        editor.handleEvent(EditorEvent::menu(CmdPen3));
         for (QWidget* w : QApplication::allWidgets())
             if (w->objectName() == "EditorCanvas")
                 canvas = w;
@@ -44,10 +47,14 @@ struct Session {
     }
 };
 
-void strokeOnEditorCanvas(benchmark::State& bench)
+// In hi-res, or in C64 multicolour painting pen 3.
+void strokeOnEditorCanvas(benchmark::State& bench, int viewCommand)
 {
-    // Left alive to the end: its widgets must not outlive the application.
-    static Session& session = *new Session;
+    // Left alive to the end: their widgets must not outlive the application.
+    static std::map<int, Session*> sessions;
+    if (!sessions.count(viewCommand))
+        sessions[viewCommand] = new Session(viewCommand);
+    Session& session = *sessions[viewCommand];
     constexpr int kMoves = 2000;
     for (auto _ : bench) {
         session.send(QEvent::MouseButtonPress, {4, 4}, Qt::LeftButton, Qt::LeftButton);
@@ -63,7 +70,14 @@ void strokeOnEditorCanvas(benchmark::State& bench)
     bench.counters["moves_per_second"] =
         benchmark::Counter(double(kMoves) * bench.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(strokeOnEditorCanvas)->Name("stroke/2000_moves")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(strokeOnEditorCanvas, hires, CmdViewHiRes)
+    ->Name("stroke/2000_moves")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(strokeOnEditorCanvas, c64mc, CmdViewC64Multicolour)
+    ->Name("stroke/2000_moves_c64mc")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void typingOnTheMap(benchmark::State& bench)
 {

@@ -40,6 +40,10 @@ public:
     FileChoice openRequester(const FileRequest&) override { return {}; }
     FileChoice saveRequester(const FileRequest&) override { return {}; }
     std::optional<Rgb> chooseColour() override { return std::nullopt; }
+    std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine, std::span<const std::uint8_t>) override
+    {
+        return std::nullopt;
+    }
     ClipboardPort& clipboard() override { return clipboard_; }
     bool beginDrawing(Surface) override { return true; }
     bool escapeHeld() override { return false; }

@@ -147,13 +147,16 @@ private:
             }
             if (r >= bbx.height)
                 throw ConvertError(lineText() + "glyph " + std::to_string(encoding) + " has more bitmap rows than its BBX");
+            // Each row is whole bytes of hex digits; the bits past the BBX
+            // width are padding, whatever they hold.
             const std::string_view hex = w[0];
-            unsigned value = 0;
-            const auto [end, ec] = std::from_chars(hex.data(), hex.data() + std::min<std::size_t>(hex.size(), 2), value, 16);
-            if (ec != std::errc() || end == hex.data() || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
+            if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos)
                 throw ConvertError(lineText() + "'" + std::string(hex) + "' is not a bitmap row");
-            if (end - hex.data() == 1)
-                value <<= 4;
+            if (hex.size() % 2 != 0)
+                throw ConvertError(lineText() + "bitmap row '" + std::string(hex) + "' has an odd number of digits");
+            unsigned value = 0;
+            std::from_chars(hex.data(), hex.data() + 2, value, 16);
+            value &= (0xFF00u >> bbx.width) & 0xFF;
             rows[top + r] = static_cast<std::uint8_t>(value >> left);
         }
         if (kept)

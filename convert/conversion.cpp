@@ -93,7 +93,8 @@ bool isFontInput(Format format)
     return format != Format::C && format != Format::Asm && format != Format::Map && format != Format::Text;
 }
 
-Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphColours>& colours, int scale)
+Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphColours>& colours, int scale,
+              const std::optional<ViewColours>& fourColour)
 {
     switch (format) {
     case Format::Raw:
@@ -106,6 +107,8 @@ Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphCo
         return readBdf(bytes);
     case Format::Png:
     case Format::Bmp:
+        if (fourColour)
+            return readSheetInView(decodeImage(bytes, imageType(format)), *fourColour, scale);
         return readSheet(decodeImage(bytes, imageType(format)), colours, scale);
     case Format::C:
     case Format::Asm:
@@ -123,6 +126,9 @@ Bytes writeFont(const Font& font, Format format, const OutputSettings& settings)
                         std::to_string(settings.range.count) + " glyphs of 8 bytes from code " +
                             std::to_string(settings.range.first) + ", top row first, bit 7 the leftmost pixel",
                         8, settings.range.first, false};
+    // Hi-res sheets are written straight from the glyphs, four-colour ones drawn whole.
+    if (settings.fourColour && (format == Format::Png || format == Format::Bmp))
+        return encodeImage(drawCharsetSheetInView(font.glyphs, *settings.fourColour, settings.scale), imageType(format));
     switch (format) {
     case Format::Raw:
         return Bytes(glyphs.begin(), glyphs.end());
@@ -165,17 +171,21 @@ Bytes writeMap(ByteSpan cells, int columns, int rows, Format format, const Outpu
     case Format::Asm:
         return sourceBytes(cells, layout, format, settings);
     case Format::Png:
-    case Format::Bmp:
+    case Format::Bmp: {
         if (!font)
             throw ConvertError("a map picture needs the charset to draw it with (--font FILE)");
-        if (std::int64_t{8} * settings.scale * columns * 8 * settings.scale * rows > kMaxMapPicturePixels)
+        const GlyphColours hiRes = pictureColours(settings, *font);
+        const ViewColours colours = settings.fourColour.value_or(hiResColours(hiRes.bit0, hiRes.bit1));
+        const int cellHeight = 8 * settings.scale * charViewInfo(colours.view).mapRowRepeat;
+        if (std::int64_t{8} * settings.scale * columns * cellHeight * rows > kMaxMapPicturePixels)
             throw ConvertError("a " + std::to_string(columns) + "x" + std::to_string(rows) + " map at scale " +
                                std::to_string(settings.scale) + " is " + std::to_string(8 * settings.scale * columns) +
-                               "x" + std::to_string(8 * settings.scale * rows) +
+                               "x" + std::to_string(cellHeight * rows) +
                                " pixels, more than 16 million: choose a smaller --scale");
-        return encodeImage(drawMapPicture(font->glyphs, cells, columns, rows, settings.grid,
-                                          pictureColours(settings, *font), settings.scale),
+        return encodeImage(drawMapPictureInView(font->glyphs, cells, columns, rows, settings.grid, colours,
+                                                settings.scale),
                            imageType(format));
+    }
     default:
         break;
     }

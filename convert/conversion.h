@@ -31,14 +31,18 @@ struct OutputSettings {
     std::optional<UnicodeTable> unicodeTable;
     bool gzip = false;
     std::optional<GlyphColours> colours;  // --colors; else the font's own, else white on black
+    // --mode other than hires: pictures in that view, with its colours.
+    std::optional<ViewColours> fourColour;
     int scale = 2;
     bool grid = false;
     std::string name = "charset";  // C or assembler label, BDF family
     std::optional<AsmDialect> dialect;
 };
 
-// The ways a charset can be read: these take the whole input as bytes.
-Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphColours>& colours, int scale);
+// The ways a charset can be read: these take the whole input as bytes. A
+// picture is read in the four-colour view of `fourColour` when it is given.
+Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphColours>& colours, int scale,
+              const std::optional<ViewColours>& fourColour = std::nullopt);
 
 // ConvertError for a combination the format cannot hold.
 Bytes writeFont(const Font& font, Format format, const OutputSettings& settings);

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/charset_picture.h"
@@ -69,6 +70,12 @@ std::string writeAsmSource(ByteSpan bytes, const SourceLayout& layout, AsmDialec
 bool isCIdentifier(std::string_view name);
 // A C identifier made from any text: other characters become '_'.
 std::string identifierFrom(std::string_view text);
+// Whether name is an array name in C (no C or C++ keyword) or, with a
+// dialect, a label its assemblers take (no register, condition, mnemonic or
+// directive, in any case).
+bool isNameFor(std::string_view name, std::optional<AsmDialect> dialect);
+// identifierFrom(text), with '_' appended while the target would refuse it.
+std::string nameFor(std::string_view text, std::optional<AsmDialect> dialect);
 
 // ---- PSF ----------------------------------------------------------------------
 
@@ -109,12 +116,19 @@ Bytes encodePng(const RgbImage& image);
 // The sheet of drawCharsetSheet as a one-bit PNG, written straight from the glyphs.
 Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scale);
 RgbImage decodeImage(ByteSpan bytes, ImageType type);
+// Width and height as the header gives them, before anything is decoded;
+// nothing when the header is too short to say.
+std::optional<std::pair<std::int64_t, std::int64_t>> imageHeaderSize(ByteSpan bytes, ImageType type);
 Bytes encodeImage(const RgbImage& image, ImageType type);
 
 // A 16 x 16 sheet of glyphs: any side 128 * scale. With colours, every pixel
 // must be one of them; without, the picture's own two colours are used, the
 // more frequent one as background. scale 0 takes it from the picture's size.
 Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale);
+
+// The same sheet seen in a four-colour view: each pixel pair a block of
+// 2*scale x scale in one of the view's colours 0..3.
+Font readSheetInView(const RgbImage& image, const ViewColours& colours, int scale);
 
 std::string colourText(Rgb c);  // "#RRGGBB"
 std::optional<Rgb> parseColour(std::string_view text);

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 
 #include "convert/formats.h"
@@ -134,23 +136,25 @@ bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, std::v
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_strip_alpha(png);
+    // Pixels as the picture's own words 0xFFRRGGBB, written by libpng
+    // straight into its rows: no copy of the picture to convert.
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 3)
+    if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
         png_error(png, "unexpected pixel layout");
-    rows.resize(std::size_t{width} * 3 * height);
+    image = RgbImage(static_cast<int>(width), static_cast<int>(height));
     pointers.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        pointers[y] = rows.data() + std::size_t{y} * width * 3;
+        pointers[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
     png_read_image(png, pointers.data());
     png_destroy_read_struct(&png, &info, nullptr);
-    image = RgbImage(static_cast<int>(width), static_cast<int>(height));
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const std::uint8_t* p = pointers[y];
-        std::uint32_t* out = image.row(static_cast<int>(y));
-        for (png_uint_32 x = 0; x < width; ++x, p += 3)
-            out[x] = packRgb({p[0], p[1], p[2]});
-    }
+    rows.clear();
     return true;
 }
 
@@ -211,6 +215,37 @@ std::string colourList(const std::vector<std::uint32_t>& colours, std::size_t to
     if (total > colours.size())
         text += " and " + std::to_string(total - colours.size()) + " more";
     return text;
+}
+
+// How often each colour occurs, in colour order. A sheet has two colours and
+// runs of each: a short list, searched from the last colour seen, counts
+// them without a tree lookup a pixel; pictures of many colours go to the tree.
+std::map<std::uint32_t, std::size_t> colourCounts(const std::uint32_t* pixels, std::size_t total)
+{
+    constexpr std::size_t kFewColours = 16;
+    std::pair<std::uint32_t, std::size_t> few[kFewColours];
+    std::size_t used = 0, last = 0, i = 0;
+    for (; i < total; ++i) {
+        const std::uint32_t p = pixels[i];
+        if (used && few[last].first == p) {
+            ++few[last].second;
+            continue;
+        }
+        std::size_t at = 0;
+        while (at < used && few[at].first != p)
+            ++at;
+        if (at == used) {
+            if (used == kFewColours)
+                break;
+            few[used++] = {p, 0};
+        }
+        ++few[at].second;
+        last = at;
+    }
+    std::map<std::uint32_t, std::size_t> counts(few, few + used);
+    for (; i < total; ++i)
+        ++counts[pixels[i]];
+    return counts;
 }
 
 }  // namespace
@@ -413,6 +448,23 @@ Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scal
     return encodeIndexedPng(side, side, {colours.bit0, colours.bit1}, rows, 1);
 }
 
+std::optional<std::pair<std::int64_t, std::int64_t>> imageHeaderSize(ByteSpan bytes, ImageType type)
+{
+    if (type == ImageType::Png) {
+        if (bytes.size() < 8 + 8 + 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+            return std::nullopt;
+        return std::pair<std::int64_t, std::int64_t>{be32(bytes, 16), be32(bytes, 20)};
+    }
+    if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M')
+        return std::nullopt;
+    if (le32(bytes, 14) == 12)
+        return std::pair<std::int64_t, std::int64_t>{le16(bytes, 18), std::abs(static_cast<std::int16_t>(le16(bytes, 20)))};
+    if (bytes.size() < 14 + 40)
+        return std::nullopt;
+    const std::int64_t height = static_cast<std::int32_t>(le32(bytes, 22));
+    return std::pair<std::int64_t, std::int64_t>{static_cast<std::int32_t>(le32(bytes, 18)), height < 0 ? -height : height};
+}
+
 RgbImage decodeImage(ByteSpan bytes, ImageType type) { return type == ImageType::Png ? decodePng(bytes) : decodeBmp(bytes); }
 
 Bytes encodeImage(const RgbImage& image, ImageType type)
@@ -420,7 +472,10 @@ Bytes encodeImage(const RgbImage& image, ImageType type)
     return type == ImageType::Png ? encodePng(image) : encodeBmp(image);
 }
 
-Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale)
+namespace {
+
+// The scale of a glyph sheet from its size, which must fit `scale` unless that is 0.
+int sheetScale(const RgbImage& image, int scale)
 {
     const int side = image.width();
     if (side != image.height() || side % 128 != 0 || side / 128 > kMaxScale ||
@@ -431,14 +486,36 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
         throw ConvertError("picture is " + std::to_string(image.width()) + "x" + std::to_string(image.height()) +
                            " pixels, a glyph sheet is " + expected);
     }
-    scale = side / 128;
+    return side / 128;
+}
+
+// The colour of pixel (x, r) of glyph n, whose cell lies at (left, top): a
+// block of w x h picture pixels, all of one colour.
+std::uint32_t pixelColour(const RgbImage& image, int n, int left, int top, int x, int r, int w, int h,
+                          const char* block)
+{
+    const std::uint32_t p = image.row(top + r * h)[left + x * w];
+    for (int dy = 0; dy < h; ++dy) {
+        const std::uint32_t* row = image.row(top + r * h + dy) + left + x * w;
+        if (std::any_of(row, row + w, [p](std::uint32_t q) { return q != p; }))
+            throw ConvertError("glyph " + std::to_string(n) + ": pixel (" + std::to_string(x) + "," + std::to_string(r) +
+                               ") is not one colour across its " + std::to_string(w) + "x" + std::to_string(h) + " " +
+                               block);
+    }
+    return p;
+}
+
+}  // namespace
+
+Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale)
+{
+    scale = sheetScale(image, scale);
+    const int side = image.width();
 
     // Colours by frequency; the top-left pixel's colour wins a tie as background.
-    std::map<std::uint32_t, std::size_t> counts;
     const std::uint32_t* pixels = image.data();
     const std::size_t total = static_cast<std::size_t>(side) * side;
-    for (std::size_t i = 0; i < total; ++i)
-        ++counts[pixels[i]];
+    const std::map<std::uint32_t, std::size_t> counts = colourCounts(pixels, total);
     std::uint32_t background = 0, foreground = 0;
     if (colours) {
         background = packRgb(colours->bit0);
@@ -466,7 +543,7 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
             if (colour == background)
                 continue;
             foreground = colour;
-            if (n > counts[background])
+            if (n > counts.at(background))
                 std::swap(foreground, background);
         }
     }
@@ -478,19 +555,46 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
         for (int r = 0; r < 8; ++r) {
             std::uint8_t value = 0;
             for (int x = 0; x < 8; ++x) {
-                const std::uint32_t p = image.row(top + r * scale)[left + x * scale];
-                for (int dy = 0; dy < scale; ++dy) {
-                    const std::uint32_t* row = image.row(top + r * scale + dy) + left + x * scale;
-                    if (std::any_of(row, row + scale, [p](std::uint32_t q) { return q != p; }))
-                        throw ConvertError("glyph " + std::to_string(n) + ": pixel (" + std::to_string(x) + "," +
-                                           std::to_string(r) + ") is not one colour across its " +
-                                           std::to_string(scale) + "x" + std::to_string(scale) + " square");
-                }
+                const std::uint32_t p = pixelColour(image, n, left, top, x, r, scale, scale, "square");
                 if (p == foreground && p != background)
                     value |= static_cast<std::uint8_t>(0x80 >> x);
             }
             font.glyphs[8 * n + r] = value;
         }
+    }
+    return font;
+}
+
+Font readSheetInView(const RgbImage& image, const ViewColours& colours, int scale)
+{
+    scale = sheetScale(image, scale);
+    // A sheet shows glyphs, never colour 4: colours 0..3 give the pair's value.
+    std::set<std::uint32_t> stray;
+    std::map<std::uint32_t, int> value;
+    for (int v = 3; v >= 0; --v)
+        value[packRgb(colours.colour[v])] = v;  // the lowest value of colours named twice
+    Font font;
+    for (int n = 0; n < kGlyphCount; ++n) {
+        const int left = scale * 8 * (n % 16), top = scale * 8 * (n / 16);
+        for (int r = 0; r < 8; ++r) {
+            std::uint8_t row = 0;
+            for (int pair = 0; pair < 4; ++pair) {
+                const std::uint32_t p = pixelColour(image, n, left, top, pair, r, 2 * scale, scale, "block");
+                const auto found = value.find(p);
+                if (found == value.end()) {
+                    stray.insert(p);
+                    continue;
+                }
+                row = withPair(row, pair, found->second);
+            }
+            font.glyphs[8 * n + r] = row;
+        }
+    }
+    if (!stray.empty()) {
+        const std::vector<std::uint32_t> named(stray.begin(), std::next(stray.begin(), std::min<std::size_t>(stray.size(), 4)));
+        throw ConvertError("picture has colours other than " + colourText(colours.colour[0]) + ", " +
+                           colourText(colours.colour[1]) + ", " + colourText(colours.colour[2]) + " and " +
+                           colourText(colours.colour[3]) + ": " + colourList(named, stray.size()));
     }
     return font;
 }

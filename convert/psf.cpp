@@ -102,10 +102,13 @@ Bytes gunzipBytes(ByteSpan bytes, std::size_t limit, bool& overflow)
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     int status = Z_OK;
-    // Concatenated gzip members inflate one after the other, as gzip does.
+    // Concatenated gzip members inflate one after the other, as gzip does;
+    // whatever else follows a member (the zeros of a padded block, junk) is
+    // passed over, as gzip passes it over with at most a warning.
     while (true) {
         status = inflate(&z, Z_NO_FLUSH);
-        if (status == Z_STREAM_END && z.avail_in > 0 && z.avail_out > 0) {
+        if (status == Z_STREAM_END && z.avail_in > 0 && z.avail_out > 0 &&
+            isGzip(ByteSpan(z.next_in, z.avail_in))) {
             inflateReset(&z);
             continue;
         }

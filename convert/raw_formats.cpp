@@ -79,6 +79,87 @@ std::string identifierFrom(std::string_view text)
 
 namespace {
 
+// Words that look like identifiers but are not names in the target: C and
+// C++ keywords (a header is included from either), and per assembler its
+// registers, conditions, mnemonics and directives, as the tools refuse them.
+constexpr std::string_view kCKeywords[] = {
+    "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+    "char", "char8_t", "char16_t", "char32_t", "class", "co_await", "co_return", "co_yield", "compl", "concept",
+    "const", "const_cast", "consteval", "constexpr", "constinit", "continue", "decltype", "default", "delete", "do",
+    "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for", "friend",
+    "goto", "if", "inline", "int", "long", "main", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+    "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+    "requires", "restrict", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast",
+    "struct", "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
+    "typeof", "typeof_unqual", "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while",
+    "xor", "xor_eq", "_Alignas", "_Alignof", "_Atomic", "_BitInt", "_Bool", "_Complex", "_Decimal128",
+    "_Decimal32", "_Decimal64", "_Generic", "_Imaginary", "_Noreturn", "_Static_assert", "_Thread_local",
+};
+// The 6502's and 65C02's mnemonics: ca65 and ACME read them as instructions.
+constexpr std::string_view k6502Mnemonics[] = {
+    "adc", "and", "asl", "bbr", "bbs", "bcc", "bcs", "beq", "bit", "bmi", "bne", "bpl", "bra", "brk", "bvc", "bvs",
+    "clc", "cld", "cli", "clv", "cmp", "cpx", "cpy", "dec", "dex", "dey", "eor", "inc", "inx", "iny", "jmp", "jsr",
+    "lda", "ldx", "ldy", "lsr", "nop", "ora", "pha", "php", "phx", "phy", "pla", "plp", "plx", "ply", "rmb", "rol",
+    "ror", "rti", "rts", "sbc", "sec", "sed", "sei", "smb", "sta", "stp", "stx", "sty", "stz", "tax", "tay", "trb",
+    "tsb", "tsx", "txa", "txs", "tya", "wai",
+};
+constexpr std::string_view kCa65Registers[] = {"a", "x", "y", "z", "s"};
+constexpr std::string_view kZ80Words[] = {
+    // registers and conditions
+    "a", "b", "c", "d", "e", "h", "l", "i", "r", "af", "bc", "de", "hl", "ix", "iy", "sp", "pc", "ixh", "ixl", "iyh",
+    "iyl", "hx", "lx", "hy", "ly", "xh", "xl", "yh", "yl", "nz", "z", "nc", "po", "pe", "p", "m",
+    // mnemonics
+    "adc", "add", "and", "bit", "call", "ccf", "cp", "cpd", "cpdr", "cpi", "cpir", "cpl", "daa", "dec", "di", "djnz",
+    "ei", "ex", "exx", "halt", "im", "in", "inc", "ind", "indr", "ini", "inir", "jp", "jr", "ld", "ldd", "lddr", "ldi",
+    "ldir", "neg", "nop", "or", "otdr", "otir", "out", "outd", "outi", "pop", "push", "res", "ret", "reti", "retn",
+    "rl", "rla", "rlc", "rlca", "rld", "rr", "rra", "rrc", "rrca", "rrd", "rst", "sbc", "scf", "set", "sla", "sll",
+    "sra", "srl", "sub", "xor",
+    // directives of pasmo and z80asm
+    "db", "defb", "defl", "defm", "defs", "defw", "dm", "ds", "dw", "else", "end", "endif", "endm", "endp", "equ",
+    "exitm", "if", "ifdef", "ifndef", "incbin", "include", "irp", "irpc", "local", "macro", "org", "proc", "public",
+    "rept", "seek",
+};
+
+template <std::size_t N>
+bool listed(const std::string_view (&words)[N], std::string_view name, bool foldCase)
+{
+    std::string folded(name);
+    if (foldCase)
+        for (char& c : folded)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return std::find(std::begin(words), std::end(words), std::string_view(folded)) != std::end(words);
+}
+
+}  // namespace
+
+bool isNameFor(std::string_view name, std::optional<AsmDialect> dialect)
+{
+    if (!isCIdentifier(name))
+        return false;
+    if (!dialect)
+        return !listed(kCKeywords, name, false);
+    switch (*dialect) {
+    case AsmDialect::Ca65:
+        return !listed(kCa65Registers, name, true) && !listed(k6502Mnemonics, name, true);
+    case AsmDialect::Acme:
+        return !listed(k6502Mnemonics, name, true);
+    case AsmDialect::Z80:
+        return !listed(kZ80Words, name, true);
+    }
+    return true;
+}
+
+std::string nameFor(std::string_view text, std::optional<AsmDialect> dialect)
+{
+    std::string name = identifierFrom(text);
+    // "char" becomes "char_", "a" "a_": still the file's name to a reader.
+    while (!isNameFor(name, dialect))
+        name += '_';
+    return name;
+}
+
+namespace {
+
 struct LineSyntax {
     const char* open;        // before the bytes of a line
     const char* hexPrefix;   // before each byte's two digits

@@ -1,11 +1,12 @@
 // Pictures of a charset as the editor draws them: the 16 x 16 sheet of all
 // glyphs (the overview picture at scale 2) and a text screen of glyph codes
-// (the character map at scale 2), at any whole scale.
+// (the character map at scale 2), at any whole scale, in any view.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "core/char_view.h"
 #include "core/editor_state.h"
 #include "core/rgb_image.h"
 
@@ -21,11 +22,15 @@ inline constexpr int kSheetGlyphsPerSide = 16;
 inline constexpr int kGlyphPixels = 8;
 
 // 128*scale pixels square; glyph n in column n mod 16, row n div 16.
+RgbImage drawCharsetSheetInView(const CharsetBuffer& charset, const ViewColours& colours, int scale);
 RgbImage drawCharsetSheet(const CharsetBuffer& charset, GlyphColours colours, int scale);
 
 // codes holds columns * rows glyph codes, row by row; the picture is
-// 8*scale*columns x 8*scale*rows. The grid dots each cell's top and left edge
-// in the glyph colours, over the glyphs.
+// 8*scale*columns x 8*scale*rows (rows twice as high in ANTIC 5). The grid
+// dots each cell's top and left edge in colour 0 and the grid ink, over the
+// glyphs.
+RgbImage drawMapPictureInView(const CharsetBuffer& charset, std::span<const std::uint8_t> codes, int columns,
+                              int rows, bool grid, const ViewColours& colours, int scale);
 RgbImage drawMapPicture(const CharsetBuffer& charset, std::span<const std::uint8_t> codes, int columns, int rows,
                         bool grid, GlyphColours colours, int scale);
 

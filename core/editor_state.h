@@ -16,6 +16,11 @@ struct Rgb {
 
 enum class DragMode { Swap, Copy };
 
+// How the glyph bytes are seen: hi-res reads each bit as a pixel; the other
+// views read each pair of bits as one pixel two wide in one of four colours
+// (core/char_view.h).
+enum class CharView : std::uint8_t { HiRes, C64Multicolour, Antic4, Antic5 };
+
 inline constexpr int kGlyphCount = 256;
 inline constexpr int kCharsetBytes = 2048;
 inline constexpr int kMapColumns = 81;  // capacity, x = 0..80
@@ -57,6 +62,13 @@ struct EditorState {
     std::string titleBase = "tilvero v2 0.9g";
     std::uint32_t glyphClipboardFormatId = 0;
     std::int32_t atariScreenCodes = 0;
+    // The four-colour views: what they show, their colours as palette
+    // entries of the machine (core/char_view.h), and the pen that painting
+    // with the left button sets (1..3).
+    CharView charView = CharView::HiRes;
+    std::array<std::uint8_t, 4> c64Colours{6, 1, 2, 7};
+    std::array<std::uint8_t, 5> atariColours{0x00, 0x28, 0xCA, 0x94, 0x46};
+    std::uint8_t pen = 1;
     // Typing on the map: the text cursor's cell (-1 until a click on the map
     // places it), the column the typing started in, which Return and the
     // right edge go back to, and the machine whose codes it writes (an index

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <tuple>
 
+#include "core/char_view.h"
+
 namespace tilvero {
 
 namespace {
@@ -10,16 +12,26 @@ namespace {
 std::uint8_t* glyphRows(EditorState& state, int glyph) { return &glyphRow(state, glyph, 0); }
 
 // Codes 0, 1, 2, 3, 4 and 7: each row byte on its own (7 exchanges in pairs).
+// In a four-colour view a pixel is a pair of bits: the mirror and the
+// shifts move pairs.
 void applyRowwise(EditorState& state, std::uint8_t* rows, GlyphOp op)
 {
+    const bool pairs = isFourColour(state.charView);
+    const int step = pairs ? 2 : 1;
     for (int i = 0; i < 8; ++i) {
         const std::uint8_t a = rows[i];
         switch (op) {
         case GlyphOp::Invert: rows[i] = static_cast<std::uint8_t>(a ^ 0xFF); break;
         case GlyphOp::Clear: rows[i] = 0; break;
-        case GlyphOp::FlipLeftRight: rows[i] = static_cast<std::uint8_t>(state.bitReverseTable[a] & 0xFF); break;
-        case GlyphOp::ShiftLeft: rows[i] = static_cast<std::uint8_t>(((a << 1) | (a >> 7)) & 0xFF); break;
-        case GlyphOp::ShiftRight: rows[i] = static_cast<std::uint8_t>(((a >> 1) | (a << 7)) & 0xFF); break;
+        case GlyphOp::FlipLeftRight:
+            rows[i] = pairs ? reversePairs(a) : static_cast<std::uint8_t>(state.bitReverseTable[a] & 0xFF);
+            break;
+        case GlyphOp::ShiftLeft:
+            rows[i] = static_cast<std::uint8_t>(((a << step) | (a >> (8 - step))) & 0xFF);
+            break;
+        case GlyphOp::ShiftRight:
+            rows[i] = static_cast<std::uint8_t>(((a >> step) | (a << (8 - step))) & 0xFF);
+            break;
         case GlyphOp::FlipUpDown:
             if (i < 4) {
                 rows[i] = rows[7 - i];

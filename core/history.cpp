@@ -47,14 +47,36 @@ std::uint8_t planeByte(std::int32_t cell, int plane)
 }
 
 // Writes len bytes of the data row, starting at pos, into the state.
+// The map size as the bytes past the data row.
+void sizeBytes(std::int32_t width, std::int32_t height, std::uint8_t out[kSizeBytes])
+{
+    std::memcpy(out, &width, sizeof width);
+    std::memcpy(out + sizeof width, &height, sizeof height);
+}
+
 void writeData(EditorState& state, std::size_t pos, const std::uint8_t* src, std::size_t len, DataChange& change)
 {
     while (len > 0) {
         std::size_t n;
-        if (pos < kCharsetBytes) {
+        if (pos >= kDataBytes) {
+            std::uint8_t size[kSizeBytes];
+            sizeBytes(state.mapWidth, state.mapHeight, size);
+            n = std::min(len, kDataBytes + kSizeBytes - pos);
+            std::memcpy(size + (pos - kDataBytes), src, n);
+            std::memcpy(&state.mapWidth, size, sizeof state.mapWidth);
+            std::memcpy(&state.mapHeight, size + sizeof state.mapWidth, sizeof state.mapHeight);
+            change.mapSize = true;
+        } else if (pos < kCharsetBytes) {
             n = std::min(len, kCharsetBytes - pos);
             std::memcpy(state.charset.data() + pos, src, n);
             change.glyphs = true;
+        } else if (pos >= kColoursAt) {
+            n = std::min(len, kDataBytes - pos);
+            ColourBytes colours = colourBytes(state);
+            std::memcpy(colours.data() + (pos - kColoursAt), src, n);
+            state.colorBit0 = {colours[0], colours[1], colours[2]};
+            state.colorBit1 = {colours[3], colours[4], colours[5]};
+            change.colours = true;
         } else {
             const std::size_t q = pos - kCharsetBytes;
             const int plane = static_cast<int>(q / kMapCells);
@@ -92,16 +114,26 @@ DataChange applyPayload(EditorState& state, const std::uint8_t* p, std::size_t s
 
 }  // namespace
 
+ColourBytes colourBytes(const EditorState& state)
+{
+    const Rgb& c0 = state.colorBit0;
+    const Rgb& c1 = state.colorBit1;
+    return {c0.r, c0.g, c0.b, c1.r, c1.g, c1.b};
+}
+
 void DataSnapshot::take(const EditorState& state)
 {
     charset = state.charset;
     map = state.characterMap;
+    colours = colourBytes(state);
+    mapWidth = state.mapWidth;
+    mapHeight = state.mapHeight;
 }
 
 bool DataSnapshot::sameAs(const EditorState& state) const
 {
     return std::memcmp(charset.data(), state.charset.data(), sizeof charset) == 0 &&
-           std::memcmp(map.data(), state.characterMap.data(), sizeof map) == 0;
+           std::memcmp(map.data(), state.characterMap.data(), sizeof map) == 0 && colours == colourBytes(state);
 }
 
 History::History(std::size_t limitBytes) : limit_(limitBytes) {}
@@ -157,7 +189,7 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
     for (int plane = 0; plane < 4; ++plane) {
         if (!planeByte(static_cast<std::int32_t>(planes), plane))
             continue;
-        const std::size_t base = kCharsetBytes + std::size_t(plane) * kMapCells;
+        const std::size_t base = kMapPlanesAt + std::size_t(plane) * kMapCells;
         for (const std::size_t at : pieces_)
             for (std::size_t c = at; c < std::min(at + kPiece, std::size_t(kMapCells)); ++c) {
                 const std::uint8_t o = planeByte(before.map[c], plane), n = planeByte(after.characterMap[c], plane);
@@ -165,6 +197,17 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
                     changed(base + c, o, n);
             }
     }
+    const ColourBytes now = colourBytes(after);
+    for (std::size_t i = 0; i < kColourBytes; ++i)
+        if (before.colours[i] != now[i])
+            changed(kColoursAt + i, before.colours[i], now[i]);
+    // Both words whole, so that a size chosen since is not mixed with this one.
+    std::uint8_t oldSize[kSizeBytes], newSize[kSizeBytes];
+    sizeBytes(before.mapWidth, before.mapHeight, oldSize);
+    sizeBytes(after.mapWidth, after.mapHeight, newSize);
+    if (std::memcmp(oldSize, newSize, kSizeBytes) != 0)
+        for (std::size_t i = 0; i < kSizeBytes; ++i)
+            changed(kDataBytes + i, oldSize[i], newSize[i]);
     flush();
 }
 

@@ -15,14 +15,28 @@ namespace tilvero {
 
 // The data a step covers, seen as one row of bytes: the 2048 charset bytes,
 // then the whole 81 x 51 map capacity in four byte planes (the low byte of
-// every cell, then the next byte of every cell, ...). Glyph codes live in the
-// low bytes, so a change of cells costs one byte per cell, not four.
-inline constexpr std::size_t kDataBytes = kCharsetBytes + 4 * std::size_t(kMapCells);
+// every cell, then the next byte of every cell, ...), then the two colours
+// (bit 0, then bit 1, as red, green, blue). Glyph codes live in the low
+// bytes, so a change of cells costs one byte per cell, not four. A built-in
+// charset sets its colours with its glyphs, so its step holds both.
+inline constexpr std::size_t kMapPlanesAt = kCharsetBytes;
+inline constexpr std::size_t kColoursAt = kMapPlanesAt + 4 * std::size_t(kMapCells);
+inline constexpr std::size_t kColourBytes = 6;
+inline constexpr std::size_t kDataBytes = kColoursAt + kColourBytes;
+// Past the data row, the map size as two 32-bit words. A change of size
+// alone makes no step; a step that changes data and the size as well (a
+// picture import) takes the size back and forth with it.
+inline constexpr std::size_t kSizeBytes = 2 * sizeof(std::int32_t);
 
-// The charset and the map as they were at some moment.
+using ColourBytes = std::array<std::uint8_t, kColourBytes>;
+ColourBytes colourBytes(const EditorState& state);
+
+// The charset, the map and the colours as they were at some moment.
 struct DataSnapshot {
     CharsetBuffer charset{};
     CharacterMap map{};
+    ColourBytes colours{};
+    std::int32_t mapWidth = 0, mapHeight = 0;
 
     void take(const EditorState& state);
     bool sameAs(const EditorState& state) const;
@@ -32,7 +46,9 @@ struct DataSnapshot {
 struct DataChange {
     bool glyphs = false;
     bool map = false;
-    bool any() const { return glyphs || map; }
+    bool colours = false;
+    bool mapSize = false;
+    bool any() const { return glyphs || map || colours || mapSize; }
 };
 
 class History {

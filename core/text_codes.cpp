@@ -1,5 +1,7 @@
 #include "core/text_codes.h"
 
+#include <initializer_list>
+
 namespace tilvero {
 namespace {
 
@@ -38,12 +40,16 @@ constexpr int quadrantBits(char32_t c)
 
 // The inverse-video copy of codes 0..count-1 at `at`: only a blank or a
 // quadrant block has a character in inverse video (another quadrant block).
-constexpr void inverseHalf(Table& t, int count, int at)
+// `blanks` are the codes of blank graphics besides the space: no character
+// themselves, a full block in inverse video.
+constexpr void inverseHalf(Table& t, int count, int at, std::initializer_list<int> blanks = {})
 {
     for (int code = 0; code < count; ++code) {
         const int bits = quadrantBits(t[code]);
         t[at + code] = bits < 0 ? 0 : kQuadrants[15 - bits];
     }
+    for (int code : blanks)
+        t[at + code] = kQuadrants[15];
 }
 
 // Code page 437's glyphs for the control codes and 127, as the IBM PC shows them.
@@ -125,7 +131,7 @@ constexpr Table ace()
         t[code] = kQuadrants[((k & 1) ? 2 : 0) | ((k & 2) ? 1 : 0) | ((k & 4) ? 8 : 0)];
     }
     sinclairAscii(t);
-    inverseHalf(t, 128, 128);
+    inverseHalf(t, 128, 128, {0, 8, 16, 24});
     return t;
 }
 
@@ -151,8 +157,7 @@ constexpr Table c64()
     put(t, 107, U"\u251C\u2597\u2514\u2510\u2582\u250C\u2534\u252C\u2524\u258E\u258D");
     t[121] = U'\u2583';
     put(t, 123, U"\u2596\u259D\u2518\u2598\u259A");
-    inverseHalf(t, 128, 128);
-    t[128 + 96] = U'\u2588';  // the inverse of the shifted space is a full block too
+    inverseHalf(t, 128, 128, {96});  // 96, the shifted space
     return t;
 }
 
@@ -187,7 +192,7 @@ constexpr Table microsha()
     put(t, 96, U"\u042E\u0410\u0411\u0426\u0414\u0415\u0424\u0413\u0425\u0418\u0419\u041A\u041B\u041C\u041D"
                U"\u041E\u041F\u042F\u0420\u0421\u0422\u0423\u0416\u0412\u042C\u042B\u0417\u0428\u042D\u0429\u0427");
     // 127, the solid block, is seven rows high: not a full block.
-    inverseHalf(t, 128, 128);
+    inverseHalf(t, 128, 128, {0, 8, 10, 12, 13, 24, 25, 26, 31});
     return t;
 }
 

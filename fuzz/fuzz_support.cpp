@@ -180,6 +180,20 @@ std::optional<Rgb> ScriptedPlatform::chooseColour()
     return Rgb{source_.byte(), source_.byte(), source_.byte()};
 }
 
+// Any bytes, entries the slot does not take among them: the editor must
+// keep only what the machine can show.
+std::optional<std::vector<std::uint8_t>> ScriptedPlatform::chooseMachineColours(Machine,
+                                                                               std::span<const std::uint8_t> current)
+{
+    ++colourRequests;
+    if (source_.byte() < 64)
+        return std::nullopt;
+    std::vector<std::uint8_t> chosen(current.size());
+    for (auto& entry : chosen)
+        entry = source_.byte();
+    return chosen;
+}
+
 void ScriptedPlatform::trimRecord()
 {
     calls.clear();
@@ -215,6 +229,17 @@ std::optional<std::string> checkStateInvariants(const EditorState& s)
         return "mapGridVisible " + std::to_string(s.mapGridVisible);
     if (s.atariScreenCodes != 0 && s.atariScreenCodes != 1)
         return "atariScreenCodes " + std::to_string(s.atariScreenCodes);
+    if (static_cast<std::size_t>(s.charView) >= charViews().size())
+        return "view " + std::to_string(static_cast<int>(s.charView));
+    if (s.pen < 1 || s.pen > 3)
+        return "pen " + std::to_string(s.pen);
+    for (Machine machine : {Machine::C64, Machine::Atari}) {
+        const auto colours = machineColours(s, machine);
+        for (int slot = 0; slot < static_cast<int>(colours.size()); ++slot)
+            if (!slotTakesEntry(machine, slot, colours[slot]))
+                return "colour slot " + std::string(colourSlotName(machine, slot)) + " holds entry " +
+                       std::to_string(colours[slot]);
+    }
     const bool noCursor = s.textCursorColumn == -1 && s.textCursorRow == -1;
     if (!noCursor && (s.textCursorColumn < 0 || s.textCursorColumn >= kMapColumns - 1 || s.textCursorRow < 0 ||
                       s.textCursorRow >= kMapRows - 1 || s.textStartColumn < 0 || s.textStartColumn >= kMapColumns - 1))
@@ -237,7 +262,7 @@ std::string describe(const EditorEvent& e)
     case EditorEvent::Kind::Close: return "close window " + std::to_string(e.target);
     case EditorEvent::Kind::Other: return "other event";
     case EditorEvent::Kind::Typing:
-        return "typing key " + std::to_string(e.key) + " text of " + std::to_string(e.paths.size()) + " bytes";
+        return "typing key " + std::to_string(e.key) + " text of " + std::to_string(e.text.size()) + " bytes";
     }
     return "?";
 }
@@ -357,7 +382,7 @@ std::optional<std::string> EventRunner::step()
         if (e.target == MapCanvasGadget && e.type == EvRightClick) {
             rightClickOnMap = true;
             clickColumn = e.x / 16;
-            clickRow = e.y / 16;
+            clickRow = e.y / editor.renderer().mapCellHeight();  // taller cells in ANTIC 5
         }
         editor.handleEvent(e);
     } else if (kind < 200) {
@@ -478,14 +503,22 @@ std::optional<std::string> EventRunner::check()
             return std::string("both drag-mode items ") + (checked(CmdDragSwap) ? "checked" : "unchecked");
         if (checked(CmdDragSwap) != (s.dragMode == DragMode::Swap))
             return "drag mode differs from its check mark";
+        for (const CharViewInfo& view : charViews())
+            if (checked(CmdViewHiRes + static_cast<int>(view.view)) != (s.charView == view.view))
+                return "view " + std::string(view.name) + " differs from its check mark";
+        for (int pen = 1; pen <= 3; ++pen)
+            if (checked(CmdPen1 + pen - 1) != (s.pen == pen))
+                return "pen " + std::to_string(pen) + " differs from its check mark";
     }
+    // "Picture": a dropped PNG or BMP that cannot be imported.
     static const std::set<std::string> titles = {"No file", "Read error", "Open File", "Save File", "Save file",
-                                                 "tilvo", "Tilvo", "Tilvero", "clipboard"};
+                                                 "tilvo", "Tilvo", "Tilvero", "clipboard", "Picture"};
     for (const auto& m : p.messages)
         if (!titles.count(m.title))
             return "message box titled \"" + m.title + "\": " + m.text;
     for (const auto& q : p.questions)
-        if (q.title != "ZX font" || q.text != "Do yo want to place at pos #32?")
+        if ((q.title != "ZX font" || q.text != "Do yo want to place at pos #32?") &&
+            (q.title != "Picture" || !q.text.starts_with("The picture has ")))
             return "question \"" + q.title + "\": " + q.text;
     // Every path the editor remembers stays inside the sandbox.
     const std::string inside = sandbox_ + "/";

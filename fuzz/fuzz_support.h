@@ -77,6 +77,8 @@ public:
     FileChoice openRequester(const FileRequest& request) override;
     FileChoice saveRequester(const FileRequest& request) override;
     std::optional<Rgb> chooseColour() override;
+    std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
+                                                                 std::span<const std::uint8_t> current) override;
 
     // A path inside the sandbox, or "" (cancel) when allowCancel.
     std::string pickPath(bool allowCancel);
@@ -138,5 +140,10 @@ std::string describe(const EditorEvent& event);
 
 // Aborts with the message so the fuzzer reports the input.
 [[noreturn]] void fail(const std::string& message);
+inline void require(bool condition, const char* what)
+{
+    if (!condition)
+        fail(what);
+}
 
 }  // namespace tilvero::fuzzing

@@ -142,6 +142,24 @@ constexpr Command kCommands[] = {
     row(CmdMapDeleteColumn, "Delete column", [](E e, C) { mapDeleteColumn(e.state(), e); }),
     keysOnly(CmdUndo, "Ctrl+Z", [](E e, C) { e.undo(); }).recordsNothing(),
     keysOnly(CmdRedo, "Ctrl+Shift+Z; Ctrl+Y", [](E e, C) { e.redo(); }).recordsNothing(),
+    // The view menu changes how the bytes are seen and painted, never the bytes.
+    row(CmdViewHiRes, "Hi-res", [](E e, C) { e.setCharView(CharView::HiRes); })
+        .mark(Mark::Radio)
+        .checkedAtStart()
+        .recordsNothing(),
+    row(CmdViewC64Multicolour, "C64 multicolour", [](E e, C) { e.setCharView(CharView::C64Multicolour); })
+        .mark(Mark::Radio)
+        .recordsNothing(),
+    row(CmdViewAntic4, "Atari ANTIC 4", [](E e, C) { e.setCharView(CharView::Antic4); })
+        .mark(Mark::Radio)
+        .recordsNothing(),
+    row(CmdViewAntic5, "Atari ANTIC 5 (double height)", [](E e, C) { e.setCharView(CharView::Antic5); })
+        .mark(Mark::Radio)
+        .recordsNothing(),
+    row(CmdViewColours, "Colours\x85", [](E e, C) { e.chooseViewColours(); }).greyedAtStart().recordsNothing(),
+    row(CmdPen1, "Pen 1", [](E e, C) { e.setPen(1); }).keys("1").mark(Mark::Radio).checkedAtStart().recordsNothing(),
+    row(CmdPen2, "Pen 2", [](E e, C) { e.setPen(2); }).keys("2").mark(Mark::Radio).recordsNothing(),
+    row(CmdPen3, "Pen 3", [](E e, C) { e.setPen(3); }).keys("3").mark(Mark::Radio).recordsNothing(),
 };
 
 constexpr int kCount = static_cast<int>(std::size(kCommands));
@@ -227,6 +245,18 @@ constexpr MenuLine kMainMenu[] = {
         item(CmdShiftRight),
         item(CmdShiftUp),
         item(CmdShiftDown),
+    end(),
+    title("View"),
+        item(CmdViewHiRes),
+        item(CmdViewC64Multicolour),
+        item(CmdViewAntic4),
+        item(CmdViewAntic5),
+        separator(),
+        item(CmdViewColours),
+        separator(),
+        item(CmdPen1),
+        item(CmdPen2),
+        item(CmdPen3),
     end(),
 };
 

@@ -66,6 +66,15 @@ enum CommandId : int {
     CmdRedo = 50,
     // A new command takes the next number, whether it has a menu item or not:
     // the ids above never change.
+    // The view menu.
+    CmdViewHiRes = 51,
+    CmdViewC64Multicolour = 52,
+    CmdViewAntic4 = 53,
+    CmdViewAntic5 = 54,
+    CmdViewColours = 55,
+    CmdPen1 = 56,
+    CmdPen2 = 57,
+    CmdPen3 = 58,
 };
 
 class Editor;

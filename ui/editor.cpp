@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/char_view.h"
 #include "core/charset_ops.h"
 #include "core/glyph_ops.h"
 #include "core/map_ops.h"
 #include "core/map_typing.h"
 #include "files/file_ops.h"
 #include "ui/commands.h"
+#include "ui/picture_drop.h"
 
 namespace tilvero {
 
@@ -73,10 +75,11 @@ bool Editor::handleEvent(const EditorEvent& event)
     recorder_.beforeEvent(event, state_);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
-        if (event.target == OverviewCanvasGadget)
-            handleFileDrop(state_, *this, DropCanvas::Overview, event.paths);
-        else if (event.target == MapCanvasGadget)
-            handleFileDrop(state_, *this, DropCanvas::Map, event.paths);
+        if (event.target == OverviewCanvasGadget || event.target == MapCanvasGadget) {
+            const DropCanvas canvas = event.target == OverviewCanvasGadget ? DropCanvas::Overview : DropCanvas::Map;
+            if (!dropPicture(state_, *this, canvas, event.paths))
+                handleFileDrop(state_, *this, canvas, event.paths);
+        }
         break;
     case EditorEvent::Kind::Menu:
         state_.atariScreenCodes = 0;
@@ -169,9 +172,11 @@ void Editor::redo()
 // The display rules for the data a step put back.
 void Editor::showDataChange(DataChange change)
 {
-    if (change.glyphs)
+    if (change.mapSize)
+        showMapSize();  // the map is drawn again at its size
+    if (change.glyphs || change.colours)
         renderer_.refreshCharset();
-    if (change.map)
+    if ((change.map || change.colours) && !change.mapSize)
         renderer_.redrawMap();
 }
 
@@ -182,14 +187,73 @@ void Editor::selectGlyphAt(int x, int y)
     renderer_.moveCursor(0, 0);
 }
 
+// In a four-colour view a pixel is a pair of bits, 32 canvas pixels wide:
+// painting gives it the pen's value, erasing value 0.
 void Editor::paintEditorPixel(int x, int y, bool set)
 {
-    const int column = x / 16, row = y / 16;
-    if (column < 0 || column > 7 || row < 0 || row > 7)
+    const bool pairs = isFourColour(state_.charView);
+    const int column = x / (pairs ? 32 : 16), row = y / 16;
+    if (column < 0 || column > (pairs ? 3 : 7) || row < 0 || row > 7)
         return;
     std::uint8_t& r = glyphRow(state_, state_.currentChar, row);
-    const auto bit = static_cast<std::uint8_t>(128u >> column);
-    r = set ? static_cast<std::uint8_t>(r | bit) : static_cast<std::uint8_t>(r & ~bit);
+    if (pairs) {
+        r = withPair(r, column, set ? state_.pen : 0);
+    } else {
+        const auto bit = static_cast<std::uint8_t>(128u >> column);
+        r = set ? static_cast<std::uint8_t>(r | bit) : static_cast<std::uint8_t>(r & ~bit);
+    }
+    renderer_.refreshCharset();
+}
+
+void Editor::setCharView(CharView view)
+{
+    state_.charView = view;
+    showCharView();
+    if (renderer_.mapCanvasPrepared())  // the map was shown: it follows the view's cells
+        fitMapCanvas();
+    renderer_.refreshCharset();
+    renderer_.showTitle();
+}
+
+void Editor::showCharView()
+{
+    if (!mainMenuExists_)
+        return;
+    for (const auto& [command, view] : {std::pair{CmdViewHiRes, CharView::HiRes},
+                                        std::pair{CmdViewC64Multicolour, CharView::C64Multicolour},
+                                        std::pair{CmdViewAntic4, CharView::Antic4},
+                                        std::pair{CmdViewAntic5, CharView::Antic5}})
+        platform_.setMenuItemChecked(command, state_.charView == view);
+    platform_.setMenuItemEnabled(CmdViewColours, isFourColour(state_.charView));
+}
+
+void Editor::showPen()
+{
+    if (!mainMenuExists_)
+        return;
+    for (int pen = 1; pen <= 3; ++pen)
+        platform_.setMenuItemChecked(CmdPen1 + pen - 1, state_.pen == pen);
+}
+
+void Editor::setPen(int pen)
+{
+    state_.pen = static_cast<std::uint8_t>(std::clamp(pen, 1, 3));
+    showPen();
+    renderer_.showTitle();
+}
+
+void Editor::chooseViewColours()
+{
+    const Machine machine = charViewInfo(state_.charView).machine;
+    const std::span<std::uint8_t> colours = machineColours(state_, machine);
+    if (colours.empty())
+        return;
+    const std::optional<std::vector<std::uint8_t>> chosen = platform_.chooseMachineColours(machine, colours);
+    if (!chosen)
+        return;
+    for (std::size_t slot = 0; slot < colours.size() && slot < chosen->size(); ++slot)
+        if (slotTakesEntry(machine, static_cast<int>(slot), (*chosen)[slot]))
+            colours[slot] = (*chosen)[slot];
     renderer_.refreshCharset();
 }
 
@@ -240,7 +304,7 @@ void Editor::handleControlEvent(const EditorEvent& event)
             paintEditorPixel(x, y, false);
         break;
     case MapCanvasGadget: {
-        const int column = x / 16, row = y / 16;
+        const int column = x / 16, row = y / renderer_.mapCellHeight();
         const bool visible = activeMapSize(state_).contains(column, row);
         if (type == EvRightClick && mapEditPopupExists_ && visible) {
             state_.mapPopupColumn = column;
@@ -277,7 +341,7 @@ void Editor::handleTyping(const EditorEvent& event)
     case VkDelete: typeDelete(state_, *this); return;
     default: break;
     }
-    const std::string& text = event.paths;
+    const std::string& text = event.text;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = decodeUtf8(text, pos);
@@ -316,11 +380,17 @@ void Editor::showMapSize()
 {
     if (!state_.mapWindowAvailable)
         return;
-    const MapSize size = activeMapSize(state_);
-    platform_.resizeMapCanvas(16 * size.columns, 16 * size.rows);
-    renderer_.prepareMapCanvas();
+    fitMapCanvas();
     renderer_.redrawMap();
     platform_.showMapWindow();
+}
+
+// The map canvas and its window take the active size in the view's cells.
+void Editor::fitMapCanvas()
+{
+    const MapSize size = activeMapSize(state_);
+    platform_.resizeMapCanvas(16 * size.columns, renderer_.mapCellHeight() * size.rows);
+    renderer_.prepareMapCanvas();
 }
 
 void Editor::refuseCharacter(char32_t c)

@@ -50,18 +50,19 @@ struct EditorEvent {
     int x = 0, y = 0; // pointer, relative to the drawing area
     int buttons = 0;  // ButtonBits held
     int key = 0;      // virtual-key code
-    std::string paths;  // dropped paths joined by '\n'; the typed text
+    std::string paths;  // dropped paths joined by '\n'
+    std::string text;   // typed, UTF-8
 
     static EditorEvent control(int gadget, int type, int x = 0, int y = 0, int buttons = 0, int key = 0)
     {
-        return {Kind::Control, gadget, type, x, y, buttons, key, {}};
+        return {Kind::Control, gadget, type, x, y, buttons, key, {}, {}};
     }
-    static EditorEvent menu(int command) { return {Kind::Menu, command, 0, 0, 0, 0, 0, {}}; }
-    static EditorEvent drop(int gadget, std::string paths) { return {Kind::FileDrop, gadget, 0, 0, 0, 0, 0, std::move(paths)}; }
-    static EditorEvent close(int window) { return {Kind::Close, window, 0, 0, 0, 0, 0, {}}; }
+    static EditorEvent menu(int command) { return {Kind::Menu, command, 0, 0, 0, 0, 0, {}, {}}; }
+    static EditorEvent drop(int gadget, std::string paths) { return {Kind::FileDrop, gadget, 0, 0, 0, 0, 0, std::move(paths), {}}; }
+    static EditorEvent close(int window) { return {Kind::Close, window, 0, 0, 0, 0, 0, {}, {}}; }
     static EditorEvent typing(int key, std::string text)
     {
-        return {Kind::Typing, MapWindowNumber, 0, 0, 0, 0, key, std::move(text)};
+        return {Kind::Typing, MapWindowNumber, 0, 0, 0, 0, key, {}, std::move(text)};
     }
 };
 
@@ -97,6 +98,11 @@ public:
     void handleControlEvent(const EditorEvent& event);
     void selectGlyphAt(int x, int y);
     void paintEditorPixel(int x, int y, bool set);
+    // The view menu: what the glyph bytes are seen as, the four-colour
+    // view's colours from its machine's palette, the pen painting sets.
+    void setCharView(CharView view);
+    void chooseViewColours();
+    void setPen(int pen);
     // A key typed on the map: the text cursor's keys, or characters written at it.
     void handleTyping(const EditorEvent& event);
     // A watched menu ("Char") is about to open: Paste follows the clipboard.
@@ -127,6 +133,10 @@ public:
 
 private:
     void showDataChange(DataChange change);
+    // The view menu's marks: the view and the pen checked, "Colours..." greyed in hi-res.
+    void showCharView();
+    void showPen();
+    void fitMapCanvas();
 
     Platform& platform_;
     EditorState state_;

@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/char_view.h"
 #include "core/editor_state.h"
 #include "core/host.h"
 
@@ -82,6 +84,10 @@ public:
     virtual void showPopup(int menu) = 0;
 
     virtual std::optional<Rgb> chooseColour() = 0;     // black preselected; nothing on cancel
+    // A four-colour view's colours from the machine's palette: one entry for
+    // each of its colourSlotCount slots, starting from `current`; nothing on cancel.
+    virtual std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
+                                                                         std::span<const std::uint8_t> current) = 0;
 
     // False when drawing on the surface cannot begin (fault injection).
     virtual bool beginDrawing(Surface surface) = 0;

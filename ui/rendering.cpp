@@ -62,9 +62,9 @@ int cursorCell(const EditorState& s)
     return column >= 0 && column < 16 && row >= 0 && row < 16 ? 16 * row + column : -1;
 }
 
-void outlineCell(RgbImage& image, int column, int row, Rgb colour)
+void outlineCell(RgbImage& image, int column, int row, Rgb colour, int cellHeight = kCellPixels)
 {
-    image.outline(kCellPixels * column, kCellPixels * row, kCellPixels, kCellPixels, colour);
+    image.outline(kCellPixels * column, cellHeight * row, kCellPixels, cellHeight, colour);
 }
 
 // Gathers the cells a drawing rewrote, visited row by row and left to right,
@@ -72,6 +72,7 @@ void outlineCell(RgbImage& image, int column, int row, Rgb colour)
 // run of the same span right below it extends that rectangle downward.
 class ChangedCells {
 public:
+    explicit ChangedCells(int cellHeight = kCellPixels) : cellHeight_(cellHeight), rowTop_(-2 * cellHeight) {}
     void add(int column, int row)
     {
         if (runLength_ > 0 && row == runRow_ && column == runColumn_ + runLength_) {
@@ -94,11 +95,11 @@ private:
     {
         if (runLength_ == 0)
             return;
-        const CanvasRect run{kCellPixels * runColumn_, kCellPixels * runRow_, kCellPixels * runLength_, kCellPixels};
+        const CanvasRect run{kCellPixels * runColumn_, cellHeight_ * runRow_, kCellPixels * runLength_, cellHeight_};
         runLength_ = 0;
         if (run.y != rowTop_) {
             above_.clear();
-            if (run.y == rowTop_ + kCellPixels)
+            if (run.y == rowTop_ + cellHeight_)
                 above_.swap(current_);
             current_.clear();
             abovePosition_ = 0;
@@ -109,7 +110,7 @@ private:
         if (abovePosition_ < above_.size()) {
             CanvasRect& r = rects_[above_[abovePosition_]];
             if (r.x == run.x && r.w == run.w) {
-                r.h += kCellPixels;
+                r.h += cellHeight_;
                 current_.push_back(above_[abovePosition_++]);
                 return;
             }
@@ -121,7 +122,8 @@ private:
     std::vector<CanvasRect> rects_;
     std::vector<std::size_t> above_, current_;  // rectangles ending at the top and at the bottom of the row
     std::size_t abovePosition_ = 0;
-    int rowTop_ = -2 * kCellPixels;
+    int cellHeight_;
+    int rowTop_;
     int runColumn_ = 0, runRow_ = 0, runLength_ = 0;
 };
 
@@ -185,10 +187,8 @@ std::string refusedCharacterTitle(const EditorState& state, char32_t c)
     std::string title = "Character map: ";
     title += currentTextCodes(state).title;
     title += " has no ";
-    if (c >= 0xA0 && c <= 0xFF) {
+    if ((c > ' ' && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) {
         title += quoted(static_cast<int>(c));  // Latin-1, as every title's 8-bit text
-    } else if (c > ' ' && c < 0x7F) {
-        title += quoted(static_cast<int>(c));
     } else {
         static constexpr char digits[] = "0123456789ABCDEF";
         std::string hex;
@@ -203,66 +203,96 @@ Renderer::Renderer(EditorState& state, Platform& platform) : state_(state), plat
 
 void Renderer::prepareMapCanvas()
 {
-    if (mapCanvas.width() > 0)
+    // 4 MB (8 MB for double-height cells) that a map never shown does not need.
+    const int height = mapCellHeight() * (kMapRows - 1);
+    if (mapCanvas.width() > 0 && mapCanvas.height() >= height)
         return;
-    // 4 MB that a map never shown does not need.
-    mapCanvas = RgbImage(kCellPixels * (kMapColumns - 1), kCellPixels * (kMapRows - 1));
+    mapCanvas = RgbImage(kCellPixels * (kMapColumns - 1), height);
     mapKnown_ = false;
 }
+
+int Renderer::mapCellHeight() const { return kCellPixels * charViewInfo(state_.charView).mapRowRepeat; }
 
 void Renderer::invalidate() { overviewImageKnown_ = overviewCanvasKnown_ = editorKnown_ = mapKnown_ = false; }
 
 Renderer::Colours Renderer::currentColours() const
 {
-    return {packRgb(state_.colorBit0), packRgb(state_.colorBit1)};
+    const ViewColours view = viewColours(state_);
+    Colours colours;
+    colours.view = view.view;
+    for (std::size_t i = 0; i < colours.colour.size(); ++i)
+        colours.colour[i] = packRgb(view.colour[i]);
+    return colours;
 }
 
 void Renderer::updatePatterns()
 {
-    const std::uint32_t c0 = packRgb(state_.colorBit0), c1 = packRgb(state_.colorBit1);
-    if (c0 == patternBit0_ && c1 == patternBit1_)
+    const Colours colours = currentColours();
+    if (patternsBuilt_ && colours == patternColours_)
         return;
-    patternBit0_ = c0;
-    patternBit1_ = c1;
-    for (int v = 0; v < 16; ++v) {
-        for (int x = 0; x < 4; ++x)
-            halfPatterns_[v].px[2 * x] = halfPatterns_[v].px[2 * x + 1] = (v & (0x8 >> x)) ? c1 : c0;
-        gridEvenLeftPatterns_[v] = gridOddLeftPatterns_[v] = halfPatterns_[v];
-        gridEvenLeftPatterns_[v].px[0] = c0;
-        gridOddLeftPatterns_[v].px[0] = c1;
+    patternsBuilt_ = true;
+    patternColours_ = colours;
+    const CharViewInfo& view = charViewInfo(colours.view);
+    const std::uint32_t c0 = colours.colour[0], ink = colours.colour[gridInkIndex(colours.view)];
+    for (int set = 0; set < 2; ++set) {
+        PatternSet& p = patterns_[set];
+        // A nibble is the left or right half of a row byte: four pixels of
+        // hi-res or two pairs of a four-colour view, eight image pixels either way.
+        for (int v = 0; v < 16; ++v) {
+            for (int x = 0; x < 4; ++x) {
+                const int value = pixelValue(colours.view, static_cast<unsigned>(v), 4 + x);
+                p.half[v].px[2 * x] = p.half[v].px[2 * x + 1] =
+                    colours.colour[mapColourIndex(view, value, set ? 0x80 : 0)];
+            }
+            p.gridEvenLeft[v] = p.gridOddLeft[v] = p.half[v];
+            p.gridEvenLeft[v].px[0] = c0;
+            p.gridOddLeft[v].px[0] = ink;
+        }
     }
-    // Set dots at even offsets; the corner belongs to the left line, which starts with colorBit0.
+    // Ink dots at even offsets; the corner belongs to the left line, which starts with colour 0.
     for (int s = 0; s < kCellPixels; ++s)
-        gridTopPattern_.px[s] = (s % 2 == 0 && s > 0) ? c1 : c0;
+        gridTopPattern_.px[s] = (s % 2 == 0 && s > 0) ? ink : c0;
 }
 
-// Draws a run of glyph cells, 16 image rows from (left, top): each glyph row byte
-// becomes two half patterns copied into two image rows. The grid is part of
-// the patterns, so every pixel is written once.
-void Renderer::renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs, int count,
-                             bool grid)
+// Draws a run of glyph cells, 16 * rowRepeat image rows from (left, top):
+// each glyph row byte becomes two half patterns copied into 2 * rowRepeat
+// image rows. patternSets (null: all 0) picks each cell's colour set. The
+// grid is part of the patterns, so every pixel is written once.
+void Renderer::renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                             const std::uint8_t* patternSets, int count, bool grid, int rowRepeat)
 {
-    const HalfRowPattern* right = halfPatterns_.data();
-    const HalfRowPattern* upperLeft = grid ? gridEvenLeftPatterns_.data() : right;
-    const HalfRowPattern* lowerLeft = grid ? gridOddLeftPatterns_.data() : right;
+    if (rowRepeat == 2)
+        renderCellRows<4>(image, left, top, glyphs, patternSets, count, grid);
+    else
+        renderCellRows<2>(image, left, top, glyphs, patternSets, count, grid);
+}
+
+// The image rows of a glyph row alternate between the grid's even and odd
+// left patterns; the first row of the cell is the grid's top line.
+template <int Lines>
+void Renderer::renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                              const std::uint8_t* patternSets, int count, bool grid)
+{
     for (int r = 0; r < 8; ++r) {
-        std::uint32_t* upper = image.row(top + 2 * r) + left;
-        std::uint32_t* lower = image.row(top + 2 * r + 1) + left;
-        if (grid && r == 0) {
-            for (int i = 0; i < count; ++i) {
-                const std::uint8_t v = glyphs[i][0];
-                std::memcpy(upper + kCellPixels * i, gridTopPattern_.px, sizeof gridTopPattern_.px);
-                copyHalf(lower + kCellPixels * i, lowerLeft[v >> 4].px);
-                copyHalf(lower + kCellPixels * i + 8, right[v & 15].px);
-            }
-            continue;
-        }
+        std::uint32_t* line[Lines];
+        for (int k = 0; k < Lines; ++k)
+            line[k] = image.row(top + Lines * r + k) + left;
+        const bool topLine = grid && r == 0;
         for (int i = 0; i < count; ++i) {
+            const PatternSet& p = patterns_[patternSets ? patternSets[i] : 0];
             const std::uint8_t v = glyphs[i][r];
-            copyHalf(upper + kCellPixels * i, upperLeft[v >> 4].px);
-            copyHalf(upper + kCellPixels * i + 8, right[v & 15].px);
-            copyHalf(lower + kCellPixels * i, lowerLeft[v >> 4].px);
-            copyHalf(lower + kCellPixels * i + 8, right[v & 15].px);
+            const HalfRowPattern& evenLeft = grid ? p.gridEvenLeft[v >> 4] : p.half[v >> 4];
+            const HalfRowPattern& oddLeft = grid ? p.gridOddLeft[v >> 4] : p.half[v >> 4];
+            const HalfRowPattern& right = p.half[v & 15];
+            const int x = kCellPixels * i;
+            for (int k = 0; k < Lines; ++k) {
+                if (k == 0 && topLine) {
+                    std::memcpy(line[0] + x, gridTopPattern_.px, sizeof gridTopPattern_.px);
+                    continue;
+                }
+                copyHalf(line[k] + x, (k % 2 ? oddLeft : evenLeft).px);
+                copyHalf(line[k] + x + 8, right.px);
+            }
         }
     }
 }
@@ -289,7 +319,8 @@ void Renderer::renderOverviewImage()
                 glyphs[end - column] = &state_.charset[8 * (16 * row + end)];
                 overviewCanvasStale_.set(16 * row + end);
             }
-            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, end - column, false);
+            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, nullptr, end - column, false,
+                          1);
             column = end;
         }
     overviewImageGlyphs_ = state_.charset;
@@ -299,14 +330,16 @@ void Renderer::renderOverviewImage()
 
 // Renders the cells whose picture changes: a new code, a changed glyph, or
 // the hover outline's cell (unless `keepOutline`: it is about to be outlined
-// again). A change of colours, grid or size renders the whole active area.
+// again). A change of view, colours, grid or size renders the whole active area.
 void Renderer::renderMapCanvas(bool keepOutline)
 {
     updatePatterns();
+    const CharViewInfo& view = charViewInfo(state_.charView);
+    const int cellHeight = kCellPixels * view.mapRowRepeat;
     // The canvas is fitted to the size before each redraw; until then it may be smaller.
     const MapSize size = activeMapSize(state_);
     const int width = std::min(size.columns, mapCanvas.width() / kCellPixels);
-    const int height = std::min(size.rows, mapCanvas.height() / kCellPixels);
+    const int height = std::min(size.rows, mapCanvas.height() / cellHeight);
     const Colours colours = currentColours();
     const bool grid = state_.mapGridVisible != 0;
     const bool whole = !mapKnown_ || colours != mapColours_ || grid != mapGrid_ || width != mapWidth_ ||
@@ -316,9 +349,13 @@ void Renderer::renderMapCanvas(bool keepOutline)
                                 : -1;
     if (whole)
         mapOutlineShown_ = false;
+    // By code: whether the glyph that code shows changed.
     std::array<std::uint8_t, kGlyphCount> glyphChanged;
     for (int g = 0; g < kGlyphCount; ++g)
         glyphChanged[g] = !sameGlyph(&state_.charset[8 * g], &mapGlyphs_[8 * g]);
+    std::array<std::uint8_t, kGlyphCount> codeChanged;
+    for (int c = 0; c < kGlyphCount; ++c)
+        codeChanged[c] = glyphChanged[c & view.mapGlyphMask];
     const int restoredOutline = keepOutline ? -1 : outlineCell;
     // The text cursor's cell renders again where the cursor leaves or arrives.
     const int cursorCell = textCursorOnMap(state_) && state_.textCursorColumn < width && state_.textCursorRow < height
@@ -327,15 +364,15 @@ void Renderer::renderMapCanvas(bool keepOutline)
     const int cursorShown = whole ? -1 : mapTextCursorCell_;
     const auto dirty = [&](int cell) {
         const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
-        return whole || code != mapCodes_[cell] || glyphChanged[code] || cell == restoredOutline ||
+        return whole || code != mapCodes_[cell] || codeChanged[code] || cell == restoredOutline ||
                (cursorShown != cursorCell && (cell == cursorShown || cell == cursorCell));
     };
     bool cursorRendered = false;
     // Most refreshes change nothing here; find that out from the glyphs in
     // use and a plain comparison of the codes before visiting cells.
     bool anyDirty = whole || restoredOutline >= 0 || cursorShown != cursorCell;
-    for (int g = 0; !anyDirty && g < kGlyphCount; ++g)
-        anyDirty = glyphChanged[g] && mapGlyphUses_[g] > 0;
+    for (int c = 0; !anyDirty && c < kGlyphCount; ++c)
+        anyDirty = codeChanged[c] && mapGlyphUses_[c] > 0;
     for (int x = 0; !anyDirty && x < width; ++x) {
         const std::int32_t* codes = &state_.characterMap[kMapRows * x];
         const std::uint8_t* shown = &mapCodes_[kMapRows * x];
@@ -346,8 +383,9 @@ void Renderer::renderMapCanvas(bool keepOutline)
     }
     if (whole)
         mapGlyphUses_.fill(0);
-    ChangedCells changed;
+    ChangedCells changed(cellHeight);
     const std::uint8_t* glyphs[kMapColumns];
+    std::uint8_t sets[kMapColumns];
     for (int y = 0; anyDirty && y < height; ++y)
         for (int x = 0; x < width;) {
             if (!dirty(kMapRows * x + y)) {
@@ -359,21 +397,23 @@ void Renderer::renderMapCanvas(bool keepOutline)
                 const int cell = kMapRows * end + y;
                 if (!whole)
                     --mapGlyphUses_[mapCodes_[cell]];
-                mapCodes_[cell] = static_cast<std::uint8_t>(state_.characterMap[cell]);
-                ++mapGlyphUses_[mapCodes_[cell]];
-                glyphs[end - x] = &state_.charset[8 * mapCodes_[cell]];
+                const std::uint8_t code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+                mapCodes_[cell] = code;
+                ++mapGlyphUses_[code];
+                glyphs[end - x] = &state_.charset[8 * (code & view.mapGlyphMask)];
+                sets[end - x] = mapColourIndex(view, 3, code) == 4 ? 1 : 0;
                 if (cell == outlineCell)
                     mapOutlineShown_ = false;
                 cursorRendered = cursorRendered || cell == cursorCell;
                 if (!whole)
                     changed.add(end, y);
             }
-            renderCellRow(mapCanvas, kCellPixels * x, kCellPixels * y, glyphs, end - x, grid);
+            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, sets, end - x, grid, view.mapRowRepeat);
             x = end;
         }
     if (cursorRendered)
-        mapCanvas.outline(kCellPixels * state_.textCursorColumn + 1, kCellPixels * state_.textCursorRow + 1,
-                          kCellPixels - 2, kCellPixels - 2, kTextCursorOutline);
+        mapCanvas.outline(kCellPixels * state_.textCursorColumn + 1, cellHeight * state_.textCursorRow + 1,
+                          kCellPixels - 2, cellHeight - 2, kTextCursorOutline);
     mapTextCursorCell_ = cursorCell;
     mapGlyphs_ = state_.charset;
     mapColours_ = colours;
@@ -389,8 +429,10 @@ void Renderer::renderMapCanvas(bool keepOutline)
 
 // 15 x 15 squares on colorBit0, so each cell's last column and row stay
 // colorBit0; the dotted grid at every 16th column and row, white at even
-// positions, black at odd ones, so every crossing is white. The canvas is
-// small: it renders whole, and only when its glyph or colours changed.
+// positions, black at odd ones, so every crossing is white. A four-colour
+// view has 4 x 8 cells of 32 x 16, squares of 31 x 15 on colour 0, the
+// grid's columns every 32nd. The canvas is small: it renders whole, and only
+// when its glyph, view or colours changed.
 bool Renderer::renderEditorCanvas()
 {
     const Colours colours = currentColours();
@@ -401,25 +443,28 @@ bool Renderer::renderEditorCanvas()
     editorKnown_ = true;
     editorColours_ = colours;
     editorGlyph_ = glyph;
-    const std::uint32_t c0 = colours.bit0, c1 = colours.bit1;
+    const int cellWidth = isFourColour(colours.view) ? 2 * kCellPixels : kCellPixels;
+    const int pixelsPerRow = 128 / cellWidth;
+    const std::uint32_t c0 = colours.colour[0];
     std::uint32_t evenRow[128], oddRow[128], lastRow[128], gridRow[128];
     for (int x = 0; x < 128; ++x) {
         lastRow[x] = c0;
         gridRow[x] = (x % 2 == 0) ? kGridWhite : kGridBlack;
     }
-    for (int t = 0; t < 8; ++t)
-        lastRow[kCellPixels * t] = kGridBlack;  // the cell's last row is odd
+    for (int t = 0; t < pixelsPerRow; ++t)
+        lastRow[cellWidth * t] = kGridBlack;  // the cell's last row is odd
     for (int y = 0; y < 8; ++y) {
         const std::uint8_t v = glyph[y];
-        for (int x = 0; x < 8; ++x) {
-            const std::uint32_t colour = (v & (0x80 >> x)) ? c1 : c0;
-            std::fill_n(evenRow + kCellPixels * x, 15, colour);
-            evenRow[kCellPixels * x + 15] = c0;
+        for (int x = 0; x < pixelsPerRow; ++x) {
+            // The pixel's value is that of its first glyph pixel (a pair's two are one).
+            const std::uint32_t colour = colours.colour[pixelValue(colours.view, v, x * (cellWidth / kCellPixels))];
+            std::fill_n(evenRow + cellWidth * x, cellWidth - 1, colour);
+            evenRow[cellWidth * x + cellWidth - 1] = c0;
         }
         std::memcpy(oddRow, evenRow, sizeof evenRow);
-        for (int t = 0; t < 8; ++t) {
-            evenRow[kCellPixels * t] = kGridWhite;
-            oddRow[kCellPixels * t] = kGridBlack;
+        for (int t = 0; t < pixelsPerRow; ++t) {
+            evenRow[cellWidth * t] = kGridWhite;
+            oddRow[cellWidth * t] = kGridBlack;
         }
         const int top = kCellPixels * y;
         std::memcpy(editorCanvas.row(top), gridRow, sizeof gridRow);
@@ -572,7 +617,18 @@ void Renderer::moveCursor(int dx, int dy)
                                                   static_cast<std::uint32_t>(dy)) & 15u);
     state_.currentChar = static_cast<std::uint8_t>(state_.cursorColumn + 16 * state_.cursorRow);
     refreshCharset();
-    platform_.setWindowTitle(MainWindowNumber, mainWindowTitle(state_));
+    titleText_ = mainWindowTitle(state_);
+    showTitle();
+}
+
+void Renderer::showTitle()
+{
+    std::string title = titleText_.empty() ? state_.titleBase : titleText_;
+    if (isFourColour(state_.charView)) {
+        title += " pen ";
+        title += decimal(state_.pen);
+    }
+    platform_.setWindowTitle(MainWindowNumber, title);
 }
 
 void Renderer::updateRangeLabels()
@@ -630,14 +686,15 @@ void Renderer::showMapHover(int column, int row)
     const bool sameCell = mapOutlineShown_ && column == mapOutlineColumn_ && row == mapOutlineRow_;
     redrawMapKeepingOutline(sameCell);
     if (platform_.beginDrawing(Surface::MapCanvas)) {
+        const int cellHeight = mapCellHeight();
         const bool onCanvas = column >= 0 && row >= 0 && column < mapCanvas.width() / kCellPixels &&
-                              row < mapCanvas.height() / kCellPixels;
+                              row < mapCanvas.height() / cellHeight;
         if (onCanvas && !(sameCell && mapOutlineShown_)) {
-            outlineCell(mapCanvas, column, row, kPointerOutline);
+            outlineCell(mapCanvas, column, row, kPointerOutline, cellHeight);
             mapOutlineShown_ = true;
             mapOutlineColumn_ = column;
             mapOutlineRow_ = row;
-            const CanvasRect part{kCellPixels * column, kCellPixels * row, kCellPixels, kCellPixels};
+            const CanvasRect part{kCellPixels * column, cellHeight * row, kCellPixels, cellHeight};
             platform_.canvasUpdated(MapCanvasGadget, std::span(&part, 1));
         }
     } else {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/char_view.h"
 #include "core/editor_state.h"
 #include "core/rgb_image.h"
 #include "ui/platform.h"
@@ -36,6 +37,9 @@ public:
     void redrawMap();
     void refreshCharset();
     void moveCursor(int dx, int dy);
+    // The main window's title again, as the last cursor move wrote it (the
+    // title base before the first), with the pen in a four-colour view.
+    void showTitle();
     void updateRangeLabels();
     void showOverviewHover(int px, int py);
     void showDragPreview(int px, int py);
@@ -47,14 +51,18 @@ public:
     // renders it whole and reports the whole canvas.
     void invalidate();
 
-    // The map is about to be shown: its canvas image exists from now on, and
-    // the next map redraw draws it whole. Until the first call the image is
-    // empty and a map redraw has nothing to draw.
+    // The map is about to be shown: its canvas image exists from now on,
+    // large enough for the largest map in the current view, and the next map
+    // redraw draws it whole. Until the first call the image is empty and a
+    // map redraw has nothing to draw.
     void prepareMapCanvas();
+    bool mapCanvasPrepared() const { return mapCanvas.width() > 0; }
+    // The height of a map cell in the current view: 16, or 32 in ANTIC 5.
+    int mapCellHeight() const;
 
     // The retained picture of all 256 glyphs, and what each canvas shows.
     // The map canvas image has the largest map's size once prepared; only its
-    // top-left 16*mapWidth x 16*mapHeight is drawn and shown.
+    // top-left 16*mapWidth x mapCellHeight()*mapHeight is drawn and shown.
     RgbImage overviewImage{256, 256};
     RgbImage overviewCanvas{256, 256};
     RgbImage editorCanvas{128, 128};
@@ -69,9 +77,21 @@ private:
     struct alignas(64) CellRowPattern {
         std::uint32_t px[16];
     };
+    // The view and its colours by pixel value (hi-res: 0 and 1).
     struct Colours {
-        std::uint32_t bit0 = 0, bit1 = 0;
+        CharView view = CharView::HiRes;
+        std::array<std::uint32_t, 5> colour{};
         friend bool operator==(const Colours&, const Colours&) = default;
+    };
+    // The row patterns of one colour set: that of the overview and of most
+    // map cells, or that of the map cells showing colour 4 (the Atari's
+    // COLPF3 for codes 128..255).
+    struct PatternSet {
+        std::array<HalfRowPattern, 16> half{};
+        // Left halves under the map grid: its dotted left line starts each
+        // even image row with colour 0 and each odd one with the grid ink.
+        std::array<HalfRowPattern, 16> gridEvenLeft{};
+        std::array<HalfRowPattern, 16> gridOddLeft{};
     };
     // What was drawn over the overview image on the canvas, besides the highlight.
     struct OverviewFeedback {
@@ -85,7 +105,11 @@ private:
 
     Colours currentColours() const;
     void updatePatterns();
-    void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs, int count, bool grid);
+    void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                       const std::uint8_t* patternSets, int count, bool grid, int rowRepeat);
+    template <int Lines>
+    void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                        const std::uint8_t* patternSets, int count, bool grid);
     void renderOverviewImage();
     bool renderEditorCanvas();
     void renderMapCanvas(bool keepOutline);
@@ -96,14 +120,11 @@ private:
 
     EditorState& state_;
     Platform& platform_;
+    std::string titleText_;  // the code text of the last cursor move; empty before it
     // Built from the colours they were last drawn with; rebuilt when those change.
-    std::uint32_t patternBit0_ = 0;
-    std::uint32_t patternBit1_ = 0;
-    std::array<HalfRowPattern, 16> halfPatterns_{};
-    // Left halves under the map grid: its dotted left line starts each even
-    // image row with colorBit0 and each odd one with colorBit1.
-    std::array<HalfRowPattern, 16> gridEvenLeftPatterns_{};
-    std::array<HalfRowPattern, 16> gridOddLeftPatterns_{};
+    bool patternsBuilt_ = false;
+    Colours patternColours_;
+    std::array<PatternSet, 2> patterns_{};
     CellRowPattern gridTopPattern_{};
 
     // What each picture shows, so that a redraw renders only the cells whose

@@ -44,9 +44,21 @@ TEST_F(ConvertCli, HelpAndVersionGoToStandardOutput)
     EXPECT_NE(r.out.find("\n  hex "), std::string::npos);
     EXPECT_NE(r.out.find("tilvero-convert --preset c64 c64.s --asm ca65"), std::string::npos);
 
+    // The default of --glyphs is the rest of the charset from --first on, not 256.
+    EXPECT_NE(r.out.find("96, 128 or 256 glyphs\n                          (to the end of the charset)\n"),
+              std::string::npos);
+    EXPECT_EQ(r.out.find("glyphs (256)"), std::string::npos);
+
     r = convert("--version");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "tilvero-convert (tilvero) 0.9\n");
+
+    // Text that cannot be written is an error, as in GNU tools.
+    for (const char* option : {"--help", "--version"}) {
+        r = sh(converter() + " " + option + " >/dev/full");
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.err, "tilvero-convert: write error: No space left on device\n") << option;
+    }
 }
 
 TEST_F(ConvertCli, UsageErrorsExitWithTwoAndPointToHelp)

@@ -255,6 +255,33 @@ TEST(ConvertHostile, PsfFontsThatCannotBeConvertedSayWhy)
         EXPECT_EQ(messageOf([&] { readPsf(c.first); }), c.second) << c.second;
 }
 
+TEST(ConvertPsf, GzipMembersAreReadAsGzipReadsThemWhateverFollows)
+{
+    Font font;
+    font.glyphs = randomCharset(21);
+    const Bytes psf = writePsf(font.glyphs, 2, nullptr);
+    const Bytes whole = gzipOf(psf);
+    const Bytes firstHalf = gzipOf(Bytes(psf.begin(), psf.begin() + 1000));
+    const Bytes secondHalf = gzipOf(Bytes(psf.begin() + 1000, psf.end()));
+    auto joined = [](Bytes a, const Bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"trailing zeros", joined(whole, Bytes(512, 0))},
+        {"trailing junk", joined(whole, textBytes("junk after the member\n"))},
+        {"two members", joined(firstHalf, secondHalf)},
+        {"two members, then zeros", joined(joined(firstHalf, secondHalf), Bytes(3, 0))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf([&] { EXPECT_EQ(readPsf(c.second).glyphs, font.glyphs) << c.first; }), "(no error)")
+            << c.first;
+    // A second member that is itself broken is still an error, as in gzip.
+    Bytes brokenSecond = joined(firstHalf, secondHalf);
+    brokenSecond[firstHalf.size() + 12] ^= 0xFF;
+    EXPECT_EQ(messageOf([&] { readPsf(brokenSecond); }), "corrupt gzip data");
+}
+
 TEST(ConvertHostile, BdfFontsThatCannotBeConvertedSayWhy)
 {
     const std::string head = "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 1\n";
@@ -274,6 +301,8 @@ TEST(ConvertHostile, BdfFontsThatCannotBeConvertedSayWhy)
         {"STARTFONT 2.1\nSTARTCHAR a\n", "line 2: glyph before FONTBOUNDINGBOX"},
         {head + "STARTCHAR a\nENCODING 65\nBBX 8 8 1 -1\nBITMAP\n", "line 7: glyph 65 lies outside the 8x8 cell"},
         {head + glyph + "00\nzz\n", "line 9: 'zz' is not a bitmap row"},
+        {head + glyph + "00\n00\nF\n", "line 10: bitmap row 'F' has an odd number of digits"},
+        {head + glyph + "FFF\n", "line 8: bitmap row 'FFF' has an odd number of digits"},
         {head + glyph + "00\nENDCHAR\n", "line 9: glyph 65 has 1 bitmap rows, its BBX 8"},
         {head + "FONTBOUNDINGBOX 8 x 0 0\n", "line 4: 'x' is not a number"},
     };
@@ -287,11 +316,15 @@ TEST(ConvertBdf, SmallerGlyphBoxesArePlacedInTheCellAndOtherCodesPassedOver)
 {
     // As FontForge writes a font: each glyph cropped to its ink, at its offset.
     const std::string text =
-        "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 3\n"
+        "STARTFONT 2.1\nFONTBOUNDINGBOX 8 8 0 -1\nCHARS 7\n"
         "STARTCHAR A\nENCODING 65\nBBX 3 2 2 3\nBITMAP\nE0\nA0\nENDCHAR\n"
         "STARTCHAR B\nENCODING 66\nBBX 8 1 0 -1\nBITMAP\nFF\nENDCHAR\n"
         "STARTCHAR euro\nENCODING 8364\nBBX 8 8 0 -1\nBITMAP\nFF\nFF\nFF\nFF\nFF\nFF\nFF\nFF\nENDCHAR\n"
         "STARTCHAR unencoded\nENCODING -1\nBBX 8 1 0 -1\nBITMAP\nFF\nENDCHAR\n"
+        // Bits past a glyph's width are padding: a 4-wide FF is four pixels.
+        "STARTCHAR narrow\nENCODING 67\nBBX 4 2 2 0\nBITMAP\nFF\n9F\nENDCHAR\n"
+        "STARTCHAR empty\nENCODING 68\nBBX 0 1 0 0\nBITMAP\nFF\nENDCHAR\n"
+        "STARTCHAR wide\nENCODING 69\nBBX 1 1 7 0\nBITMAP\nFF00\nENDCHAR\n"
         "ENDFONT\n";
     const Font font = readBdf(textBytes(text));
     CharsetBuffer expected{};
@@ -299,6 +332,9 @@ TEST(ConvertBdf, SmallerGlyphBoxesArePlacedInTheCellAndOtherCodesPassedOver)
     expected[8 * 65 + 2] = 0xE0 >> 2;
     expected[8 * 65 + 3] = 0xA0 >> 2;
     expected[8 * 66 + 7] = 0xFF;
+    expected[8 * 67 + 5] = 0xF0 >> 2;
+    expected[8 * 67 + 6] = 0x90 >> 2;
+    expected[8 * 69 + 6] = 0x01;
     EXPECT_EQ(font.glyphs, expected);
 }
 

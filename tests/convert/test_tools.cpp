@@ -1,7 +1,8 @@
 // What the converter writes, read by the programs that use it: the C
-// compiler, ca65/ld65, ACME, pasmo, z80asm, bdftopcf, FontForge, kbd's
-// psfxtable, ImageMagick; and the console fonts Debian ships, read against a
-// reading of their own. A missing tool fails its test.
+// compiler, ca65/ld65, 64tass, xa65, dasm, ACME, pasmo, z80asm, GNU as for
+// the Z80, bdftopcf, FontForge, kbd's psfxtable, ImageMagick; and the
+// console fonts Debian ships, read against a reading of their own. A missing
+// tool fails its test.
 #include <algorithm>
 #include <sstream>
 
@@ -85,6 +86,89 @@ TEST_F(ConvertTools, AssemblerOutputsAssembleToTheSameBytes)
     }
 }
 
+// Names taken from file names that are keywords, registers, conditions or
+// mnemonics where the source is read: each gets a '_' and the tools take it.
+TEST_F(ConvertTools, LabelsFromFileNamesThatTheToolsReserveAreMadeValid)
+{
+    writeFileText(file("none.cfg"), "MEMORY { RAM: start = $3000, size = $10000, file = %O; }\n"
+                                    "SEGMENTS { CODE: load = RAM, type = ro; }\n");
+    struct Case {
+        std::string output, options, label, build;
+    };
+    const std::string cc = "cc -std=c99 -Wall -Wextra -pedantic -Werror -o main main.c && ./main > out.bin";
+    const std::string ca65 = "ca65 NAME -o out.o && ld65 -C none.cfg -o out.bin out.o";
+    const std::string acme = "printf '*=$3000\\n!source \"NAME\"\\n' > top.a && acme -f plain -o out.bin top.a";
+    // binutils-z80 names its tools for its target (z80-unknown-coff- on Debian 12).
+    const std::string gnuAs = "as=$(ls /usr/bin/z80-*-as | head -n 1) && \"$as\" -o out.o NAME && "
+                              "\"${as%as}objcopy\" -O binary out.o out.bin";
+    const Case cases[] = {
+        {"char.h", "", "char_", cc},       {"int.h", "", "int_", cc},
+        {"static.h", "", "static_", cc},   {"main.h", "", "main_", cc},
+        {"a.s", "--asm ca65", "a_", ca65}, {"x.s", "--asm ca65", "x_", ca65},
+        {"y.s", "--asm ca65", "y_", ca65}, {"lda.s", "--asm ca65", "lda_", ca65},
+        {"RTS.a", "--to asm --asm acme", "RTS_", acme},
+        // Other 6502 assemblers read the ca65 dialect as it is.
+        {"a.s", "--asm ca65", "a_", "64tass --quiet --nostart -o out.bin NAME"},
+        {"x.s", "--asm ca65", "x_", "xa -o out.bin NAME"},
+        {"y.s", "--asm ca65", "y_",
+         "printf '        processor 6502\\n        org $3000\\n        include \"NAME\"\\n' > top.s && "
+         "dasm top.s -f3 -oout.bin >/dev/null"},
+        {"a.asm", "--asm z80", "a_", "pasmo NAME out.bin"},
+        {"hl.asm", "--asm z80", "hl_", "pasmo NAME out.bin"},
+        {"DE.asm", "--asm z80", "DE_", "pasmo NAME out.bin"},
+        {"z.asm", "--asm z80", "z_", "pasmo NAME out.bin"},
+        {"nop.asm", "--asm z80", "nop_", "pasmo NAME out.bin"},
+        {"hl.asm", "--asm z80", "hl_", "z80asm -o out.bin NAME"},
+        {"a.asm", "--asm z80", "a_", gnuAs},
+        {"hl.asm", "--asm z80", "hl_", gnuAs},
+        {"de.asm", "--asm z80", "de_", gnuAs},
+        {"z.asm", "--asm z80", "z_", gnuAs},
+    };
+    for (const Case& c : cases) {
+        convertOk("font.fnt " + c.output + " --glyphs 96 " + c.options);
+        const std::string text = readFileText(file(c.output));
+        EXPECT_NE(text.find(c.output.ends_with(".h") ? " " + c.label + "[] = {\n" : "\n" + c.label), std::string::npos)
+            << c.output << "\n" << text.substr(0, 200);
+        writeFileText(file("main.c"), "#include <stdio.h>\n#include \"" + c.output + "\"\n"
+                                      "int main(void) { return fwrite(" + c.label + ", 1, sizeof " + c.label +
+                                      ", stdout) != sizeof " + c.label + "; }\n");
+        std::string build = c.build;
+        if (const auto at = build.find("NAME"); at != std::string::npos)
+            build.replace(at, 4, c.output);
+        EXPECT_EQ(tool(build), "") << c.output << ": " << build;
+        EXPECT_EQ(readFileBytes(file("out.bin")), glyphs(0, 96)) << c.output << ": " << build;
+        std::filesystem::remove(file("out.bin"));
+    }
+}
+
+TEST_F(ConvertTools, NamesGivenThatTheTargetReservesAreAUsageError)
+{
+    const std::pair<std::string, std::string> refused[] = {
+        {"font.fnt out.h --name int", "--name 'int' is a keyword of C or C++ (or main): choose another"},
+        {"font.fnt out.h --name class", "--name 'class' is a keyword of C or C++ (or main): choose another"},
+        {"font.fnt out.s --asm ca65 --name X",
+         "--name 'X' is a register, condition, mnemonic or directive of ca65: choose another"},
+        {"font.fnt out.s --asm acme --name lda",
+         "--name 'lda' is a register, condition, mnemonic or directive of ACME: choose another"},
+        {"font.fnt out.asm --asm z80 --name hl",
+         "--name 'hl' is a register, condition, mnemonic or directive of the Z80 assemblers: choose another"},
+        {"screen.map --size 32x24 out.asm --asm z80 --name Z",
+         "--name 'Z' is a register, condition, mnemonic or directive of the Z80 assemblers: choose another"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        const RunResult r = convert(arguments);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_EQ(r.err, "tilvero-convert: " + message + "\nTry 'tilvero-convert --help' for more information.\n");
+    }
+    // A word reserved by one target is a name in another.
+    convertOk("font.fnt int.s --asm ca65 --name int --glyphs 96");
+    EXPECT_EQ(tool("ca65 int.s -o int.o"), "");
+    convertOk("font.fnt a.h --name a --glyphs 96");
+    EXPECT_EQ(tool("cc -std=c99 -pedantic -Werror -fsyntax-only a.h"), "");
+    convertOk("font.fnt int.bdf --name int");
+    EXPECT_EQ(tool("bdftopcf -o int.pcf int.bdf"), "");
+}
+
 TEST_F(ConvertTools, BdfCompilesWithoutWarningAndFontForgeReadsTheSameBitmaps)
 {
     convertOk("font.fnt font.bdf");
@@ -141,6 +225,18 @@ TEST_F(ConvertTools, DebianConsoleFontsReadAsAnIndependentReadingGivesThem)
         ++converted;
     }
     EXPECT_GE(converted, 2);
+    // Padded with zeros or followed by junk, as gzip -d takes them (the junk with a warning).
+    const std::string lat15 = shellQuote("/usr/share/consolefonts/Lat15-VGA8.psf.gz");
+    convertOk(lat15 + " plain.fnt");
+    tool("gzip -dc " + lat15 + " > original.psf");
+    for (const char* tail : {"head -c 1024 /dev/zero", "echo junk"}) {
+        tool("(cat " + lat15 + "; " + tail + ") > padded.psf.gz");
+        const RunResult gunzip = sh("gzip -dc padded.psf.gz > unpacked.psf");
+        EXPECT_TRUE(gunzip.status == 0 || gunzip.status == 2) << tail << ": " << gunzip.err;  // 2: a warning
+        EXPECT_EQ(readFileBytes(file("unpacked.psf")), readFileBytes(file("original.psf"))) << tail;
+        convertOk("padded.psf.gz padded.fnt");
+        EXPECT_EQ(readFileBytes(file("padded.fnt")), readFileBytes(file("plain.fnt"))) << tail;
+    }
     // The two named in the README, by name.
     for (const char* name : {"Lat15-VGA8.psf.gz", "CyrSlav-VGA8.psf.gz"})
         convertOk(shellQuote(std::string("/usr/share/consolefonts/") + name) + " named.fnt");

@@ -45,18 +45,27 @@ TEST_F(HistoryTest, UndoAndRedoGiveBackTheExactBytesOfEveryPlane)
     struct Case {
         const char* what;
         void (*edit)(EditorState&);
-        bool glyphs, map;
+        bool glyphs, map, colours;
     };
     const Case cases[] = {
-        {"first and last glyph byte", [](EditorState& s) { s.charset[0] ^= 0x80; s.charset[2047] ^= 0x01; }, true, false},
-        {"whole charset", [](EditorState& s) { for (auto& b : s.charset) b = static_cast<std::uint8_t>(~b); }, true, false},
-        {"first and last cell", [](EditorState& s) { s.characterMap[0] = 200; s.characterMap[kMapCells - 1] = 1; }, false, true},
+        {"first and last glyph byte", [](EditorState& s) { s.charset[0] ^= 0x80; s.charset[2047] ^= 0x01; }, true, false, false},
+        {"whole charset", [](EditorState& s) { for (auto& b : s.charset) b = static_cast<std::uint8_t>(~b); }, true, false, false},
+        {"first and last cell", [](EditorState& s) { s.characterMap[0] = 200; s.characterMap[kMapCells - 1] = 1; }, false, true, false},
         {"every byte of cells", [](EditorState& s) {
              s.characterMap[5] = -1;
              s.characterMap[kMapCells - 2] = 0x7F00FF01;
              s.characterMap[1000] = INT32_MIN;
-         }, false, true},
-        {"glyphs and cells", [](EditorState& s) { s.charset[100] = 0; s.characterMap[2000] = 77; }, true, true},
+         }, false, true, false},
+        {"glyphs and cells", [](EditorState& s) { s.charset[100] = 0; s.characterMap[2000] = 77; }, true, true, false},
+        // A built-in charset: glyphs and both colours, the run of changed
+        // bytes reaching from the last cell's top byte into the colours.
+        {"glyphs, last cell and colours", [](EditorState& s) {
+             s.charset[7] = 0x3C;
+             s.characterMap[kMapCells - 1] = -1;
+             s.colorBit0 = {0x40, 0x31, 0x8D};
+             s.colorBit1 = {0x00, 0x00, 0xFF};
+         }, true, true, true},
+        {"one colour byte", [](EditorState& s) { s.colorBit1.b = 0x7F; }, false, false, true},
     };
     for (const Case& c : cases) {
         history.clear();
@@ -69,11 +78,48 @@ TEST_F(HistoryTest, UndoAndRedoGiveBackTheExactBytesOfEveryPlane)
         EXPECT_EQ(dataOf(state), before) << c.what;
         EXPECT_EQ(undone.glyphs, c.glyphs) << c.what;
         EXPECT_EQ(undone.map, c.map) << c.what;
+        EXPECT_EQ(undone.colours, c.colours) << c.what;
         const DataChange redone = history.redo(state);
         EXPECT_EQ(dataOf(state), after) << c.what;
         EXPECT_EQ(redone.glyphs, c.glyphs) << c.what;
         EXPECT_EQ(redone.map, c.map) << c.what;
+        EXPECT_EQ(redone.colours, c.colours) << c.what;
     }
+}
+
+TEST_F(HistoryTest, TheMapSizeRidesAlongWithAStepThatChangesData)
+{
+    // A new size alone is no step.
+    EXPECT_FALSE(step([](EditorState& s) { s.mapWidth = 80; s.mapHeight = 50; }));
+    EXPECT_EQ(history.undoSteps(), 0u);
+    // A step that changes cells and the size (an imported picture) gives both back.
+    ASSERT_TRUE(step([](EditorState& s) { s.characterMap[3] = 9; s.mapWidth = 40; s.mapHeight = 25; }));
+    // A size chosen afterwards is overruled by the undo.
+    state.mapWidth = 32;
+    DataChange c = history.undo(state);
+    EXPECT_TRUE(c.mapSize);
+    EXPECT_EQ(state.mapWidth, 80);
+    EXPECT_EQ(state.mapHeight, 50);
+    EXPECT_EQ(state.characterMap[3], 3);
+    c = history.redo(state);
+    EXPECT_TRUE(c.mapSize && c.map);
+    EXPECT_EQ(state.mapWidth, 40);
+    EXPECT_EQ(state.mapHeight, 25);
+    // The size comes back whole, never one word of it over a size chosen
+    // since: this step changes the height alone.
+    ASSERT_TRUE(step([](EditorState& s) { s.characterMap[4] = 1; s.mapHeight = 30; }));
+    state.mapWidth = 64;
+    history.undo(state);
+    EXPECT_EQ(std::make_pair(state.mapWidth, state.mapHeight), std::make_pair(40, 25));
+    state.mapWidth = 32;
+    state.mapHeight = 24;
+    history.redo(state);
+    EXPECT_EQ(std::make_pair(state.mapWidth, state.mapHeight), std::make_pair(40, 30));
+    // A step that keeps the size leaves it as it is now.
+    ASSERT_TRUE(step([](EditorState& s) { s.charset[0] ^= 1; }));
+    state.mapWidth = 64;
+    EXPECT_FALSE(history.undo(state).mapSize);
+    EXPECT_EQ(state.mapWidth, 64);
 }
 
 TEST_F(HistoryTest, NothingChangedRecordsNothingAndEmptyUndoDoesNothing)

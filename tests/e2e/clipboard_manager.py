@@ -52,8 +52,9 @@ while True:
             data = value.value if isinstance(value.value, (bytes, str)) else bytes(value.value)
             with open(os.path.join(out, d.get_atom_name(t)), "wb") as f:
                 f.write(data.encode("latin-1") if isinstance(data, str) else data)
+    # Said before the answer: the editor may end the moment it has it.
+    open(os.path.join(out, "done"), "w").close()
     e.requestor.send_event(event.SelectionNotify(time=e.time, requestor=e.requestor, selection=e.selection,
                                                  target=e.target, property=e.property), event_mask=0)
     d.flush()
-    open(os.path.join(out, "done"), "w").close()
     break

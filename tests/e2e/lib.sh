@@ -17,6 +17,13 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "$XVFB_PID" ] && ! kill -0 "$XVFB_PID" 2>/dev/null; then
+        echo "--- the X server $DISPLAY has ended; its output:" >&2
+        cat "$WORK/xvfb.log" >&2
+    elif [ -n "$XVFB_PID" ] && ! xdpyinfo >/dev/null 2>&1; then
+        echo "--- the X server $DISPLAY (pid $XVFB_PID) runs but takes no connection; its output:" >&2
+        cat "$WORK/xvfb.log" >&2
+    fi
     if [ -s "$WORK/editor.log" ]; then echo "--- editor output:" >&2; cat "$WORK/editor.log" >&2; fi
     if [ -n "$EDITOR_PID" ] && [ -r "/proc/$EDITOR_PID/wchan" ]; then
         echo "--- editor still running, waiting in $(cat "/proc/$EDITOR_PID/wchan")" >&2
@@ -30,19 +37,34 @@ fail() {
     exit 1
 }
 
-# Xvfb picks a free display itself and says which (-displayfd): a number
-# chosen here could be taken by another test starting at the same moment,
-# whose server this test would then talk to until that test ends.
+# A private X server on a display number of its own. Not -displayfd: a
+# server started that way takes no lock file and, probing for a free number,
+# unlinks the socket of a live server on a number it then finds taken, so
+# a test running beside another one lost its display now and then ("could
+# not connect to display"). A number named here is taken through its lock
+# file, which another server started the same way respects; the numbers lie
+# far above the low ones where -displayfd servers look.
+# -noreset: an X server resets when its last client leaves, and on a loaded
+# machine refuses a client that connects meanwhile ("could not connect to
+# display"), as the editor does right after xdpyinfo or after an editor ended.
 start_x() {
-    Xvfb -displayfd 9 -screen 0 1600x1200x24 -nolisten tcp -dpi 96 9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 200); do
-        if [ "$(wc -l <"$WORK/display")" -ge 1 ]; then
-            export DISPLAY=":$(head -n 1 "$WORK/display")"
-            if xdpyinfo >/dev/null 2>&1; then return 0; fi
-        fi
-        kill -0 "$XVFB_PID" 2>/dev/null || break
-        sleep 0.05
+    local n
+    for n in $(shuf -i 200-899 -n 40); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp -noreset -dpi 96 >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        for _ in $(seq 200); do
+            # Ours when our server still runs: another would hold the lock.
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$XVFB_PID" 2>/dev/null; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+        XVFB_PID=""
     done
     fail "no X server"
 }
@@ -152,6 +174,16 @@ menu() {
 CHAR_MENU=60
 FILE_MENU=20
 
+# answered_list OWNER-LOG: a running editor asks each new clipboard owner for
+# its list of targets on a thread of its own, and the "Char" menu enables
+# Paste from the answer; waits for the question (an owner script logs it as
+# "request TARGETS") and a moment for the answer, so that no menu comes first.
+answered_list() {
+    [ -n "$EDITOR_PID" ] && kill -0 "$EDITOR_PID" 2>/dev/null || return 0
+    for _ in $(seq 100); do grep -q '^request TARGETS' "$1" && break; sleep 0.05; done
+    sleep 0.2
+}
+
 # click_client X Y: left click at a position of the main window's client area.
 click_client() {
     main_client_origin
@@ -194,6 +226,25 @@ escape_until_closed() {
     fail "the window '$2' did not close on Escape"
 }
 
+# crop FILE X Y W H: a part of the screen, as a PPM file.
+crop() {
+    screenshot "$WORK/crop.png"
+    convert "$WORK/crop.png" -crop "$4x$5+$2+$3" +repage "$1"
+}
+# expect_crop FILE X Y W H WHAT: waits up to 5 s for the screen part to equal
+# FILE; on failure the last screen part is kept in TMPDIR, named after the test.
+expect_crop() {
+    local kept
+    kept="${TMPDIR:-/tmp}/tilvero-$(basename "$0" .sh)-failed.ppm"
+    for _ in $(seq 25); do
+        crop "$WORK/now.ppm" "$2" "$3" "$4" "$5"
+        cmp -s "$WORK/now.ppm" "$1" && return 0
+        sleep 0.2
+    done
+    cp "$WORK/now.ppm" "$kept" 2>/dev/null || true
+    fail "$6: the screen differs from $(basename "$1") (now: $kept)"
+}
+
 # save_through TYPED MENU-KEYS... : opens a save requester from the File menu
 # and confirms it with what is typed there (nothing: the proposed name).
 save_through() {
@@ -202,10 +253,16 @@ save_through() {
     menu $FILE_MENU "$@"
     local dialog
     dialog=$(wait_window '^Please choose file to save$')
-    sleep 0.3
-    [ -n "$typed" ] && xdotool windowfocus --sync "$dialog" type --delay 40 "$typed"
-    xdotool windowfocus --sync "$dialog" key Return
-    for _ in $(seq 100); do
+    # Keys go to the requester once it has the keyboard focus.
+    for _ in $(seq 200); do
+        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
+        sleep 0.05
+    done
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || fail "the save requester never took the keyboard"
+    [ -n "$typed" ] && xdotool type --delay 40 "$typed"
+    xdotool key Return
+    for _ in $(seq 400); do
         xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to save$' >/dev/null 2>&1 || return 0
         sleep 0.05
     done

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Compares the overview canvas in a screenshot with the picture a font must
 give: 2 x 2 squares, white set pixels on black, the cursor highlight on
-glyph 0.  Usage: overview_check.py SHOT.ppm X Y FONT|-"""
+glyph 0.  Usage: overview_check.py SHOT.ppm X Y FONT|- [c64mc]
+With c64mc, the C64 multicolour view in its start colours: each bit pair a
+4 x 2 block, 00 blue, 01 white, 10 red, 11 yellow (VICE's Pepto palette)."""
 import sys
 
 def read_ppm(path):
@@ -14,6 +16,8 @@ def read_ppm(path):
 
 def main():
     shot, x0, y0, font = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+    multicolour = len(sys.argv) > 5 and sys.argv[5] == "c64mc"
+    c64 = [(0x35, 0x28, 0x79), (0xFF, 0xFF, 0xFF), (0x68, 0x37, 0x2B), (0xB8, 0xC7, 0x6F)]
     charset = bytearray(2048)
     if font != "-":
         raw = open(font, "rb").read()[:2048]
@@ -23,8 +27,11 @@ def main():
     for y in range(256):
         for x in range(256):
             g = (y // 16) * 16 + x // 16
-            bit = charset[8 * g + (y % 16) // 2] >> (7 - (x % 16) // 2) & 1
-            want = (255, 255, 255) if bit else (0, 0, 0)
+            row = charset[8 * g + (y % 16) // 2]
+            if multicolour:
+                want = c64[row >> (6 - 2 * ((x % 16) // 4)) & 3]
+            else:
+                want = (255, 255, 255) if row >> (7 - (x % 16) // 2) & 1 else (0, 0, 0)
             if g == 0 and (x % 16 + y % 16) % 2 == 1:
                 want = (0, 255, 127)
             o = 3 * ((y0 + y) * w + x0 + x)

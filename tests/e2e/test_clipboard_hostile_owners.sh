@@ -17,8 +17,9 @@ owner() {
     : >"$WORK/owner.log"
     $PY "$HERE/hostile_owner.py" "$WORK/owner.log" "$@" &
     OWNER_PID=$!
-    for _ in $(seq 100); do grep -q ready "$WORK/owner.log" && return 0; sleep 0.05; done
-    fail "the hostile owner did not take the clipboard"
+    for _ in $(seq 100); do grep -q ready "$WORK/owner.log" && break; sleep 0.05; done
+    grep -q ready "$WORK/owner.log" || fail "the hostile owner did not take the clipboard"
+    answered_list "$WORK/owner.log"
 }
 now() { date +%s%N; }
 ms_since() { echo $((($(now) - $1) / 1000000)); }

@@ -15,10 +15,29 @@ owner() {
     : >"$log"
     $PY "$HERE/selection_owner.py" "$log" "$@" &
     OWNER_PID=$!
-    for _ in $(seq 100); do grep -q ready "$log" && return 0; sleep 0.05; done
-    fail "the other program did not take the clipboard"
+    for _ in $(seq 100); do grep -q ready "$log" && break; sleep 0.05; done
+    grep -q ready "$log" || fail "the other program did not take the clipboard"
+    answered_list "$log"
 }
 copy() { menu $CHAR_MENU Down Down Down Return; }
+# wait_targets NAME...: waits up to 10 s until the clipboard's owner lists
+# every NAME among its targets (a Copy is done once the glyph is listed).
+wait_targets() {
+    local listed=""
+    for _ in $(seq 100); do
+        listed=" $(xclip -o -selection clipboard -t TARGETS 2>/dev/null | tr '\n' ' ')"
+        local name missing=""
+        for name in "$@"; do [[ "$listed" == *" $name "* ]] || missing+=" $name"; done
+        [ -z "$missing" ] && return 0
+        sleep 0.1
+    done
+    fail "the clipboard does not list$missing; it lists:$listed"
+}
+# wait_log LOG WORD: waits up to 10 s for a line of the other program's log.
+wait_log() {
+    for _ in $(seq 200); do grep -qx "$2" "$1" && return 0; sleep 0.05; done
+    fail "$1 never said $2: $(tr '\n' ' ' <"$1")"
+}
 paste() { menu $CHAR_MENU Down Down Down Down Return; }
 glyph0() { main_client_origin; xdotool mousemove $((CX + 262 + 8)) $((CY + 8)) click 1; sleep 0.2; }
 
@@ -37,8 +56,8 @@ echo "step: Copy beside five targets of another program" >&2
 start_editor
 glyph0  # paints pixel (0, 0) of glyph 0
 copy
-for _ in $(seq 100); do grep -q lost "$WORK/owner.log" && break; sleep 0.05; done
-grep -q lost "$WORK/owner.log" || fail "Copy did not take the clipboard"
+wait_log "$WORK/owner.log" lost
+wait_targets tilvero
 got=$(xclip -o -selection clipboard -t TARGETS | sort | tr '\n' ' ')
 want=$(printf '%s\n' "${OFFERED[@]}" tilvero TARGETS MULTIPLE TIMESTAMP | sort | tr '\n' ' ')
 [ "$got" = "$want" ] || fail "targets after Copy: $got; wanted $want"
@@ -55,17 +74,18 @@ printf '\x80\0\0\0\0\0\0\0' >"$WORK/glyph"
 check_target tilvero "$WORK/glyph"
 # A second Copy keeps the carried-over targets and replaces the glyph.
 copy
+wait_targets tilvero image/png
 check_target image/png "$WORK/png"
 check_target tilvero "$WORK/glyph"
 
 echo "step: a large block" >&2
 # A large block is carried over too, taken and handed out in pieces.
 head -c 1500000 /dev/urandom >"$WORK/big"
-xclip -selection clipboard -t application/x-big -i "$WORK/big" &
-XCLIP_PID=$!
-sleep 0.5
+# xclip serves the clipboard from a process of its own until another takes it.
+xclip -selection clipboard -t application/x-big -i "$WORK/big"
+wait_targets application/x-big
 copy
-kill "$XCLIP_PID" 2>/dev/null || true
+wait_targets tilvero application/x-big
 check_target application/x-big "$WORK/big"
 check_target tilvero "$WORK/glyph"
 
@@ -109,11 +129,15 @@ for way in close TERM Escape; do
     mkdir -p "$WORK/saved"
     $PY "$HERE/clipboard_manager.py" "$WORK/saved" &
     MANAGER_PID=$!
-    for _ in $(seq 100); do [ -e "$WORK/saved/ready" ] && break; sleep 0.05; done
+    for _ in $(seq 200); do [ -e "$WORK/saved/ready" ] && break; sleep 0.05; done
+    [ -e "$WORK/saved/ready" ] || fail "the clipboard manager did not start"
     owner "$WORK/last.log" UTF8_STRING="$WORK/utf8"
     start_editor
     glyph0
     copy
+    # The editor owns the clipboard once it has taken the other program's text.
+    wait_log "$WORK/last.log" lost
+    wait_targets tilvero UTF8_STRING
     case $way in
     close) close_request "$MAIN_WIN" ;;
     TERM) kill -TERM "$EDITOR_PID" ;;

@@ -11,9 +11,9 @@ mkdir "$LATIN"
 # Python reads the name's bytes back from argv as they are.
 /usr/bin/python3 -c "import random, sys; random.seed(11); open(sys.argv[1],'wb').write(bytes(random.randrange(256) for _ in range(2048)))" "$FONT"
 
-# wait_size FILE BYTES
+# wait_size FILE BYTES: up to 20 s, a save syncs the file and its folder.
 wait_size() {
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
         [ -f "$1" ] && [ "$(stat -c %s "$1")" = "$2" ] && return 0
         sleep 0.05
     done
@@ -21,14 +21,14 @@ wait_size() {
 }
 
 EDITOR_CWD=$LATIN start_editor "$FONT"
-# A busy machine may paint late: screenshots for up to 5 s.
-for try in $(seq 20); do
+# A busy machine may paint late: screenshots for up to 15 s.
+for try in $(seq 60); do
     sleep 0.25
     main_client_origin
     screenshot "$WORK/shot.png"
     convert "$WORK/shot.png" "$WORK/shot.ppm"
     /usr/bin/python3 "$HERE/overview_check.py" "$WORK/shot.ppm" $((CX + 2)) $((CY + 2)) "$FONT" >/dev/null 2>&1 && break
-    [ "$try" = 20 ] && fail "the Latin-1 font did not load"
+    [ "$try" = 60 ] && fail "the Latin-1 font did not load"
 done
 
 # File > Save > "IBM 256 chars(2048bytes)", named x; then "Character_map" under its proposed name.

@@ -2,7 +2,8 @@
 // a real process that saves over and over: a kill (SIGKILL) leaves nothing
 // where the file system has unnamed files, and SIGTERM, SIGINT or SIGHUP
 // remove a named temporary before they end a program that has no handler of
-// its own. And a name of a descriptor is never the target of a rename.
+// its own, and leave the handlers of one that has (the editor's). And a name
+// of a descriptor is never the target of a rename.
 #include "tests/files/test_file_ops_fixture.h"
 
 #include <chrono>
@@ -21,16 +22,26 @@ protected:
     // A child saving big.fnt again and again until it is ended by the signal;
     // the signal is sent once the first save is complete, at a random moment
     // of a later one. Returns how the child ended.
-    int saveUntilSignalled(int signal, TemporaryFile how, std::mt19937& random)
+    // With ownHandler the child handles the signal as the editor does (it
+    // notes it and ends after the save in progress, with exit code 0).
+    int saveUntilSignalled(int signal, TemporaryFile how, std::mt19937& random, bool ownHandler = false)
     {
         const std::string target = file("big.fnt");
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
+            static volatile std::sig_atomic_t asked = 0;
+            if (ownHandler) {
+                struct sigaction note {};
+                note.sa_handler = [](int) { asked = 1; };
+                sigemptyset(&note.sa_mask);
+                ::sigaction(signal, &note, nullptr);
+            }
             // Large enough that the writes and the flush take most of each round.
             const Bytes bytes = pattern(8 << 20, 3);
-            while (true)
+            while (!asked)
                 writeFileAtomically(target, bytes, how);
+            ::_exit(writeFileAtomically(target, bytes, how) ? 0 : 1);
         }
         if (child < 0)
             return -1;
@@ -65,6 +76,17 @@ TEST_F(SaveDeathTest, EndingSignalsRemoveANamedTemporaryAndStillEndTheProgram)
         const int status = saveUntilSignalled(signal, TemporaryFile::Named, random);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ": " << status;
         EXPECT_EQ(listing(), std::set<std::string>{"big.fnt"}) << "signal " << signal << ", round " << round;
+    }
+}
+
+TEST_F(SaveDeathTest, AProgramThatHandlesTheSignalsKeepsItsHandlerAndFinishesTheSave)
+{
+    std::mt19937 random(31);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const int status = saveUntilSignalled(signal, TemporaryFile::Named, random, true);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal << ": " << status;
+        EXPECT_EQ(listing(), std::set<std::string>{"big.fnt"}) << "signal " << signal;
+        EXPECT_EQ(fs::file_size(file("big.fnt")), std::uintmax_t{8} << 20) << "signal " << signal;
     }
 }
 

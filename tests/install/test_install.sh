@@ -54,8 +54,9 @@ grep -E 'Validation was successful|warnings: [0-9]+, pedantic|^W:' <<<"$out" >/d
 # appstream-util (strict where it can be) has one thing to say, that there
 # is no <url>: the project has no homepage yet. Anything else fails.
 out=$(appstream-util validate-relax --nonet "$metainfo" 2>&1) || problem "appstream-util validate-relax: $out"
-out=$(appstream-util validate --nonet "$metainfo" 2>&1 | grep '^•' || true)
-[ "$(sed -E 's/ +: /: /' <<<"$out")" = "• tag-missing: <url> is not present" ] || problem "appstream-util validate: $out"
+# (Each problem is a line "• KIND : TEXT", the bullet a "?" in the C locale.)
+out=$(appstream-util validate --nonet "$metainfo" 2>&1 | grep ' : ' | sed -E 's/^[^a-z]*([a-z-]+) +: /\1: /' || true)
+[ "$out" = "tag-missing: <url> is not present" ] || problem "appstream-util validate: $out"
 for p in "${PROGRAMS[@]}"; do
     grep -q "<binary>$p</binary>" "$metainfo" || problem "metainfo: does not provide $p"
 done

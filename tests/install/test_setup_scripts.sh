@@ -2,7 +2,7 @@
 # scripts/install-deps against stand-ins for dpkg-query, apt-cache, apt-get,
 # sudo and id on a PATH of their own, so every case runs the same way as root
 # and as an ordinary user, and nothing is installed; scripts/check-display,
-# which `make run` asks first.
+# which `make run` asks first; and debian/control against the build lists.
 set -euo pipefail
 
 SCRIPTS=$(readlink -f "$(dirname "$0")/../../scripts")
@@ -72,16 +72,28 @@ for p in cmake g++ qt6-base-dev fonts-dejavu-core; do
 done
 for p in clang libclang-rt-dev libgtest-dev xvfb libbenchmark-dev lintian debhelper; do lacks run "$p"; done
 for p in clang libclang-rt-dev libgtest-dev libgmock-dev xvfb xdotool desktop-file-utils appstream man-db \
-         gcc cc65 acme pasmo xfonts-utils fontforge-nox python3-fontforge kbd console-setup-linux; do has test "$p"; done
+         gcc cc65 acme pasmo xfonts-utils fontforge-nox python3-fontforge kbd console-setup-linux python3-pil; do has test "$p"; done
 lacks test libbenchmark-dev
 for p in libbenchmark-dev xvfb time; do has bench "$p"; done
 lacks bench clang
 for p in clang libclang-rt-dev; do has fuzz "$p"; done
 lacks fuzz xvfb
-for p in debhelper dpkg-dev lintian build-essential; do has package "$p"; done
+for p in debhelper dpkg-dev lintian build-essential libxcb1-dev libgtest-dev libgmock-dev; do has package "$p"; done
 lacks package clang
 versioned=$(list test | grep -E -e '-[0-9]+(-dev)?$' || true)
 [ -z "$versioned" ] || fail "a versioned package name: $versioned"
+
+# --- the package builds with what the build needs here: every build
+# package of `make run` and the unit tests' (those only without nocheck)
+# are among debian/control's Build-Depends
+build_depends=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$SCRIPTS/../debian/control" | sed '$d' \
+    | sed 's/^Build-Depends://' | tr ',' '\n' | sed -E 's/^ +//; s/ +$//; s/ *\([^)]*\)//' | grep -v '^$')
+for p in cmake ninja-build $(list run | grep -- '-dev$'); do
+    grep -qx -- "$p" <<<"$build_depends" || fail "debian/control: Build-Depends lacks $p"
+done
+for p in libgtest-dev libgmock-dev; do
+    grep -qx -- "$p <!nocheck>" <<<"$build_depends" || fail "debian/control: Build-Depends lacks $p <!nocheck>"
+done
 
 # --- nothing missing: no apt call, exit 0, even without root or sudo
 setup 1000 none $(list test)

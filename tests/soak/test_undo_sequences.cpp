@@ -20,7 +20,15 @@ namespace {
 using testing::EditorData;
 using testing::envNumber;
 
-EditorData dataOf(const Editor& editor) { return testing::dataOf(editor.state()); }
+// Glyphs and cells only: a colour picked in the chooser is no step, so the
+// colours a run ends with need not be those it started with (a built-in
+// charset's colours coming back with its step is the unit tests' to show).
+EditorData dataOf(const Editor& editor)
+{
+    EditorData data = testing::dataOf(editor.state());
+    data.colorBit0 = data.colorBit1 = Rgb{};
+    return data;
+}
 
 TEST(UndoSequences, UndoingEverythingGivesTheStartAndRedoingEverythingTheEnd)
 {

@@ -1,5 +1,5 @@
-// The data an undo step covers, the glyphs and the whole map capacity, as
-// one value the tests compare byte for byte.
+// The data an undo step covers, the glyphs, the whole map capacity and the
+// two colours, as one value the tests compare byte for byte.
 #pragma once
 
 #include "core/editor_state.h"
@@ -9,9 +9,10 @@ namespace tilvero::testing {
 struct EditorData {
     CharsetBuffer charset;
     CharacterMap map;
+    Rgb colorBit0, colorBit1;
     friend bool operator==(const EditorData&, const EditorData&) = default;
 };
 
-inline EditorData dataOf(const EditorState& s) { return {s.charset, s.characterMap}; }
+inline EditorData dataOf(const EditorState& s) { return {s.charset, s.characterMap, s.colorBit0, s.colorBit1}; }
 
 }  // namespace tilvero::testing

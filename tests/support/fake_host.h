@@ -62,6 +62,8 @@ public:
     bool askYesNo(std::string_view title, std::string_view text) override
     {
         questions.push_back({std::string(title), std::string(text)});
+        if (whileAsking)
+            whileAsking();
         return takeAnswer(yesNoAnswers, false);
     }
     FileChoice openRequester(const FileRequest& request) override
@@ -84,6 +86,9 @@ public:
     std::vector<Message> messages;
     std::vector<Message> questions;
     std::deque<bool> yesNoAnswers;           // empty: answers No
+    // Runs while a question is open, as a toolkit's own loop inside a modal
+    // box hands on the events that arrive meanwhile.
+    std::function<void()> whileAsking;
     std::vector<FileRequest> openRequests;
     std::vector<FileRequest> saveRequests;
     std::deque<FileChoice> fileChoices;      // empty: the user cancels

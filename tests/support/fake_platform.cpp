@@ -8,4 +8,11 @@ std::optional<Rgb> FakePlatform::chooseColour()
     return takeAnswer(colourAnswers);
 }
 
+std::optional<std::vector<std::uint8_t>> FakePlatform::chooseMachineColours(Machine machine,
+                                                                           std::span<const std::uint8_t> current)
+{
+    machineColourRequests.push_back({machine, {current.begin(), current.end()}});
+    return takeAnswer(machineColourAnswers);
+}
+
 }  // namespace tilvero::testing

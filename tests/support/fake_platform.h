@@ -54,6 +54,8 @@ public:
     void showPopup(int menu) override { popups.push_back(menu); }
 
     std::optional<Rgb> chooseColour() override;
+    std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
+                                                                 std::span<const std::uint8_t> current) override;
 
     bool beginDrawing(Surface surface) override { return !failingSurfaces.count(surface); }
     bool escapeHeld() override { return escape; }
@@ -67,6 +69,7 @@ public:
     std::set<Surface> failingSurfaces;
     bool escape = false;
     std::deque<std::optional<Rgb>> colourAnswers;  // empty: cancelled
+    std::deque<std::optional<std::vector<std::uint8_t>>> machineColourAnswers;  // empty: cancelled
 
     // Record
     std::vector<std::string> calls;
@@ -89,6 +92,12 @@ public:
     std::map<int, bool> menuEnabled;
     std::vector<int> popups;
     int colourRequests = 0;
+    struct MachineColourRequest {
+        Machine machine;
+        std::vector<std::uint8_t> current;
+        friend bool operator==(const MachineColourRequest&, const MachineColourRequest&) = default;
+    };
+    std::vector<MachineColourRequest> machineColourRequests;
     bool quitCalled = false;
 };
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -85,6 +87,14 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdGridOnMap, {"", KeyScope::MainWindow, true, false, Mark::Check}},
         {CmdUndo, {"Ctrl+Z", KeyScope::BothWindows, false, false, Mark::None}},
         {CmdRedo, {"Ctrl+Shift+Z; Ctrl+Y", KeyScope::BothWindows, false, false, Mark::None}},
+        {CmdViewHiRes, {"", KeyScope::MainWindow, true, false, Mark::Radio}},
+        {CmdViewC64Multicolour, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdViewAntic4, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdViewAntic5, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdViewColours, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdPen1, {"1", KeyScope::MainWindow, true, false, Mark::Radio}},
+        {CmdPen2, {"2", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdPen3, {"3", KeyScope::MainWindow, false, false, Mark::Radio}},
     };
     const Special plain{"", KeyScope::MainWindow, false, false, Mark::None};
     for (const Command& c : commands()) {
@@ -98,8 +108,9 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         EXPECT_EQ(c.checked, want.checked);
         EXPECT_EQ(c.greyed, want.greyed);
         EXPECT_EQ(c.mark, want.mark);
-        // Undo itself, and the colours a user picks, make no step.
-        const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1;
+        // Undo itself, the colours a user picks and the view menu make no step.
+        const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1 ||
+                            c.id >= CmdViewHiRes;
         EXPECT_EQ(c.records, noStep ? Records::Nothing : Records::Step);
     }
     // Only the rotate items carry a picture.
@@ -118,6 +129,9 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdMapInsertChar, "Insert char"}, {CmdMapDeleteChar, "Delete char"}, {CmdMapInsertLine, "Insert line"},
         {CmdMapDeleteLine, "Delete line"}, {CmdMapInsertColumn, "Insert column"},
         {CmdMapDeleteColumn, "Delete column"},
+        {CmdViewHiRes, "Hi-res"}, {CmdViewC64Multicolour, "C64 multicolour"}, {CmdViewAntic4, "Atari ANTIC 4"},
+        {CmdViewAntic5, "Atari ANTIC 5 (double height)"}, {CmdViewColours, "Colours\x85"},  // the ellipsis in Windows-1252
+        {CmdPen1, "Pen 1"}, {CmdPen2, "Pen 2"}, {CmdPen3, "Pen 3"},
     };
     for (const auto& [id, text] : texts)
         EXPECT_EQ(commandText(id), text) << id;
@@ -134,7 +148,7 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
 
     const std::multiset<int> inMain(main.items.begin(), main.items.end());
     for (int id = 0; id < commandCount(); ++id)
-        EXPECT_EQ(inMain.count(id), id < CmdMapInsertChar ? 1u : 0u) << id;
+        EXPECT_EQ(inMain.count(id), id < CmdMapInsertChar || id >= CmdViewHiRes ? 1u : 0u) << id;
     EXPECT_EQ(range.items, (std::vector<int>{CmdSetRangeBegin, CmdSetRangeEnd, CmdCopyRangeToCurrent}));
     EXPECT_EQ(mapEdit.items, (std::vector<int>{CmdMapInsertChar, CmdMapDeleteChar, CmdMapInsertLine,
                                                CmdMapDeleteLine, CmdMapInsertColumn, CmdMapDeleteColumn}));
@@ -143,6 +157,16 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
     ASSERT_NE(swap, main.items.end());
     ASSERT_NE(swap + 1, main.items.end());
     EXPECT_EQ(*(swap + 1), CmdDragCopy);
+    // The view menu is a title of its own after "Char", its items in this order.
+    std::vector<std::string_view> titles;
+    for (const MenuLine& line : mainMenuLines())
+        if (line.kind == MenuLine::Title)
+            titles.push_back(line.text);
+    EXPECT_EQ(titles, (std::vector<std::string_view>{"File", "Char", "View"}));
+    const auto views = std::find(main.items.begin(), main.items.end(), CmdViewHiRes);
+    EXPECT_EQ(std::vector<int>(views, main.items.end()),
+              (std::vector<int>{CmdViewHiRes, CmdViewC64Multicolour, CmdViewAntic4, CmdViewAntic5, CmdViewColours,
+                                CmdPen1, CmdPen2, CmdPen3}));
 }
 
 TEST(CommandTable, TheEightCharsetCommandsNameTheirPresets)
@@ -172,6 +196,33 @@ TEST(CommandTable, TheEightCharsetCommandsNameTheirPresets)
     // Only commands 30..37 load a preset.
     for (const Command& c : commands())
         EXPECT_EQ(!c.preset.empty(), c.id >= CmdCharsetIbmCga && c.id <= CmdCharsetJupiterAce) << c.id;
+}
+
+}  // namespace
+}  // namespace tilvero
+
+namespace tilvero {
+namespace {
+
+// The manual's KEYS section names every key of the table, in the page's
+// own markup (bold, with groff's escapes around it).
+TEST(CommandTable, TheManualNamesEveryKey)
+{
+    std::ifstream in(TILVERO_SOURCE_DIR "/docs/tilvero.1");
+    ASSERT_TRUE(in) << "docs/tilvero.1";
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t keys = page.find("\n.SH KEYS\n");
+    ASSERT_NE(keys, std::string::npos);
+    const std::string section = page.substr(keys, page.find("\n.SH ", keys + 1) - keys);
+    for (const Command& c : commands()) {
+        std::string_view rest = c.keys;
+        while (!rest.empty()) {
+            const std::size_t end = std::min(rest.find("; "), rest.size());
+            const std::string key(rest.substr(0, end));
+            EXPECT_NE(section.find(key), std::string::npos) << key << " (command " << c.id << ") is not in tilvero(1)";
+            rest.remove_prefix(std::min(end + 2, rest.size()));
+        }
+    }
 }
 
 }  // namespace

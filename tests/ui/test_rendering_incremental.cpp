@@ -92,6 +92,14 @@ void expectChangesReported(const std::vector<FakePlatform::CanvasUpdate>& log, c
     for (int gadget : kGadgets) {
         const RgbImage& now = canvasOf(r, gadget);
         const RgbImage& old = canvasOf(before, gadget);
+        if (now.width() != old.width() || now.height() != old.height()) {
+            // A canvas made anew (a taller map for ANTIC 5) is shown whole.
+            const bool whole = std::any_of(log.begin(), log.end(), [gadget](const auto& u) {
+                return u.gadget == gadget && u.whole;
+            });
+            EXPECT_TRUE(whole) << "gadget " << gadget << " grew without a whole update";
+            continue;
+        }
         for (int y = 0; y < now.height(); ++y) {
             if (std::memcmp(now.row(y), old.row(y), std::size_t(now.width()) * 4) == 0)
                 continue;
@@ -124,7 +132,8 @@ protected:
 // Runs one seeded sequence of random changes through two renderers over the
 // same state: `renderer` redraws incrementally, `full` forgets everything
 // before each operation and so redraws whole, as with no caching at all.
-void runRandomSequence(unsigned seed, int steps)
+// With changeViews the view and its colours change among the other steps.
+void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
 {
     EditorState state;
     state.mapWindowAvailable = true;
@@ -197,7 +206,7 @@ void runRandomSequence(unsigned seed, int steps)
         const bool silent = pick(6) == 0;
         if (silent)
             silentChange();
-        const int kind = pick(15);
+        const int kind = pick(changeViews ? 16 : 15);
         std::string what;
         switch (kind) {
         case 0:
@@ -301,6 +310,21 @@ void runRandomSequence(unsigned seed, int steps)
             what = "text cursor";
             redrawMap();
             break;
+        case 14:
+            if (changeViews) {
+                state.charView = charViews()[pick(4)].view;
+                for (Machine machine : {Machine::C64, Machine::Atari})
+                    if (pick(2)) {
+                        const auto colours = machineColours(state, machine);
+                        colours[pick(static_cast<int>(colours.size()))] = static_cast<std::uint8_t>(2 * pick(8));
+                    }
+                what = std::string("view ") + std::string(charViewInfo(state.charView).name);
+                renderer.prepareMapCanvas();
+                full.prepareMapCanvas();
+                refresh();
+                break;
+            }
+            [[fallthrough]];
         default:
             what = "nothing changed";
             refresh();
@@ -312,7 +336,9 @@ void runRandomSequence(unsigned seed, int steps)
         EXPECT_TRUE(samePicture(renderer.overviewImage, full.overviewImage, 0, 0, 256, 256)) << "overview image";
         EXPECT_TRUE(samePicture(renderer.overviewCanvas, full.overviewCanvas, 0, 0, 256, 256)) << "overview canvas";
         EXPECT_TRUE(samePicture(renderer.editorCanvas, full.editorCanvas, 0, 0, 128, 128)) << "editor canvas";
-        EXPECT_TRUE(samePicture(renderer.mapCanvas, full.mapCanvas, 0, 0, 1280, 800)) << "map canvas";
+        EXPECT_TRUE(samePicture(renderer.mapCanvas, full.mapCanvas, 0, 0, renderer.mapCanvas.width(),
+                                renderer.mapCanvas.height()))
+            << "map canvas";
         expectChangesReported(platform.canvasUpdateLog, before, renderer);
         EXPECT_EQ(platform.messages, fullPlatform.messages);
         EXPECT_EQ(platform.texts, fullPlatform.texts);
@@ -330,10 +356,11 @@ void runRandomSequence(unsigned seed, int steps)
             fresh.prepareMapCanvas();
             fresh.refreshCharset();
             const int w = std::clamp(state.mapWidth, 0, 80), h = std::clamp(state.mapHeight, 0, 50);
+            const int cellHeight = renderer.mapCellHeight();
             EXPECT_TRUE(samePicture(renderer.overviewImage, fresh.overviewImage, 0, 0, 256, 256)) << "fresh image";
             EXPECT_TRUE(samePicture(renderer.overviewCanvas, fresh.overviewCanvas, 0, 0, 256, 256)) << "fresh overview";
             EXPECT_TRUE(samePicture(renderer.editorCanvas, fresh.editorCanvas, 0, 0, 128, 128)) << "fresh editor";
-            EXPECT_TRUE(samePicture(renderer.mapCanvas, fresh.mapCanvas, 0, 0, 16 * w, 16 * h)) << "fresh map";
+            EXPECT_TRUE(samePicture(renderer.mapCanvas, fresh.mapCanvas, 0, 0, 16 * w, cellHeight * h)) << "fresh map";
         }
     }
 }
@@ -342,6 +369,12 @@ TEST(IncrementalRendering, RandomChangesGiveTheFullRedrawsPicturesAndReportEvery
 {
     for (unsigned seed : {1u, 20240611u, 77u})
         runRandomSequence(seed, 250);
+}
+
+TEST(IncrementalRendering, RandomChangesOfViewGiveTheFullRedrawsPictures)
+{
+    for (unsigned seed : {22u, 4u})
+        runRandomSequence(seed, 300, true);
 }
 
 TEST_F(IncrementalRenderingTest, OnePixelEditReportsOnlyTheCellsShowingTheGlyph)

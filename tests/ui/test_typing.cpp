@@ -144,6 +144,9 @@ TEST_F(TypingTest, CharactersTheMachineLacksChangeNothingButBeep)
     type("\xE2\x86\x90\xFF");  // an arrow the ZX80 lacks; a stray byte that is no UTF-8
     EXPECT_EQ(platform.beeps, 2);
     EXPECT_EQ(platform.titles[MapWindowNumber], "Character map: ZX80 has no U+2190");
+    type("\xC3\xA9");  // titles are 8-bit text: Latin-1 shows as itself
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map: ZX80 has no '\xE9'");
+    EXPECT_EQ(platform.beeps, 3);
     EXPECT_EQ(cursor(), std::pair(5, 2));
 }
 

@@ -89,6 +89,10 @@ struct Seen {
     int colourRequests = 0;
     std::vector<Message> messages;
     std::map<int, bool> menuChecked;
+    std::map<int, bool> menuEnabled;
+    CharView charView = CharView::HiRes;
+    int pen = 1;
+    std::size_t machineColourRequests = 0;
     std::map<int, int> trackBars;
     std::string beginLabel, endLabel;
     std::pair<int, int> mapCanvasSize;
@@ -106,14 +110,17 @@ struct Seen {
     void setGlyph(int g, const Rows& rows) { std::copy(rows.begin(), rows.end(), charset.begin() + 8 * g); }
 };
 
-// The overview shows each glyph pixel as a 2 x 2 block.
+// The overview shows each glyph pixel as a 2 x 2 block; in a four-colour
+// view (here always in its start colours) the pixels of a pair take its colour.
 std::array<Rgb, 64> pictureOf(const Seen& s)
 {
     std::array<Rgb, 64> out{};
     const Rows rows = s.glyph(s.currentChar);
+    const ViewColours four = startColours(s.charView);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
-            out[8 * r + c] = (rows[r] & (0x80 >> c)) ? s.colorBit1 : s.colorBit0;
+            out[8 * r + c] = s.charView == CharView::HiRes ? ((rows[r] & (0x80 >> c)) ? s.colorBit1 : s.colorBit0)
+                                                           : four.colour[(rows[r] >> (6 - c / 2 * 2)) & 3];
     return out;
 }
 
@@ -198,6 +205,7 @@ protected:
 
         platform->messages.clear();
         platform->menuChecked.clear();
+        platform->menuEnabled.clear();
         platform->trackBars.clear();
         platform->requests.clear();
     }
@@ -228,6 +236,10 @@ protected:
         out.colourRequests = platform->colourRequests;
         out.messages = platform->messages;
         out.menuChecked = platform->menuChecked;
+        out.menuEnabled = platform->menuEnabled;
+        out.charView = s.charView;
+        out.pen = s.pen;
+        out.machineColourRequests = platform->machineColourRequests.size();
         out.trackBars = platform->trackBars;
         out.beginLabel = platform->texts[RangeBeginLabelGadget];
         out.endLabel = platform->texts[RangeEndLabelGadget];
@@ -274,6 +286,10 @@ void expectSame(const Seen& got, const Seen& want)
     EXPECT_EQ(got.colourRequests, want.colourRequests);
     EXPECT_EQ(got.messages, want.messages);
     EXPECT_EQ(got.menuChecked, want.menuChecked);
+    EXPECT_EQ(got.menuEnabled, want.menuEnabled);
+    EXPECT_EQ(got.charView, want.charView);
+    EXPECT_EQ(got.pen, want.pen);
+    EXPECT_EQ(got.machineColourRequests, want.machineColourRequests);
     EXPECT_EQ(got.trackBars, want.trackBars);
     EXPECT_EQ(got.beginLabel, want.beginLabel);
     EXPECT_EQ(got.endLabel, want.endLabel);
@@ -321,6 +337,22 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
         };
     };
     const Rgb black{0, 0, 0}, white{255, 255, 255};
+    auto view = [](CharView v) {
+        return [v](Seen& s) {
+            s.charView = v;
+            s.menuChecked = {{CmdViewHiRes, v == CharView::HiRes},
+                             {CmdViewC64Multicolour, v == CharView::C64Multicolour},
+                             {CmdViewAntic4, v == CharView::Antic4},
+                             {CmdViewAntic5, v == CharView::Antic5}};
+            s.menuEnabled = {{CmdViewColours, v != CharView::HiRes}};
+        };
+    };
+    auto pen = [](int n) {
+        return [n](Seen& s) {
+            s.pen = n;
+            s.menuChecked = {{CmdPen1, n == 1}, {CmdPen2, n == 2}, {CmdPen3, n == 3}};
+        };
+    };
 
     struct Case {
         std::string name;
@@ -477,6 +509,14 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
                  s.cell(39, y) = 0;
              }
          })},
+        {"Hi-res", EditorEvent::menu(CmdViewHiRes), view(CharView::HiRes)},
+        {"C64 multicolour", EditorEvent::menu(CmdViewC64Multicolour), view(CharView::C64Multicolour)},
+        {"Atari ANTIC 4", EditorEvent::menu(CmdViewAntic4), view(CharView::Antic4)},
+        {"Atari ANTIC 5 (double height)", EditorEvent::menu(CmdViewAntic5), view(CharView::Antic5)},
+        {"Colours\x85", EditorEvent::menu(CmdViewColours), [](Seen&) {}},  // hi-res has no palette to choose from
+        {"Pen 1", EditorEvent::menu(CmdPen1), pen(1)},
+        {"Pen 2", EditorEvent::menu(CmdPen2), pen(2)},
+        {"Pen 3", EditorEvent::menu(CmdPen3), pen(3)},
     };
     // The shift buttons are control events: they leave atariScreenCodes alone.
     auto button = [&](Rows rows) {

@@ -13,6 +13,7 @@
 #include "tests/widget/widget_fixture.h"
 #include "ui/commands.h"
 #include "ui/qt/rotation_icons.h"
+#include "ui/qt/text.h"
 
 namespace tilvero::testing {
 namespace {
@@ -110,6 +111,18 @@ TEST_F(WidgetTest, MenuBarHasEveryItemInOrderWithItsStartState)
         "Char/Char shift right",
         "Char/Char shift up",
         "Char/Char shift down",
+        // The view menu, a title of its own after the two above.
+        "[View]",
+        "View/Hi-res [x]",
+        "View/C64 multicolour [ ]",
+        "View/Atari ANTIC 4 [ ]",
+        "View/Atari ANTIC 5 (double height) [ ]",
+        "View/---",
+        "View/Colours\u2026 (grey)",
+        "View/---",
+        "View/Pen 1\t1 [x]",
+        "View/Pen 2\t2 [ ]",
+        "View/Pen 3\t3 [ ]",
     };
     const QMenuBar* bar = platform->mainWindow()->menuBar();
     EXPECT_EQ(bar->objectName(), "MainMenu");
@@ -124,11 +137,11 @@ TEST_F(WidgetTest, MenuBarHasEveryItemInOrderWithItsStartState)
 
     // Every item is keyed by its command id.
     for (int id = 0; id < commandCount(); ++id) {
-        if (id >= CmdMapInsertChar)
-            continue;  // the map popup's own commands
+        if (id >= CmdMapInsertChar && id < CmdViewHiRes)
+            continue;  // the map popup's own commands, and the keys alone
         QAction* a = platform->mainMenuAction(id);
         ASSERT_NE(a, nullptr) << id;
-        EXPECT_EQ(a->text().toStdString(), std::string(commandText(id))) << id;
+        EXPECT_EQ(a->text(), eightBitToQString(commandText(id))) << id;
     }
 }
 

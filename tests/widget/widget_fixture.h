@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +21,55 @@
 #include "ui/qt/windows.h"
 
 namespace tilvero::testing {
+
+// How long a dialog may take to come up, or to close once answered: far
+// beyond any machine's pace, so passing it means the answer was lost.
+constexpr int kDialogBoundMs = 30000;
+
+// Fails the test when the dialog is still open kDialogBoundMs after its
+// answer, and closes it, so that its exec() returns.
+inline void failIfStillOpen(QDialog* d)
+{
+    QTimer::singleShot(kDialogBoundMs, d, [d] {
+        if (!d->isVisible())
+            return;
+        ADD_FAILURE() << d->metaObject()->className() << " '" << d->windowTitle().toStdString() << "' still open "
+                      << kDialogBoundMs / 1000 << " s after the test answered it; closed";
+        d->done(QDialog::Rejected);
+    });
+}
+
+// Runs act on the modal dialog as soon as it is up; the dialog's exec() is
+// what the caller then runs. No exec() waits for ever: should no such
+// dialog come up within kDialogBoundMs (another one blocking instead), or
+// the one answered not close, the test fails saying so and the dialog is
+// closed.
+template <class Dialog>
+void whenModal(std::function<void(Dialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, since] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<Dialog*>(modal)) {
+            timer->stop();
+            timer->deleteLater();
+            act(d);
+            failIfStillOpen(d);
+        } else if (since->elapsed() > kDialogBoundMs) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no " << Dialog::staticMetaObject.className() << " came up within "
+                          << kDialogBoundMs / 1000 << " s"
+                          << (modal ? "; closed the " + std::string(modal->metaObject()->className()) + " shown instead" : "");
+            if (auto* other = qobject_cast<QDialog*>(modal))
+                other->done(QDialog::Rejected);
+        }
+    });
+    timer->start();
+}
 
 // The config directory the suite's main set up (empty at start).
 QString& configDirectoryForTests();

@@ -9,9 +9,10 @@ namespace tilvero {
 DataField::DataField(QWidget* parent) : QTextEdit(parent)
 {
     // Small enough that any eight values, "255,255,255,255,255,255,255,255"
-    // the widest, fit the field's two visible lines wherever they wrap.
-    QFont small(QStringLiteral("DejaVu Sans"));
-    small.setStyleHint(QFont::SansSerif);
+    // the widest, fit the field's two visible lines wherever they wrap. The
+    // widgets' own family, which start-up has already looked up: naming
+    // another would cost a font search of its own before the first frame.
+    QFont small = font();
     small.setPixelSize(12);
     setFont(small);
     setAcceptRichText(false);

@@ -10,6 +10,7 @@
 #include "ui/commands.h"
 #include "ui/editor.h"
 #include "ui/qt/dialogs.h"
+#include "ui/qt/display_probe.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/qt/termination.h"
 
@@ -33,6 +34,12 @@ void exitWithZero()
 int main(int argc, char** argv)
 {
     std::atexit(exitWithZero);
+    // No window can be opened: end at once, without a message (the
+    // application would abort with a page of its own).
+    if (!tilvero::displayAvailable()) {
+        mainReturned = true;
+        return 0;
+    }
     tilvero::endCleanlyOnLostCompositor();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
@@ -43,6 +50,12 @@ int main(int argc, char** argv)
     char* toolkitArgv[] = {argc > 0 ? argv[0] : programName, nullptr};
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, toolkitArgv);
+    // Every pointer position reaches the canvases: Qt's X11 plugin would
+    // otherwise merge the movements queued behind one another, and a fast
+    // stroke would paint a few of the cells it crossed. Set once the
+    // application exists: its constructor turns the merging on again.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     QApplication::setQuitOnLastWindowClosed(false);  // only the editor ends the run
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVERO_APP_ID));  // Wayland's app id
     tilvero::removeStaleDialogFolders();

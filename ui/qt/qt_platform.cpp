@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
-#include <QDirIterator>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +19,7 @@
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
 #include "ui/qt/menus.h"
+#include "ui/qt/palette_dialog.h"
 #include "ui/qt/text.h"
 #include "ui/qt/windows.h"
 #include <algorithm>
@@ -33,13 +33,18 @@ void tagControl(QWidget* widget, int gadget, const char* name)
     widget->setProperty("gadget", gadget);
 }
 
-// The application icon at each size it was drawn in (embedded resources).
+// The application icon at each size embedded for the windows (16 to 64
+// pixels: title bars and task bars; the larger sizes come from the installed
+// icon theme). Each file is named: a search of the resources with a name
+// filter would load a regular expression engine, and Qt decodes each picture
+// as it is added.
 QIcon applicationIcon()
 {
     QIcon icon;
-    QDirIterator it(QStringLiteral(":/app-icon"), {QStringLiteral("*.png")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        icon.addFile(it.next());
+    for (const QString& size : QStringLiteral(TILVERO_APP_ICON_SIZES).split(u',')) {
+        const int pixels = size.toInt();
+        icon.addFile(QStringLiteral(":/app-icon/%1x%1/apps/" TILVERO_APP_ID ".png").arg(pixels), QSize(pixels, pixels));
+    }
     return icon;
 }
 
@@ -117,7 +122,14 @@ QAction* QtPlatform::mainMenuAction(int command) const
 bool QtPlatform::openMainWindow()
 {
     mainWindow_ = std::make_unique<MainWindow>();
-    mainWindow_->setWindowIcon(applicationIcon());
+    // Decoded once the first frame is on the screen: the window system
+    // takes an icon given later as well.
+    mainWindow_->afterFirstPaint([this] {
+        const QIcon icon = applicationIcon();
+        mainWindow_->setWindowIcon(icon);
+        if (mapWindow_)
+            mapWindow_->setWindowIcon(icon);
+    });
     mainWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MainWindowNumber)); });
     addKeyCommands(mainWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
     mainWindow_->centreOnScreen();
@@ -131,7 +143,8 @@ bool QtPlatform::openMapWindow()
     if (options_.mapWindowFails || !mainWindow_)
         return false;
     mapWindow_ = std::make_unique<MapWindow>();
-    mapWindow_->setWindowIcon(mainWindow_->windowIcon());
+    if (!mainWindow_->windowIcon().isNull())
+        mapWindow_->setWindowIcon(mainWindow_->windowIcon());
     mapWindow_->setWindowTitle(QStringLiteral("Character map"));
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
     mapWindow_->setTypingSink([this](int key, const std::string& text) { send(EditorEvent::typing(key, text)); });
@@ -462,6 +475,14 @@ std::optional<Rgb> QtPlatform::chooseColour()
     if (quitRequested_)
         return std::nullopt;
     return runColourChooser(dialogParent());
+}
+
+std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machine machine,
+                                                                         std::span<const std::uint8_t> current)
+{
+    if (quitRequested_)
+        return std::nullopt;
+    return runMachineColoursDialog(dialogParent(), machine, current);
 }
 
 // Loop

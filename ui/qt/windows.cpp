@@ -5,8 +5,10 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "ui/qt/canvas_widget.h"
 
@@ -83,6 +85,14 @@ MainWindow::MainWindow() : QMainWindow(nullptr, editorWindowFlags()), client_(ne
     // The window follows its contents: the client area plus the menu bar, if any.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     CompositorSizes::instance().follow(this);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    // The frame is shown once this paint has been flushed, after the event.
+    if (afterFirstPaint_)
+        QTimer::singleShot(0, this, std::exchange(afterFirstPaint_, nullptr));
 }
 
 void MainWindow::centreOnScreen()

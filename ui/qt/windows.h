@@ -55,9 +55,12 @@ public:
     // Where centreOnScreen last put the outer frame; the window's own
     // position may lag behind until the window system reports it.
     QPoint placedAt() const { return placedAt_; }
+    // Runs once, as soon as the window's first frame has been drawn and shown.
+    void afterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // Tab and Shift+Tab mean nothing to the editor: the keyboard stays with
     // the overview (the other controls still take the mouse).
     bool focusNextPrevChild(bool next) override;
@@ -66,6 +69,7 @@ private:
     QWidget* client_;
     std::function<void()> closeRequested_;
     QPoint placedAt_;
+    std::function<void()> afterFirstPaint_;
 };
 
 // While it is active the map window takes the typing: the keys that no

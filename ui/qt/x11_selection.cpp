@@ -101,11 +101,11 @@ public:
 
     xcb_atom_t atom(const std::string& name)
     {
-        if (const auto it = known.find(name); it != known.end())
+        if (const auto it = known_.find(name); it != known_.end())
             return it->second;
         const xcb_atom_t a = intern(c_, name);
         if (a != XCB_ATOM_NONE)
-            known.emplace(name, a);
+            known_.emplace(name, a);
         return a;
     }
 
@@ -124,7 +124,7 @@ public:
             std::string name;
             if (r) {
                 name.assign(xcb_get_atom_name_name(r.get()), std::size_t(xcb_get_atom_name_name_length(r.get())));
-                known.emplace(name, list[i]);
+                known_.emplace(name, list[i]);
             }
             out.push_back(std::move(name));
         }
@@ -202,8 +202,6 @@ public:
         return out;
     }
 
-    std::map<std::string, xcb_atom_t> known;  // looked up once each
-
 private:
     struct Property {
         xcb_atom_t type = XCB_ATOM_NONE;
@@ -278,6 +276,7 @@ private:
     xcb_window_t window_;
     const Atoms atoms_;
     int cancelFd_;
+    std::map<std::string, xcb_atom_t> known_;  // looked up once each
 };
 
 // What we offer and serve, on the selection thread; and the current
@@ -512,14 +511,14 @@ private:
         }
     }
 
-    // Asks the clipboard's owner for its list, unless a question is out;
-    // after a change of owner the answer to that one is old.
+    // Asks the clipboard's owner for its list. A question already out is
+    // left to its answer, unless the owner changed: the new one is asked at
+    // once, not after the old one's silence.
     void ask(bool ownerChanged)
     {
-        if (asking_) {
-            askAgain_ = askAgain_ || ownerChanged;
+        if (asking_ && !ownerChanged)
             return;
-        }
+        asking_ = false;
         auto o = reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.clipboard), nullptr));
         const xcb_window_t owner = o ? o->owner : xcb_window_t(XCB_WINDOW_NONE);
         if (owner == XCB_WINDOW_NONE || owner == window_) {
@@ -552,17 +551,7 @@ private:
             }
             xcb_delete_property(c_, window_, atoms_.listProperty);
         }
-        finishAsking(std::move(list));
-    }
-
-    void finishAsking(std::vector<Atom> list)
-    {
         asking_ = false;
-        if (askAgain_) {  // the owner changed meanwhile: this answer is old
-            askAgain_ = false;
-            ask(false);
-            return;
-        }
         answered(std::move(list));
     }
 
@@ -647,8 +636,10 @@ private:
             const auto now = Clock::now();
             // Requestors that stopped taking pieces are dropped.
             transfers_.dropStalled(now);
-            if (asking_ && now - askedAt_ > kListTimeout)
-                finishAsking({});  // a silent owner lists nothing
+            if (asking_ && now - askedAt_ > kListTimeout) {
+                asking_ = false;
+                answered({});  // a silent owner lists nothing
+            }
             if (refreshWanted_.exchange(false))
                 ask(false);
         }
@@ -668,7 +659,7 @@ private:
 
     // The selection thread's alone.
     x11::Transfers transfers_;
-    bool asking_ = false, askAgain_ = false;
+    bool asking_ = false;
     Clock::time_point askedAt_;
 
     int wake_[2] = {-1, -1};

@@ -1,0 +1,83 @@
+// Shared by the converter's reader targets: what every outcome must be. A
+// reader either returns what it read or throws ConvertError with its one
+// line; anything else (another exception, a crash, a sanitizer report, an
+// answer past the limits) is a fault.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "convert/formats.h"
+#include "core/charset_picture.h"
+
+namespace tilvero::fuzzing {
+
+[[noreturn]] inline void convertFault(const std::string& what)
+{
+    std::fprintf(stderr, "fault: %s\n", what.c_str());
+    std::abort();
+}
+
+// Runs read; a ConvertError must carry a message, as the converter prints it.
+template <typename Read>
+bool readsOrRefuses(Read read)
+{
+    try {
+        read();
+        return true;
+    } catch (const convert::ConvertError& e) {
+        if (std::string(e.what()).empty())
+            convertFault("a refusal without a message");
+        return false;
+    }
+}
+
+// A picture reader on any bytes, and the glyph sheet read from what it
+// decodes. Byte 0 bit 0: the sheet is read with two given colours; the rest
+// is the file.
+inline void fuzzPictureReader(convert::ImageType type, const std::uint8_t* data, std::size_t size)
+{
+    using namespace convert;
+    if (size == 0)
+        return;
+    const ByteSpan file(data + 1, size - 1);
+    RgbImage image;
+    if (!readsOrRefuses([&] { image = decodeImage(file, type); }))
+        return;
+    // Sizes are checked before anything is allocated.
+    if (image.width() <= 0 || image.height() <= 0 || image.width() > 128 * kMaxScale ||
+        image.height() > 128 * kMaxScale)
+        convertFault("a picture of " + std::to_string(image.width()) + "x" + std::to_string(image.height()));
+    const std::optional<GlyphColours> colours =
+        (data[0] & 1) ? std::optional<GlyphColours>(GlyphColours{image.pixel(0, 0), Rgb{255, 255, 255}})
+                      : std::nullopt;
+    Font font;
+    if (!readsOrRefuses([&] { font = readSheet(image, colours, 0); }) || colours)
+        return;
+    // Read without colours, the sheet draws the same picture again.
+    const RgbImage again = drawCharsetSheet(font.glyphs, *font.colours, image.width() / 128);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!(again.pixel(x, y) == image.pixel(x, y)))
+                convertFault("the sheet read does not draw the picture again");
+}
+
+// A font reader on any bytes, and what it read written in the same format
+// and read again.
+template <typename Read, typename Write>
+void fuzzFontReader(const std::uint8_t* data, std::size_t size, Read read, Write write)
+{
+    using namespace convert;
+    Font font;
+    if (!readsOrRefuses([&] { font = read(ByteSpan(data, size)); }))
+        return;
+    const Bytes written = write(font.glyphs);
+    if (read(written).glyphs != font.glyphs)
+        convertFault("a font read does not read back from what is written of it");
+}
+
+}  // namespace tilvero::fuzzing

@@ -1,0 +1,116 @@
+// The four-colour views in the real widgets: the palette dialog, the pen
+// keys of the main window, painting pairs with the mouse and ANTIC 5's
+// taller map window.
+#include <QAbstractButton>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include "tests/widget/widget_fixture.h"
+#include "ui/commands.h"
+
+namespace tilvero::testing {
+namespace {
+
+template <class T>
+T* child(QWidget* parent, const QString& name)
+{
+    return parent->findChild<T*>(name);
+}
+
+TEST_F(WidgetTest, ColoursDialogOffersWhatEachSlotTakesAndGivesTheClickedEntry)
+{
+    start();
+    editor->handleEvent(EditorEvent::menu(CmdViewC64Multicolour));
+    std::vector<bool> colourRamEntries;
+    QString title, slotText;
+    whenModal<QDialog>([&](QDialog* d) {
+        title = d->windowTitle();
+        slotText = child<QRadioButton>(d, "slot-3")->text();
+        child<QRadioButton>(d, "slot-3")->click();
+        for (int entry = 0; entry < 16; ++entry)
+            colourRamEntries.push_back(child<QToolButton>(d, QStringLiteral("entry-%1").arg(entry))->isEnabled());
+        child<QToolButton>(d, "entry-12")->click();  // greyed: nothing happens
+        child<QToolButton>(d, "entry-5")->click();
+        child<QRadioButton>(d, "slot-0")->click();
+        child<QToolButton>(d, "entry-12")->click();
+        child<QDialogButtonBox>(d, QString())->button(QDialogButtonBox::Ok)->click();
+    });
+    editor->handleEvent(EditorEvent::menu(CmdViewColours));
+    EXPECT_EQ(title, "Colours");
+    EXPECT_EQ(slotText, "11 colour RAM");
+    EXPECT_EQ(colourRamEntries, (std::vector<bool>{true, true, true, true, true, true, true, true, false, false, false,
+                                                   false, false, false, false, false}));
+    EXPECT_EQ(editor->state().c64Colours, (std::array<std::uint8_t, 4>{12, 1, 2, 5}));
+
+    // The Atari offers its 128 colours, the even register values; a cancel changes nothing.
+    editor->handleEvent(EditorEvent::menu(CmdViewAntic4));
+    int offered = 0;
+    bool oddOffered = false;
+    whenModal<QDialog>([&](QDialog* d) {
+        for (int entry = 0; entry < 256; ++entry) {
+            auto* button = child<QToolButton>(d, QStringLiteral("entry-%1").arg(entry));
+            offered += button != nullptr;
+            oddOffered = oddOffered || (button && entry % 2);
+        }
+        child<QRadioButton>(d, "slot-4")->click();
+        child<QToolButton>(d, "entry-20")->click();
+        d->reject();
+    });
+    editor->handleEvent(EditorEvent::menu(CmdViewColours));
+    EXPECT_EQ(offered, 128);
+    EXPECT_FALSE(oddOffered);
+    EXPECT_EQ(editor->state().atariColours, (std::array<std::uint8_t, 5>{0x00, 0x28, 0xCA, 0x94, 0x46}));
+}
+
+TEST_F(WidgetTest, PenKeysActInTheMainWindowAndTypeIntoTheDataField)
+{
+    start();
+    editor->handleEvent(EditorEvent::menu(CmdViewC64Multicolour));
+    QWidget* overview = widget("OverviewCanvas");
+    QTest::keyClick(overview, Qt::Key_3);
+    EXPECT_EQ(editor->state().pen, 3);
+    EXPECT_EQ(platform->mainWindow()->windowTitle(), "tilvero v2 0.9g pen 3");
+    QTest::keyClick(overview, Qt::Key_2);
+    EXPECT_EQ(editor->state().pen, 2);
+
+    // In the data field a digit is text, as in any text field.
+    auto* field = widget<QTextEdit>("DataField");
+    field->setFocus();
+    field->moveCursor(QTextCursor::End);
+    QTest::keyClick(field, Qt::Key_1);
+    EXPECT_EQ(editor->state().pen, 2);
+    EXPECT_TRUE(field->toPlainText().endsWith("1")) << field->toPlainText().toStdString();
+
+    // The left button paints pen 2 into pair 1 of row 0, the right one erases it.
+    QWidget* canvas = widget("EditorCanvas");
+    editor->state().charset[0] = 0x00;
+    press(canvas, Qt::LeftButton, {40, 8});
+    release(canvas, Qt::LeftButton, {40, 8});
+    EXPECT_EQ(editor->state().charset[0], 0x20);
+    press(canvas, Qt::RightButton, {63, 8});
+    release(canvas, Qt::RightButton, {63, 8});
+    EXPECT_EQ(editor->state().charset[0], 0x00);
+}
+
+TEST_F(WidgetTest, Antic5MapWindowIsTwiceAsHighAndBackAgain)
+{
+    start();
+    editor->handleEvent(EditorEvent::menu(CmdMapSize40x24));
+    QWidget* map = widget("MapCanvas");
+    EXPECT_EQ(platform->mapWindow()->size(), QSize(640, 384));
+    editor->handleEvent(EditorEvent::menu(CmdViewAntic5));
+    EXPECT_EQ(platform->mapWindow()->size(), QSize(640, 768));
+    EXPECT_EQ(map->size(), QSize(640, 768));
+    editor->handleEvent(EditorEvent::menu(CmdMapSize80x50));
+    EXPECT_EQ(map->size(), QSize(1280, 1600));
+    editor->handleEvent(EditorEvent::menu(CmdViewHiRes));
+    EXPECT_EQ(map->size(), QSize(1280, 800));
+    EXPECT_EQ(platform->mapWindow()->size(), QSize(1280, 800));
+}
+
+}  // namespace
+}  // namespace tilvero::testing
