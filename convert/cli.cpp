@@ -766,8 +766,8 @@ int runPictureImport(const CommandLine& cl)
         throw UsageError{"--inverse goes with --match FONT"};
     if (cl.threshold && cl.colours)
         throw UsageError{"--colors and --threshold cannot be combined"};
-    if (cl.fourColour)
-        throw UsageError{"a picture is imported as hi-res cells: a four-colour --mode does not apply"};
+    if (cl.fourColour && cl.threshold)
+        throw UsageError{"--threshold makes two colours: a four-colour --mode takes its four"};
     std::optional<Format> charsetFormat;
     if (!cl.charsetPath.empty()) {
         if (cl.charsetPath == cl.output || sameFile(cl.charsetPath, cl.output))
@@ -799,7 +799,9 @@ int runPictureImport(const CommandLine& cl)
     GlyphColours colours;
     CellGrid grid;
     try {
-        grid = readPictureCells(bytes, *from == Format::Png ? ImageType::Png : ImageType::Bmp, reading, &colours);
+        const ImageType type = *from == Format::Png ? ImageType::Png : ImageType::Bmp;
+        grid = cl.fourColour ? readFourColourCells(bytes, type, cl.scale, *cl.fourColour)
+                             : readPictureCells(bytes, type, reading, &colours);
     } catch (const TooManyColours& e) {
         throw FileError{input, std::string(e.what()) + ": name two with --colors BG,FG, or take two by --threshold"};
     } catch (const PictureError& e) {
@@ -816,7 +818,7 @@ int runPictureImport(const CommandLine& cl)
             throw UsageError{"cannot tell the charset format of '" + cl.matchPath + "' from its name"};
         const Bytes fontBytes = readInput(cl.matchPath, inputLimit(*fontFormat, 0, 0, 0));
         try {
-            font = readFont(fontBytes, *fontFormat, 0, std::nullopt, 0);
+            font = readFont(fontBytes, *fontFormat, 0, std::nullopt, 0, cl.fourColour);
         } catch (const ConvertError& e) {
             throw FileError{cl.matchPath, e.what()};
         }
@@ -838,6 +840,7 @@ int runPictureImport(const CommandLine& cl)
     OutputSettings settings;
     settings.dialect = cl.dialect;
     settings.colours = cl.colours;
+    settings.fourColour = cl.fourColour;  // a --charset picture in the same view
     settings.scale = cl.scale ? cl.scale : 2;
     auto nameOf = [&](const std::string& path, const char* fallback) {
         return !cl.name.empty() ? cl.name : path != "-" ? identifierFrom(stem(path)) : std::string(fallback);

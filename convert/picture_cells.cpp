@@ -4,7 +4,10 @@
 
 namespace tilvero::convert {
 
-CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& reading, GlyphColours* colours)
+namespace {
+
+// The picture, once its size from the header is one a map can hold.
+RgbImage decodeScreen(ByteSpan bytes, ImageType type)
 {
     // The readers stop at 2048 pixels a side; said here in the words of a
     // map, before anything is decoded.
@@ -17,12 +20,26 @@ CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& 
     if (const auto size = imageHeaderSize(bytes, type); size && (size->first <= 0 || size->second <= 0))
         throw ConvertError("picture is " + std::to_string(size->first) + "x" + std::to_string(size->second) +
                            " pixels, not a whole number of 8x8 cells");
-    const RgbImage image = decodeImage(bytes, type);
+    return decodeImage(bytes, type);
+}
+
+}  // namespace
+
+CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& reading, GlyphColours* colours)
+{
+    const RgbImage image = decodeScreen(bytes, type);
     Rgb bit0, bit1;
     const IndexedPicture picture = twoColourPicture(image, reading.colours, &bit0, &bit1);
     if (colours)
         *colours = {bit0, bit1};
     return cutCells(picture, reading.scale);
+}
+
+CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view)
+{
+    const CellMode mode =
+        charViewInfo(view.view).mapRowRepeat == 2 ? CellMode::FourColourTall : CellMode::FourColour;
+    return cutCells(fourColourPicture(decodeScreen(bytes, type), view), scale, mode);
 }
 
 std::optional<ImageType> pictureTypeOfPath(std::string_view path)

@@ -18,6 +18,10 @@ struct PictureReading {
 CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& reading,
                           GlyphColours* colours = nullptr);
 
+// The same picture seen in a four-colour view: its pixels in the view's
+// colours 0..3, cells of 4 x 8 wide pixels (twice as high in ANTIC 5).
+CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view);
+
 // A name ending in .png or .bmp, in any case.
 std::optional<ImageType> pictureTypeOfPath(std::string_view path);
 

@@ -187,25 +187,48 @@ void storeCell(Cell cell, std::uint8_t* glyph)
 
 int cellDistance(Cell a, Cell b) { return std::popcount(a ^ b); }
 
-int pictureScale(const IndexedPicture& picture, CellMode)
+namespace {
+
+// A glyph pixel's block of picture pixels at a scale.
+struct Block {
+    int width, height;
+};
+Block blockOf(CellMode mode, int scale)
+{
+    switch (mode) {
+    case CellMode::FourColour: return {2 * scale, scale};
+    case CellMode::FourColourTall: return {2 * scale, 2 * scale};
+    case CellMode::HiRes: break;
+    }
+    return {scale, scale};
+}
+
+// Every block of the picture is one colour.
+bool uniformBlocks(const IndexedPicture& picture, Block b)
 {
     const int w = picture.width, h = picture.height;
-    if (w <= 0 || h <= 0 || w % kCellPixels || h % kCellPixels)
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % b.height) * w;
+        for (int x = 0; x < w; ++x)
+            if (row[x] != top[x - x % b.width])
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int pictureScale(const IndexedPicture& picture, CellMode mode)
+{
+    const int w = picture.width, h = picture.height;
+    const int tall = mode == CellMode::FourColourTall ? 2 : 1;
+    if (w <= 0 || h <= 0 || w % kCellPixels || h % (kCellPixels * tall))
         return 0;
-    for (int s = std::gcd(w, h) / kCellPixels; s > 1; --s) {
-        if (w % (kCellPixels * s) || h % (kCellPixels * s))
+    for (int s = std::gcd(w, h / tall) / kCellPixels; s > 1; --s) {
+        if (w % (kCellPixels * s) || h % (kCellPixels * tall * s))
             continue;
-        bool uniform = true;
-        for (int y = 0; y < h && uniform; ++y) {
-            const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
-            const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % s) * w;
-            for (int x = 0; x < w; ++x)
-                if (row[x] != top[x - x % s]) {
-                    uniform = false;
-                    break;
-                }
-        }
-        if (uniform)
+        if (uniformBlocks(picture, blockOf(mode, s)))
             return s;
     }
     return 1;
@@ -219,19 +242,21 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
     if (scale == 0)
         scale = pictureScale(picture, mode);
     const int cell = kCellPixels * std::max(scale, 1);
-    if (scale <= 0 || w <= 0 || h <= 0 || w % cell || h % cell)
-        throw PictureError("picture is " + sizeText(w, h) + " pixels, not a whole number of " + sizeText(cell, cell) +
-                           " cells" + (scale > 1 ? " (scale " + std::to_string(scale) + ")" : ""));
+    const int cellHeight = mode == CellMode::FourColourTall ? 2 * cell : cell;
+    if (scale <= 0 || w <= 0 || h <= 0 || w % cell || h % cellHeight)
+        throw PictureError("picture is " + sizeText(w, h) + " pixels, not a whole number of " +
+                           sizeText(cell, cellHeight) + " cells" +
+                           (scale > 1 ? " (scale " + std::to_string(scale) + ")" : ""));
     CellGrid grid;
     grid.columns = w / cell;
-    grid.rows = h / cell;
+    grid.rows = h / cellHeight;
     grid.scale = scale;
     if (grid.columns > kMaxPictureColumns || grid.rows > kMaxPictureRows)
         throw PictureError("picture is " + sizeText(grid.columns, grid.rows) + " cells (" + sizeText(w, h) +
                            " pixels at scale " + std::to_string(scale) + "), a map holds at most " +
                            sizeText(kMaxPictureColumns, kMaxPictureRows));
     grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, 0);
-    if (scale == 1) {
+    if (scale == 1 && mode == CellMode::HiRes) {
         // One picture pixel a glyph pixel: eight of them make a row byte.
         for (int y = 0; y < h; ++y) {
             const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
@@ -253,22 +278,29 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
         }
         std::fill(grid.cells.begin(), grid.cells.end(), 0);
     }
+    const Block block = blockOf(mode, scale);
+    const bool hiRes = mode == CellMode::HiRes;
+    const int colours = hiRes ? 2 : 4;
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
-        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % scale) * w;
-        const int r = (y / scale) % kCellPixels;
-        Cell* cells = grid.cells.data() + static_cast<std::size_t>(y / cell) * grid.columns;
+        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % block.height) * w;
+        const int r = (y / block.height) % kCellPixels;
+        Cell* cells = grid.cells.data() + static_cast<std::size_t>(y / cellHeight) * grid.columns;
         for (int x = 0; x < w; ++x) {
             const std::uint8_t v = row[x];
-            if (v > 1)
+            if (v >= colours)
                 throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is colour " +
-                                   std::to_string(v) + ", a hi-res cell has two");
-            if (v != top[x - x % scale])
+                                   std::to_string(v) + (hiRes ? ", a hi-res cell has two" : ", a four-colour cell has four"));
+            if (v != top[x - x % block.width])
                 throw PictureError("at scale " + std::to_string(scale) + " the pixel block at (" +
-                                   std::to_string(x - x % scale) + "," + std::to_string(y - y % scale) +
+                                   std::to_string(x - x % block.width) + "," + std::to_string(y - y % block.height) +
                                    ") is not one colour");
-            if (y % scale == 0 && x % scale == 0 && v)
-                cells[x / cell] |= Cell{0x80u >> ((x / scale) % kCellPixels)} << (8 * r);
+            if (y % block.height || x % block.width || !v)
+                continue;
+            // Pixel p of the cell's row: a bit in hi-res, the pair p of a four-colour row.
+            const int p = (x / block.width) % (hiRes ? kCellPixels : 4);
+            const int shift = hiRes ? 7 - p : 6 - 2 * p;
+            cells[x / cell] |= Cell{v} << (8 * r + shift);
         }
     }
     return grid;
@@ -598,6 +630,31 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
         *background = unpackRgb(bg);
     if (foreground)
         *foreground = unpackRgb(fg);
+    return picture;
+}
+
+IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colours)
+{
+    IndexedPicture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    const std::size_t total = static_cast<std::size_t>(picture.width) * picture.height;
+    picture.pixels.resize(total);
+    std::uint32_t packed[4];
+    for (int v = 0; v < 4; ++v)
+        packed[v] = packRgb(colours.colour[v]);
+    const std::uint32_t* pixels = image.data();
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::uint32_t* found = std::find(packed, packed + 4, pixels[i]);
+        if (found == packed + 4) {
+            char text[8];
+            const Rgb c = unpackRgb(pixels[i]);
+            std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+            throw PictureError("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
+                               ") is " + text + ", none of the four colours");
+        }
+        picture.pixels[i] = static_cast<std::uint8_t>(found - packed);
+    }
     return picture;
 }
 

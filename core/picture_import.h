@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/char_view.h"
 #include "core/editor_state.h"
 #include "core/rgb_image.h"
 
@@ -30,8 +31,11 @@ void storeCell(Cell cell, std::uint8_t* glyph);
 int cellDistance(Cell a, Cell b);  // pixels that differ
 
 // How picture pixels make a cell. Hi-res: one picture pixel (a scale x scale
-// block) is one glyph pixel.
-enum class CellMode { HiRes };
+// block, colour 0 or 1) is one glyph pixel. Four-colour: a picture pixel of
+// colour 0..3 is a pair of bits, a block of 2*scale x scale, as the C64's
+// multicolour and ANTIC 4 draw it; tall: 2*scale x 2*scale, as ANTIC 5's
+// map does, so that a cell is twice as high.
+enum class CellMode { HiRes, FourColour, FourColourTall };
 
 // The map's capacity for an imported picture.
 inline constexpr int kMaxPictureColumns = 80;
@@ -64,8 +68,8 @@ struct CellGrid {
 };
 
 // The largest scale at which the picture is a whole number of cells and
-// every scale x scale block of pixels is one colour; 0 when the picture is
-// not a whole number of cells even at scale 1.
+// every block of pixels (scale x scale in hi-res) is one colour; 0 when the
+// picture is not a whole number of cells even at scale 1.
 int pictureScale(const IndexedPicture& picture, CellMode mode = CellMode::HiRes);
 
 // scale 0 takes pictureScale. Throws PictureError for a picture that is not
@@ -128,5 +132,10 @@ bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1);
 
 IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background = nullptr,
                                 Rgb* foreground = nullptr);
+
+// A four-colour view's picture: every pixel one of the view's colours 0..3,
+// which become its value (the lowest of colours named twice). Throws
+// PictureError naming the first pixel of another colour.
+IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colours);
 
 }  // namespace tilvero

@@ -23,7 +23,10 @@ TwoColourRule editorColours(const EditorState& state)
 
 void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes, convert::ImageType type)
 {
-    const CellGrid grid = convert::readPictureCells(bytes, type, {editorColours(state), 0});
+    // In a four-colour view the picture is one of that view, in its colours.
+    const CellGrid grid = isFourColour(state.charView)
+                              ? convert::readFourColourCells(bytes, type, 0, viewColours(state))
+                              : convert::readPictureCells(bytes, type, {editorColours(state), 0});
     const std::size_t distinct = distinctCells(grid).cells.size();
     PictureImport im;
     if (distinct > static_cast<std::size_t>(kGlyphCount)) {
@@ -50,6 +53,11 @@ void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes,
 void importSheet(EditorState& state, EditorHost& host, convert::ByteSpan bytes, convert::ImageType type)
 {
     const RgbImage image = convert::decodeImage(bytes, type);
+    if (isFourColour(state.charView)) {
+        state.charset = convert::readSheetInView(image, viewColours(state), 0).glyphs;
+        host.refreshCharset();
+        return;
+    }
     // The editor's colours where the sheet is drawn in them, else its own two.
     const GlyphColours editor{state.colorBit0, state.colorBit1};
     const convert::Font font = convert::readSheet(

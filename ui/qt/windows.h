@@ -52,11 +52,11 @@ public:
     void setCloseRequestSink(std::function<void()> sink) { closeRequested_ = std::move(sink); }
     // Outer frame centred on the screen, or at its left/top edge when larger.
     void centreOnScreen();
+    // Runs once, as soon as the window's first frame has been drawn and shown.
+    void afterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
     // Where centreOnScreen last put the outer frame; the window's own
     // position may lag behind until the window system reports it.
     QPoint placedAt() const { return placedAt_; }
-    // Runs once, as soon as the window's first frame has been drawn and shown.
-    void afterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,8 +68,8 @@ protected:
 private:
     QWidget* client_;
     std::function<void()> closeRequested_;
-    QPoint placedAt_;
     std::function<void()> afterFirstPaint_;
+    QPoint placedAt_;
 };
 
 // While it is active the map window takes the typing: the keys that no
