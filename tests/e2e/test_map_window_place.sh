@@ -3,7 +3,8 @@
 # was moved before the map was first shown. Without a window manager its
 # frame lies 40 pixels right of and below the main window's; with one (twm,
 # which places a framed window a little off what was asked) the map opens in
-# the same place whether or not the main window was moved.
+# the same place whether or not the main window was moved. Both windows give
+# the window manager the same gravity.
 source "$(dirname "$0")/lib.sh" "$1"
 start_x
 
@@ -29,6 +30,12 @@ map_place() {  # WHAT move|stay: sets MAP_AT, the map's frame origin
     MAP_WIN=$(wait_window '^Character map')
     sleep 0.3
     MAP_AT=$(/usr/bin/python3 "$HERE/frame_origin.py" "$MAP_WIN")
+    # Both windows placed by their frames tell the window manager so alike:
+    # Xwayland's (weston's) put the map elsewhere when they differed.
+    local gm gp
+    gm=$(xprop -id "$MAIN_WIN" WM_NORMAL_HINTS | sed -n 's/.*window gravity: //p')
+    gp=$(xprop -id "$MAP_WIN" WM_NORMAL_HINTS | sed -n 's/.*window gravity: //p')
+    [ -n "$gm" ] && [ "$gm" = "$gp" ] || fail "$1: gravity '$gm' of the main window, '$gp' of the map"
     START_AT="$fx $fy"
     close_request "$MAIN_WIN"
     wait_exit 5
