@@ -113,8 +113,11 @@ python3 "$SOURCE/scripts/gen-app-icon" --check || problem "the committed icon fi
 BIN="$ROOT/usr/bin/tilvero"
 start_x
 start_editor
+# The window carries the sizes up to 64 pixels (the larger ones are the
+# icon theme's), set once the first frame is drawn, so it is waited for.
 # (xprop would cut the long property short, so it is read whole.)
-icon_sizes=$(/usr/bin/python3 - "$MAIN_WIN" <<'PY'
+window_icon_sizes() {
+    /usr/bin/python3 - "$MAIN_WIN" <<'PY'
 import sys
 from Xlib import display
 d = display.Display()
@@ -125,8 +128,13 @@ while i + 1 < len(v):
     i += 2 + v[i] * v[i + 1]
 print(" ".join(sizes))
 PY
-)
-[ "$icon_sizes" = "16x16 24x24 32x32 48x48 64x64 128x128 256x256" ] || problem "window icon sizes: '$icon_sizes'"
+}
+for _ in $(seq 100); do
+    icon_sizes=$(window_icon_sizes)
+    [ -n "$icon_sizes" ] && break
+    sleep 0.05
+done
+[ "$icon_sizes" = "16x16 24x24 32x32 48x48 64x64" ] || problem "window icon sizes: '$icon_sizes'"
 class=$(xprop -id "$MAIN_WIN" WM_CLASS | sed -n 's/.*= "\([^"]*\)", "\([^"]*\)"/\1 \2/p')
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 case " $class " in *" $wm_class "*) ;; *) problem "WM_CLASS is '$class', the desktop entry says '$wm_class'" ;; esac
