@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "core/charset_picture.h"
+#include "files/presets.h"
 
 extern char** environ;
 
@@ -78,6 +80,14 @@ public:
         std::copy(bytes.begin(), bytes.end(), font.glyphs.begin());
         write("font.png", writeFont(font, Format::Png, OutputSettings{}));
         write("font.bdf", writeFont(font, Format::Bdf, OutputSettings{}));
+        // An 80 x 50-cell C64 screen of random codes, as a paint program saves it.
+        CharsetBuffer c64{};
+        writeCharsetPreset(c64, *charsetPresetNamed("c64"));
+        std::mt19937 random(6);
+        std::vector<std::uint8_t> codes(80 * 50);
+        for (auto& c : codes)
+            c = static_cast<std::uint8_t>(random());
+        write("screen.png", encodePng(drawMapPicture(c64, codes, 80, 50, false, {}, 1)));
     }
     void write(const std::string& name, const Bytes& bytes) const
     {
@@ -119,6 +129,11 @@ BENCHMARK_CAPTURE(runProcess, atomic_copy,
                   std::vector<std::string>{TILVERO_BINARY_DIR "/bench/atomic_copy", "@font.fnt", "@saved.fnt"})
     ->UseRealTime();
 BENCHMARK_CAPTURE(runProcess, cp, std::vector<std::string>{"/bin/cp", "@font.fnt", "@copy.fnt"})->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, picture_to_map,
+                  std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@screen.png", "@screen.map", "--charset",
+                                           "@screen.fnt"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp_picture, std::vector<std::string>{"/bin/cp", "@screen.png", "@copy-screen.png"})->UseRealTime();
 // Pictures and BDF fonts are read from a buffer sized by the file, not by the
 // largest file the reader accepts.
 BENCHMARK_CAPTURE(runProcess, png_to_fnt, std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@font.png", "@from-png.fnt"})

@@ -11,12 +11,15 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/picture_cells.h"
 #include "convert/text_map.h"
+#include "core/picture_import.h"
 #include "files/file_io.h"
 #include "files/presets.h"
 
@@ -68,7 +71,11 @@ void printHelp()
     std::printf(
         "Usage: %s [OPTION]... INPUT OUTPUT\n"
         "  or:  %s [OPTION]... --preset NAME OUTPUT\n"
-        "Convert an 8x8 charset or a character map between file formats.\n"
+        "  or:  %s [OPTION]... PICTURE OUTPUT.map --charset CHARSET\n"
+        "  or:  %s [OPTION]... PICTURE OUTPUT.map --match FONT\n"
+        "Convert an 8x8 charset or a character map between file formats, or a\n"
+        "drawn screen (PNG, BMP) into a charset and the map of glyph codes that\n"
+        "rebuilds it.\n"
         "The formats follow from the file names' extensions; '-' is standard input\n"
         "or output, which needs --from or --to.\n"
         "\n"
@@ -123,6 +130,16 @@ void printHelp()
         "      --help              display this help and exit\n"
         "      --version           output version information and exit\n"
         "\n"
+        "Picture to map (the map row by row, as wide as the picture in cells):\n"
+        "      --charset F         write the glyphs to F, in any charset format\n"
+        "      --fit               merge near-duplicate cells to fit the glyphs\n"
+        "      --glyphs N          at most N glyphs, 1 to 256 (256 minus --first)\n"
+        "      --first N           the first glyph's code (0)\n"
+        "      --match FONT        draw the picture with FONT's glyphs, nearest first\n"
+        "      --inverse           with --match: codes 128-255 are the inverses of 0-127\n"
+        "      --threshold         two colours by luminance: 50%% or more is set\n"
+        "      --verbose           one line on standard error: cells, glyphs, error\n"
+        "\n"
         "Presets:\n%s"
         "\n"
         "Exit status: 0 on success, 1 when a file cannot be read or written,\n"
@@ -132,7 +149,7 @@ void printHelp()
         "  %s --preset c64 c64.s --asm ca65\n"
         "  %s Lat15-VGA8.psf.gz lat15.fnt\n"
         "  %s screen.map --size 40x25 --font c64.fnt screen.png\n",
-        kProgram, kProgram, kMaxScale, presets.c_str(), kProgram, kProgram, kProgram);
+        kProgram, kProgram, kProgram, kProgram, kMaxScale, presets.c_str(), kProgram, kProgram, kProgram);
 }
 
 void printVersion()
@@ -389,6 +406,10 @@ struct CommandLine {
     int columns = kMapSizeDefaultColumns, rows = kMapSizeDefaultRows;
     std::string fontPath;
     bool grid = false, force = false, help = false, version = false;
+    // A picture to a map.
+    std::string charsetPath, matchPath;
+    const char* glyphsText = nullptr;
+    bool fit = false, inverse = false, threshold = false, verbose = false;
     const TextCodes* codes = nullptr;
     bool clip = false;
     std::optional<std::string> replacement;
@@ -398,7 +419,18 @@ enum OptionId {
     OptFrom = 256, OptTo, OptPreset, OptAt, OptGlyphs, OptFirst, OptLoadAddress, OptPsf, OptUnicodeTable,
     OptColors, OptScale, OptName, OptAsm, OptSize, OptFont, OptGrid, OptForce, OptHelp, OptVersion,
     OptCodes, OptClip, OptReplace, OptMode,
+    OptCharset, OptFit, OptMatch, OptInverse, OptThreshold, OptVerbose,
 };
+
+// A PNG or BMP input with a map output, or any of the import's own options.
+bool importsPicture(const CommandLine& cl)
+{
+    if (!cl.charsetPath.empty() || !cl.matchPath.empty() || cl.fit)
+        return true;
+    const auto from = cl.from ? cl.from : formatOfPath(cl.input);
+    const auto to = cl.to ? cl.to : formatOfPath(cl.output);
+    return cl.preset.empty() && (from == Format::Png || from == Format::Bmp) && to == Format::Map;
+}
 
 CommandLine parse(int argc, char** argv)
 {
@@ -427,6 +459,12 @@ CommandLine parse(int argc, char** argv)
         {"force", no_argument, nullptr, OptForce},
         {"help", no_argument, nullptr, OptHelp},
         {"version", no_argument, nullptr, OptVersion},
+        {"charset", required_argument, nullptr, OptCharset},
+        {"fit", no_argument, nullptr, OptFit},
+        {"match", required_argument, nullptr, OptMatch},
+        {"inverse", no_argument, nullptr, OptInverse},
+        {"threshold", no_argument, nullptr, OptThreshold},
+        {"verbose", no_argument, nullptr, OptVerbose},
         {nullptr, 0, nullptr, 0},
     };
     CommandLine cl;
@@ -444,13 +482,7 @@ CommandLine parse(int argc, char** argv)
                 throw UsageError{"no built-in charset named '" + cl.preset + "' (see --help)"};
             break;
         case OptAt: cl.at = integerOption("at", optarg, 0, 255); break;
-        case OptGlyphs: {
-            const int n = integerOption("glyphs", optarg, 96, 256);
-            if (n != 96 && n != 128 && n != 256)
-                throw UsageError{std::string("--glyphs takes 96, 128 or 256, not '") + optarg + "'"};
-            cl.glyphs = n;
-            break;
-        }
+        case OptGlyphs: cl.glyphsText = optarg; break;
         case OptFirst: cl.first = integerOption("first", optarg, 0, 255); break;
         case OptLoadAddress: cl.loadAddress = loadAddressOption(optarg); break;
         case OptPsf: cl.psfVersion = integerOption("psf", optarg, 1, 2); break;
@@ -492,6 +524,12 @@ CommandLine parse(int argc, char** argv)
         case OptClip: cl.clip = true; break;
         case OptReplace: cl.replacement = optarg; break;
         case OptForce: cl.force = true; break;
+        case OptCharset: cl.charsetPath = optarg; break;
+        case OptFit: cl.fit = true; break;
+        case OptMatch: cl.matchPath = optarg; break;
+        case OptInverse: cl.inverse = true; break;
+        case OptThreshold: cl.threshold = true; break;
+        case OptVerbose: cl.verbose = true; break;
         case OptHelp: cl.help = true; return cl;
         case OptVersion: cl.version = true; return cl;
         case ':':
@@ -514,11 +552,26 @@ CommandLine parse(int argc, char** argv)
     if (wanted == 2)
         cl.input = argv[optind];
     cl.output = argv[argc - 1];
+    // A budget of glyphs for a picture import; the size of a font output otherwise.
+    if (cl.glyphsText) {
+        if (importsPicture(cl)) {
+            cl.glyphs = integerOption("glyphs", cl.glyphsText, 1, kGlyphCount);
+        } else {
+            const int n = integerOption("glyphs", cl.glyphsText, 96, 256);
+            if (n != 96 && n != 128 && n != 256)
+                throw UsageError{std::string("--glyphs takes 96, 128 or 256, not '") + cl.glyphsText + "'"};
+            cl.glyphs = n;
+        }
+    }
     return cl;
 }
 
+int runPictureImport(const CommandLine& cl);
+
 int run(const CommandLine& cl)
 {
+    if (importsPicture(cl))
+        return runPictureImport(cl);
     // What is read.
     std::optional<Format> from;
     if (cl.preset.empty()) {
@@ -689,11 +742,157 @@ int run(const CommandLine& cl)
     return 0;
 }
 
+
+// A drawn screen to a map of glyph codes, with its glyphs written beside it
+// (--charset) or taken from a font (--match).
+int runPictureImport(const CommandLine& cl)
+{
+    if (!cl.preset.empty())
+        throw UsageError{"--preset gives a charset, not a picture to import"};
+    const auto from = cl.from ? cl.from : formatOfPath(cl.input);
+    if (from != Format::Png && from != Format::Bmp)
+        throw UsageError{"a picture to import is a PNG or BMP file, not '" + cl.input + "'"};
+    const auto to = cl.to ? cl.to : formatOfPath(cl.output);
+    if (to != Format::Map && to != Format::C && to != Format::Asm)
+        throw UsageError{"a picture imports to a map: .map, C or assembler, not '" + cl.output + "'"};
+    if (to == Format::Asm && !cl.dialect)
+        throw UsageError{"assembler output needs --asm ca65, acme or z80"};
+    const bool match = !cl.matchPath.empty();
+    if (!match && cl.charsetPath.empty())
+        throw UsageError{"a picture to a map needs --charset FILE for its glyphs, or --match FONT"};
+    if (match && cl.fit)
+        throw UsageError{"--fit and --match cannot be combined: --match keeps the font's glyphs"};
+    if (cl.inverse && !match)
+        throw UsageError{"--inverse goes with --match FONT"};
+    if (cl.threshold && cl.colours)
+        throw UsageError{"--colors and --threshold cannot be combined"};
+    if (cl.fourColour && cl.threshold)
+        throw UsageError{"--threshold makes two colours: a four-colour --mode takes its four"};
+    std::optional<Format> charsetFormat;
+    if (!cl.charsetPath.empty()) {
+        if (cl.charsetPath == cl.output || sameFile(cl.charsetPath, cl.output))
+            throw UsageError{"--charset and the map cannot be the same file"};
+        charsetFormat = cl.charsetPath == "-" ? std::nullopt : formatOfPath(cl.charsetPath);
+        if (!charsetFormat || *charsetFormat == Format::Map)
+            throw UsageError{"cannot tell a charset format from the name '" + cl.charsetPath + "'"};
+        if (*charsetFormat == Format::Asm && !cl.dialect)
+            throw UsageError{"assembler output needs --asm ca65, acme or z80"};
+    }
+    const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
+    if (cl.first + budget > kGlyphCount)
+        throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
+                         " goes past glyph 255"};
+    if (!cl.force)
+        for (const std::string* output : {&cl.output, &cl.charsetPath})
+            for (const std::string* source : {&cl.input, &cl.matchPath})
+                if (!output->empty() && !source->empty() && sameFile(*source, *output))
+                    throw UsageError{"'" + *output + "' is also an input file (--force replaces it)"};
+
+    const std::string input = displayName(cl.input);
+    const Bytes bytes = readInput(cl.input, kMaxImageFileBytes);
+    PictureReading reading;
+    reading.scale = cl.scale;
+    if (cl.threshold)
+        reading.colours.kind = TwoColourRule::Kind::Threshold;
+    else if (cl.colours)
+        reading.colours = {TwoColourRule::Kind::Named, cl.colours->bit0, cl.colours->bit1};
+    GlyphColours colours;
+    CellGrid grid;
+    try {
+        const ImageType type = *from == Format::Png ? ImageType::Png : ImageType::Bmp;
+        grid = cl.fourColour ? readFourColourCells(bytes, type, cl.scale, *cl.fourColour)
+                             : readPictureCells(bytes, type, reading, &colours);
+    } catch (const TooManyColours& e) {
+        throw FileError{input, std::string(e.what()) + ": name two with --colors BG,FG, or take two by --threshold"};
+    } catch (const PictureError& e) {
+        throw FileError{input, e.what()};
+    } catch (const ConvertError& e) {
+        throw FileError{input, e.what()};
+    }
+
+    PictureImport im;
+    Font font;
+    if (match) {
+        const auto fontFormat = formatOfPath(cl.matchPath);
+        if (!fontFormat || !isFontInput(*fontFormat))
+            throw UsageError{"cannot tell the charset format of '" + cl.matchPath + "' from its name"};
+        const Bytes fontBytes = readInput(cl.matchPath, inputLimit(*fontFormat, 0, 0, 0));
+        try {
+            font = readFont(fontBytes, *fontFormat, 0, std::nullopt, 0, cl.fourColour);
+        } catch (const ConvertError& e) {
+            throw FileError{cl.matchPath, e.what()};
+        }
+        if (cl.inverse && !hasInverseHalf(font.glyphs))
+            throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
+                                          "--inverse cannot stand for them"};
+        im = importMatched(grid, font.glyphs, cl.inverse);
+        font.colours = font.colours.value_or(colours);
+    } else {
+        try {
+            im = cl.fit ? importFitted(grid, cl.first, budget) : importExact(grid, cl.first, budget);
+        } catch (const TooManyCells& e) {
+            throw FileError{input, std::string(e.what()) + " (--fit merges the nearest)"};
+        }
+        font.glyphs = im.charset;
+        font.colours = colours;
+    }
+
+    OutputSettings settings;
+    settings.dialect = cl.dialect;
+    settings.colours = cl.colours;
+    settings.fourColour = cl.fourColour;  // a --charset picture in the same view
+    settings.scale = cl.scale ? cl.scale : 2;
+    auto nameOf = [&](const std::string& path, const char* fallback) {
+        return !cl.name.empty() ? cl.name : path != "-" ? identifierFrom(stem(path)) : std::string(fallback);
+    };
+    Bytes charsetBytes;
+    try {
+        if (charsetFormat) {
+            settings.name = nameOf(cl.charsetPath, "charset");
+            settings.gzip = endsWithGz(cl.charsetPath);
+            charsetBytes = writeFont(font, *charsetFormat, settings);
+        }
+    } catch (const ConvertError& e) {
+        throw FileError{cl.charsetPath, e.what()};
+    }
+    settings.name = nameOf(cl.output, "map");
+    settings.gzip = false;
+    const Bytes mapBytes = writeMap(im.codes, im.columns, im.rows, *to, settings, nullptr);
+    // The two saves at once: each waits for its data to reach the disk.
+    std::optional<FileError> charsetFailure;
+    std::thread charsetWriter;
+    if (charsetFormat)
+        charsetWriter = std::thread([&] {
+            try {
+                writeOutput(cl.charsetPath, charsetBytes);
+            } catch (const FileError& e) {
+                charsetFailure = e;
+            }
+        });
+    std::optional<FileError> mapFailure;
+    try {
+        writeOutput(cl.output, mapBytes);
+    } catch (const FileError& e) {
+        mapFailure = e;
+    }
+    if (charsetWriter.joinable())
+        charsetWriter.join();
+    if (charsetFailure)
+        throw *charsetFailure;
+    if (mapFailure)
+        throw *mapFailure;
+    if (cl.verbose)
+        std::fprintf(stderr, "%s: %dx%d cells at scale %d, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged\n",
+                     input.c_str(), im.columns, im.rows, grid.scale, im.distinctCells, im.glyphs,
+                     match ? (" of " + cl.matchPath).c_str() : "", static_cast<unsigned long long>(im.error),
+                     im.mergedCells);
+    return 0;
+}
+
 // As GNU tools do: text that never reached standard output (a full disk,
-// a closed pipe) is an error, not a success.
-// errno is cleared before the text is printed: a text longer than the
-// stream's buffer meets the failure while printing, and a later flush of
-// what is left may not set errno again.
+// a closed pipe) is an error, not a success. errno is cleared before the
+// text is printed: a text longer than the stream's buffer fails while it is
+// printed, and the flush then has nothing left to say why.
 int standardOutputWritten()
 {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))

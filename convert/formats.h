@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/charset_picture.h"
@@ -115,6 +116,9 @@ Bytes encodePng(const RgbImage& image);
 // The sheet of drawCharsetSheet as a one-bit PNG, written straight from the glyphs.
 Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scale);
 RgbImage decodeImage(ByteSpan bytes, ImageType type);
+// Width and height as the header gives them, before anything is decoded;
+// nothing when the header is too short to say.
+std::optional<std::pair<std::int64_t, std::int64_t>> imageHeaderSize(ByteSpan bytes, ImageType type);
 Bytes encodeImage(const RgbImage& image, ImageType type);
 
 // A 16 x 16 sheet of glyphs: any side 128 * scale. With colours, every pixel

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -135,23 +136,25 @@ bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, std::v
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
     png_set_strip_alpha(png);
+    // Pixels as the picture's own words 0xFFRRGGBB, written by libpng
+    // straight into its rows: no copy of the picture to convert.
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 3)
+    if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
         png_error(png, "unexpected pixel layout");
-    rows.resize(std::size_t{width} * 3 * height);
+    image = RgbImage(static_cast<int>(width), static_cast<int>(height));
     pointers.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        pointers[y] = rows.data() + std::size_t{y} * width * 3;
+        pointers[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
     png_read_image(png, pointers.data());
     png_destroy_read_struct(&png, &info, nullptr);
-    image = RgbImage(static_cast<int>(width), static_cast<int>(height));
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const std::uint8_t* p = pointers[y];
-        std::uint32_t* out = image.row(static_cast<int>(y));
-        for (png_uint_32 x = 0; x < width; ++x, p += 3)
-            out[x] = packRgb({p[0], p[1], p[2]});
-    }
+    rows.clear();
     return true;
 }
 
@@ -443,6 +446,23 @@ Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scal
             std::memcpy(row + column * span, &spread[glyphs[8 * (16 * glyphRow + column) + r] * span], span);
     }
     return encodeIndexedPng(side, side, {colours.bit0, colours.bit1}, rows, 1);
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> imageHeaderSize(ByteSpan bytes, ImageType type)
+{
+    if (type == ImageType::Png) {
+        if (bytes.size() < 8 + 8 + 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+            return std::nullopt;
+        return std::pair<std::int64_t, std::int64_t>{be32(bytes, 16), be32(bytes, 20)};
+    }
+    if (bytes.size() < 14 + 12 || bytes[0] != 'B' || bytes[1] != 'M')
+        return std::nullopt;
+    if (le32(bytes, 14) == 12)
+        return std::pair<std::int64_t, std::int64_t>{le16(bytes, 18), std::abs(static_cast<std::int16_t>(le16(bytes, 20)))};
+    if (bytes.size() < 14 + 40)
+        return std::nullopt;
+    const std::int64_t height = static_cast<std::int32_t>(le32(bytes, 22));
+    return std::pair<std::int64_t, std::int64_t>{static_cast<std::int32_t>(le32(bytes, 18)), height < 0 ? -height : height};
 }
 
 RgbImage decodeImage(ByteSpan bytes, ImageType type) { return type == ImageType::Png ? decodePng(bytes) : decodeBmp(bytes); }

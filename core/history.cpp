@@ -47,11 +47,26 @@ std::uint8_t planeByte(std::int32_t cell, int plane)
 }
 
 // Writes len bytes of the data row, starting at pos, into the state.
+// The map size as the bytes past the data row.
+void sizeBytes(std::int32_t width, std::int32_t height, std::uint8_t out[kSizeBytes])
+{
+    std::memcpy(out, &width, sizeof width);
+    std::memcpy(out + sizeof width, &height, sizeof height);
+}
+
 void writeData(EditorState& state, std::size_t pos, const std::uint8_t* src, std::size_t len, DataChange& change)
 {
     while (len > 0) {
         std::size_t n;
-        if (pos < kCharsetBytes) {
+        if (pos >= kDataBytes) {
+            std::uint8_t size[kSizeBytes];
+            sizeBytes(state.mapWidth, state.mapHeight, size);
+            n = std::min(len, kDataBytes + kSizeBytes - pos);
+            std::memcpy(size + (pos - kDataBytes), src, n);
+            std::memcpy(&state.mapWidth, size, sizeof state.mapWidth);
+            std::memcpy(&state.mapHeight, size + sizeof state.mapWidth, sizeof state.mapHeight);
+            change.mapSize = true;
+        } else if (pos < kCharsetBytes) {
             n = std::min(len, kCharsetBytes - pos);
             std::memcpy(state.charset.data() + pos, src, n);
             change.glyphs = true;
@@ -111,6 +126,8 @@ void DataSnapshot::take(const EditorState& state)
     charset = state.charset;
     map = state.characterMap;
     colours = colourBytes(state);
+    mapWidth = state.mapWidth;
+    mapHeight = state.mapHeight;
 }
 
 bool DataSnapshot::sameAs(const EditorState& state) const
@@ -184,6 +201,13 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
     for (std::size_t i = 0; i < kColourBytes; ++i)
         if (before.colours[i] != now[i])
             changed(kColoursAt + i, before.colours[i], now[i]);
+    // Both words whole, so that a size chosen since is not mixed with this one.
+    std::uint8_t oldSize[kSizeBytes], newSize[kSizeBytes];
+    sizeBytes(before.mapWidth, before.mapHeight, oldSize);
+    sizeBytes(after.mapWidth, after.mapHeight, newSize);
+    if (std::memcmp(oldSize, newSize, kSizeBytes) != 0)
+        for (std::size_t i = 0; i < kSizeBytes; ++i)
+            changed(kDataBytes + i, oldSize[i], newSize[i]);
     flush();
 }
 

@@ -23,6 +23,10 @@ inline constexpr std::size_t kMapPlanesAt = kCharsetBytes;
 inline constexpr std::size_t kColoursAt = kMapPlanesAt + 4 * std::size_t(kMapCells);
 inline constexpr std::size_t kColourBytes = 6;
 inline constexpr std::size_t kDataBytes = kColoursAt + kColourBytes;
+// Past the data row, the map size as two 32-bit words. A change of size
+// alone makes no step; a step that changes data and the size as well (a
+// picture import) takes the size back and forth with it.
+inline constexpr std::size_t kSizeBytes = 2 * sizeof(std::int32_t);
 
 using ColourBytes = std::array<std::uint8_t, kColourBytes>;
 ColourBytes colourBytes(const EditorState& state);
@@ -32,6 +36,7 @@ struct DataSnapshot {
     CharsetBuffer charset{};
     CharacterMap map{};
     ColourBytes colours{};
+    std::int32_t mapWidth = 0, mapHeight = 0;
 
     void take(const EditorState& state);
     bool sameAs(const EditorState& state) const;
@@ -42,7 +47,8 @@ struct DataChange {
     bool glyphs = false;
     bool map = false;
     bool colours = false;
-    bool any() const { return glyphs || map || colours; }
+    bool mapSize = false;
+    bool any() const { return glyphs || map || colours || mapSize; }
 };
 
 class History {

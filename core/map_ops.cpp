@@ -26,6 +26,18 @@ void popupOperation(EditorState& state, EditorHost& host, Edit edit)
 
 }  // namespace
 
+std::optional<MapSize> mapSizeHolding(int columns, int rows)
+{
+    std::optional<MapSize> best;
+    for (const MapSize m : kMapSizePresets) {
+        if (m.columns == columns && m.rows == rows)
+            return m;
+        if (m.columns >= columns && m.rows >= rows && (!best || m.columns * m.rows < best->columns * best->rows))
+            best = m;
+    }
+    return best;
+}
+
 void setMapSize(EditorState& state, EditorHost& host, int width, int height)
 {
     state.mapWidth = width;

@@ -1,10 +1,18 @@
 // Sizing and editing the character map.
 #pragma once
 
+#include <optional>
+
 #include "core/editor_state.h"
 #include "core/host.h"
 
 namespace tilvero {
+
+// The five map sizes the "Map" menu offers.
+inline constexpr MapSize kMapSizePresets[] = {{32, 24}, {40, 24}, {40, 25}, {80, 50}, {64, 30}};
+// The preset of exactly columns x rows, else the smallest in cells that
+// holds it; nothing when none does.
+std::optional<MapSize> mapSizeHolding(int columns, int rows);
 
 void setMapSize(EditorState& state, EditorHost& host, int width, int height);
 void fillMap(EditorState& state, EditorHost& host);

@@ -16,16 +16,6 @@
 using namespace tilvero;
 using namespace tilvero::fuzzing;
 
-namespace {
-
-void require(bool condition, const char* what)
-{
-    if (!condition)
-        fail(what);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     ByteSource source(data, size);

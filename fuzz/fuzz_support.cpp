@@ -510,13 +510,15 @@ std::optional<std::string> EventRunner::check()
             if (checked(CmdPen1 + pen - 1) != (s.pen == pen))
                 return "pen " + std::to_string(pen) + " differs from its check mark";
     }
+    // "Picture": a dropped PNG or BMP that cannot be imported.
     static const std::set<std::string> titles = {"No file", "Read error", "Open File", "Save File", "Save file",
-                                                 "tilvo", "Tilvo", "Tilvero", "clipboard"};
+                                                 "tilvo", "Tilvo", "Tilvero", "clipboard", "Picture"};
     for (const auto& m : p.messages)
         if (!titles.count(m.title))
             return "message box titled \"" + m.title + "\": " + m.text;
     for (const auto& q : p.questions)
-        if (q.title != "ZX font" || q.text != "Do yo want to place at pos #32?")
+        if ((q.title != "ZX font" || q.text != "Do yo want to place at pos #32?") &&
+            (q.title != "Picture" || !q.text.starts_with("The picture has ")))
             return "question \"" + q.title + "\": " + q.text;
     // Every path the editor remembers stays inside the sandbox.
     const std::string inside = sandbox_ + "/";

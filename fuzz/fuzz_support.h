@@ -140,5 +140,10 @@ std::string describe(const EditorEvent& event);
 
 // Aborts with the message so the fuzzer reports the input.
 [[noreturn]] void fail(const std::string& message);
+inline void require(bool condition, const char* what)
+{
+    if (!condition)
+        fail(what);
+}
 
 }  // namespace tilvero::fuzzing

@@ -10,6 +10,7 @@
 #include "core/map_typing.h"
 #include "files/file_ops.h"
 #include "ui/commands.h"
+#include "ui/picture_drop.h"
 
 namespace tilvero {
 
@@ -74,10 +75,11 @@ bool Editor::handleEvent(const EditorEvent& event)
     recorder_.beforeEvent(event, state_);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
-        if (event.target == OverviewCanvasGadget)
-            handleFileDrop(state_, *this, DropCanvas::Overview, event.paths);
-        else if (event.target == MapCanvasGadget)
-            handleFileDrop(state_, *this, DropCanvas::Map, event.paths);
+        if (event.target == OverviewCanvasGadget || event.target == MapCanvasGadget) {
+            const DropCanvas canvas = event.target == OverviewCanvasGadget ? DropCanvas::Overview : DropCanvas::Map;
+            if (!dropPicture(state_, *this, canvas, event.paths))
+                handleFileDrop(state_, *this, canvas, event.paths);
+        }
         break;
     case EditorEvent::Kind::Menu:
         state_.atariScreenCodes = 0;
@@ -170,9 +172,11 @@ void Editor::redo()
 // The display rules for the data a step put back.
 void Editor::showDataChange(DataChange change)
 {
+    if (change.mapSize)
+        showMapSize();  // the map is drawn again at its size
     if (change.glyphs || change.colours)
         renderer_.refreshCharset();
-    if (change.map || change.colours)
+    if ((change.map || change.colours) && !change.mapSize)
         renderer_.redrawMap();
 }
 

@@ -87,6 +87,41 @@ TEST_F(HistoryTest, UndoAndRedoGiveBackTheExactBytesOfEveryPlane)
     }
 }
 
+TEST_F(HistoryTest, TheMapSizeRidesAlongWithAStepThatChangesData)
+{
+    // A new size alone is no step.
+    EXPECT_FALSE(step([](EditorState& s) { s.mapWidth = 80; s.mapHeight = 50; }));
+    EXPECT_EQ(history.undoSteps(), 0u);
+    // A step that changes cells and the size (an imported picture) gives both back.
+    ASSERT_TRUE(step([](EditorState& s) { s.characterMap[3] = 9; s.mapWidth = 40; s.mapHeight = 25; }));
+    // A size chosen afterwards is overruled by the undo.
+    state.mapWidth = 32;
+    DataChange c = history.undo(state);
+    EXPECT_TRUE(c.mapSize);
+    EXPECT_EQ(state.mapWidth, 80);
+    EXPECT_EQ(state.mapHeight, 50);
+    EXPECT_EQ(state.characterMap[3], 3);
+    c = history.redo(state);
+    EXPECT_TRUE(c.mapSize && c.map);
+    EXPECT_EQ(state.mapWidth, 40);
+    EXPECT_EQ(state.mapHeight, 25);
+    // The size comes back whole, never one word of it over a size chosen
+    // since: this step changes the height alone.
+    ASSERT_TRUE(step([](EditorState& s) { s.characterMap[4] = 1; s.mapHeight = 30; }));
+    state.mapWidth = 64;
+    history.undo(state);
+    EXPECT_EQ(std::make_pair(state.mapWidth, state.mapHeight), std::make_pair(40, 25));
+    state.mapWidth = 32;
+    state.mapHeight = 24;
+    history.redo(state);
+    EXPECT_EQ(std::make_pair(state.mapWidth, state.mapHeight), std::make_pair(40, 30));
+    // A step that keeps the size leaves it as it is now.
+    ASSERT_TRUE(step([](EditorState& s) { s.charset[0] ^= 1; }));
+    state.mapWidth = 64;
+    EXPECT_FALSE(history.undo(state).mapSize);
+    EXPECT_EQ(state.mapWidth, 64);
+}
+
 TEST_F(HistoryTest, NothingChangedRecordsNothingAndEmptyUndoDoesNothing)
 {
     EXPECT_FALSE(step([](EditorState&) {}));

@@ -226,6 +226,25 @@ escape_until_closed() {
     fail "the window '$2' did not close on Escape"
 }
 
+# crop FILE X Y W H: a part of the screen, as a PPM file.
+crop() {
+    screenshot "$WORK/crop.png"
+    convert "$WORK/crop.png" -crop "$4x$5+$2+$3" +repage "$1"
+}
+# expect_crop FILE X Y W H WHAT: waits up to 5 s for the screen part to equal
+# FILE; on failure the last screen part is kept in TMPDIR, named after the test.
+expect_crop() {
+    local kept
+    kept="${TMPDIR:-/tmp}/tilvero-$(basename "$0" .sh)-failed.ppm"
+    for _ in $(seq 25); do
+        crop "$WORK/now.ppm" "$2" "$3" "$4" "$5"
+        cmp -s "$WORK/now.ppm" "$1" && return 0
+        sleep 0.2
+    done
+    cp "$WORK/now.ppm" "$kept" 2>/dev/null || true
+    fail "$6: the screen differs from $(basename "$1") (now: $kept)"
+}
+
 # save_through TYPED MENU-KEYS... : opens a save requester from the File menu
 # and confirms it with what is typed there (nothing: the proposed name).
 save_through() {

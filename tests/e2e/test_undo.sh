@@ -12,21 +12,6 @@ font = bytearray([0xAA, 0x55] * 1024)
 font[8 * 65:8 * 66] = bytes(8)
 open('$WORK/font.fnt', 'wb').write(font)"
 
-# crop FILE X Y W H: a part of the screen, as a PPM file.
-crop() {
-    screenshot "$WORK/crop.png"
-    convert "$WORK/crop.png" -crop "$4x$5+$2+$3" +repage "$1"
-}
-# expect_crop FILE X Y W H WHAT: waits up to 5 s for the screen part to equal FILE.
-expect_crop() {
-    for _ in $(seq 25); do
-        crop "$WORK/now.ppm" "$2" "$3" "$4" "$5"
-        cmp -s "$WORK/now.ppm" "$1" && return 0
-        sleep 0.2
-    done
-    cp "$WORK/now.ppm" "${TMPDIR:-/tmp}/tilvero-undo-failed.ppm" 2>/dev/null || true
-    fail "$6: the screen differs from $(basename "$1") (now: ${TMPDIR:-/tmp}/tilvero-undo-failed.ppm)"
-}
 
 start_editor "$WORK/font.fnt"
 click_client $((2 + 16 + 8)) $((2 + 64 + 8))

@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 
+#include "convert/formats.h"
+#include "core/charset_picture.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/editor_data.h"
 #include "tests/support/fake_platform.h"
@@ -28,6 +31,18 @@ bool samePixels(const RgbImage& a, const RgbImage& b)
 {
     return a.width() == b.width() && a.height() == b.height() &&
            std::equal(a.data(), a.data() + std::size_t(a.width()) * a.height(), b.data());
+}
+
+// The map canvas as the window shows it: its active area only (what lies
+// beyond is hidden by the canvas's size).
+bool sameShownMap(const RgbImage& a, const RgbImage& b, const EditorState& s)
+{
+    if (a.width() != b.width() || a.height() != b.height())
+        return false;
+    for (int y = 0; y < std::min(16 * s.mapHeight, a.height()); ++y)
+        if (!std::equal(a.row(y), a.row(y) + std::min(16 * s.mapWidth, a.width()), b.row(y)))
+            return false;
+    return true;
 }
 
 class UndoTest : public ::testing::Test {
@@ -79,6 +94,33 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         for (std::size_t i = 0; i < size; ++i)
             out.put(static_cast<char>((seed + 13 * i) % 251));
+        return path;
+    }
+    static void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // A screen of columns x rows cells, each one of `kinds` random glyphs,
+    // one pixel a glyph pixel.
+    std::string picture(const std::string& name, int columns, int rows, int kinds, unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        CharsetBuffer glyphs{};
+        for (auto& b : glyphs)
+            b = static_cast<std::uint8_t>(rng());
+        // Beyond 256 kinds the cells are random glyphs of their own.
+        std::vector<std::uint8_t> codes(static_cast<std::size_t>(columns) * rows);
+        for (auto& c : codes)
+            c = static_cast<std::uint8_t>(rng() % kinds);
+        RgbImage image = drawMapPicture(glyphs, codes, columns, rows, false, {}, 1);
+        if (kinds > 256)
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, rng() % 2 ? Rgb{255, 255, 255} : Rgb{});
+        const std::string path = dir.file(name);
+        writeBytes(path, convert::encodeImage(image, name.ends_with(".png") ? convert::ImageType::Png
+                                                                              : convert::ImageType::Bmp));
         return path;
     }
     void rightClickMapCell(int column, int row) { control(MapCanvasGadget, EvRightClick, 16 * column + 3, 16 * row + 3); }
@@ -162,6 +204,23 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
          [this] { send(EditorEvent::drop(OverviewCanvasGadget, file("zx.fnt", 768, 5))); }},
         {"map by Open", [this] { platform().fileChoices.push_back({file("a.map", 960, 6), 1}); }, [this] { menu(CmdOpen); }},
         {"map dropped", [] {}, [this] { send(EditorEvent::drop(MapCanvasGadget, file("b.map", 500, 7))); }},
+        // The map window shown at 40 x 24 first: the step takes it back there.
+        {"picture dropped on the map, the map resized", [this] { menu(CmdMapSize40x24); },
+         [this] { send(EditorEvent::drop(MapCanvasGadget, picture("screen.png", 40, 25, 200, 8))); }},
+        {"picture fitted to 256 glyphs", [this] {
+             menu(CmdMapSize32x24);
+             platform().yesNoAnswers.push_back(true);
+         },
+         [this] { send(EditorEvent::drop(MapCanvasGadget, picture("big.bmp", 80, 50, 4000, 9))); }},
+        {"sheet dropped on the overview", [] {},
+         [this] {
+             const std::string path = dir.file("sheet.png");
+             CharsetBuffer sheet{};
+             for (int i = 0; i < kCharsetBytes; ++i)
+                 sheet[i] = static_cast<std::uint8_t>(i * 91 + 3);
+             writeBytes(path, convert::encodeSheetPng(sheet, {}, 1));
+             send(EditorEvent::drop(OverviewCanvasGadget, path));
+         }},
         {"Fill map", [this] { state().currentChar = 1; }, [this] { menu(CmdFillMap); }},
         {"Fill of the 80 x 50 map", [this] { menu(CmdMapSize80x50); }, [this] { menu(CmdFillMap); }},
         {"map stroke", [] {}, [this] { stroke(MapCanvasGadget, true, {{0, 0}, {1, 0}, {5, 7}, {39, 23}}); }},
@@ -183,6 +242,7 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         const Renderer& r = editor().renderer();
         const RgbImage overviewBefore = r.overviewImage, mapBefore = r.mapCanvas, editorBefore = r.editorCanvas;
         const int currentBefore = state().currentChar;
+        const std::pair<int, int> sizeBefore{state().mapWidth, state().mapHeight};
 
         c.action();
         const Data after = data();
@@ -190,23 +250,26 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         EXPECT_EQ(steps(), stepsBefore + 1);
         EXPECT_EQ(editor().history().redoSteps(), 0u);
         const RgbImage overviewAfter = r.overviewImage, mapAfter = r.mapCanvas, editorAfter = r.editorCanvas;
+        const std::pair<int, int> sizeAfter{state().mapWidth, state().mapHeight};
 
         menu(CmdUndo);
         EXPECT_TRUE(data() == before) << "undo";
+        EXPECT_EQ(std::make_pair(state().mapWidth, state().mapHeight), sizeBefore);
         EXPECT_EQ(steps(), stepsBefore);
         // The pictures show the data put back, pixel for pixel, in the
         // colours put back.
         EXPECT_TRUE(samePixels(r.overviewImage, overviewBefore));
-        EXPECT_TRUE(samePixels(r.mapCanvas, mapBefore));
+        EXPECT_TRUE(sameShownMap(r.mapCanvas, mapBefore, state()));
         if (state().currentChar == currentBefore) {
             EXPECT_TRUE(samePixels(r.editorCanvas, editorBefore));
         }
 
         menu(CmdRedo);
         EXPECT_TRUE(data() == after) << "redo";
+        EXPECT_EQ(std::make_pair(state().mapWidth, state().mapHeight), sizeAfter);
         EXPECT_EQ(steps(), stepsBefore + 1);
         EXPECT_TRUE(samePixels(r.overviewImage, overviewAfter));
-        EXPECT_TRUE(samePixels(r.mapCanvas, mapAfter));
+        EXPECT_TRUE(sameShownMap(r.mapCanvas, mapAfter, state()));
         EXPECT_TRUE(samePixels(r.editorCanvas, editorAfter));
         EXPECT_TRUE(platform().messages.empty() || c.what.find("Range") != std::string::npos);
     }

@@ -27,6 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "convert/formats.h"
+#include "core/charset_picture.h"
 #include "tests/widget/widget_fixture.h"
 #include "ui/commands.h"
 #include "ui/qt/dialogs.h"
@@ -215,6 +217,67 @@ TEST_F(WidgetTest, OnlyLocalFilesOfferedForCopyDropOnTheTwoCanvases)
         EXPECT_EQ(r.dropAccepted, c.accepted);
         EXPECT_EQ(drops(events).size(), c.accepted ? 1u : 0u);
     }
+}
+
+TEST_F(WidgetTest, APictureDroppedOnTheMapWindowIsShownThereAndUndoneByItsKey)
+{
+    start();
+    editor->handleEvent(EditorEvent::menu(CmdMapSize40x24));
+    MapWindow* map = platform->mapWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(map));
+    QWidget* canvas = widget("MapCanvas");
+    const QImage before = canvas->grab().toImage();
+    ASSERT_EQ(before.size(), QSize(640, 384));
+
+    // A C64 screen, 40 x 25 cells at twice the machine's pixels.
+    CharsetBuffer glyphs{};
+    for (int i = 0; i < kCharsetBytes; ++i)
+        glyphs[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
+    std::vector<std::uint8_t> codes(1000);
+    for (std::size_t k = 0; k < codes.size(); ++k)
+        codes[k] = static_cast<std::uint8_t>((k * 37) % 200);
+    const RgbImage picture = drawMapPicture(glyphs, codes, 40, 25, false, {}, 2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("screen.png");
+    const convert::Bytes png = convert::encodePng(picture);
+    writeFile(file, QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file)});
+    ASSERT_TRUE(dropOn(canvas, mime).dropAccepted);
+    QCoreApplication::processEvents();
+
+    // The window is the picture's size, and shows it with each of its pixels
+    // a 2 x 2 square (the picture's own scale found on reading) under the grid.
+    EXPECT_EQ(canvas->size(), QSize(640, 400));
+    EXPECT_EQ(map->size(), QSize(640, 400));
+    std::vector<std::uint8_t> imported;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 40; ++x)
+            imported.push_back(static_cast<std::uint8_t>(mapCell(editor->state(), x, y)));
+    const RgbImage expected = drawMapPicture(editor->state().charset, imported, 40, 25, true, {}, 2);
+    const QImage shown = canvas->grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(640, 400));
+    int differ = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const Rgb c = expected.pixel(x, y);
+            differ += shown.pixel(x, y) != qRgb(c.r, c.g, c.b);
+        }
+    EXPECT_EQ(differ, 0);
+    // Off the grid's dots, every pixel is the dropped picture's own.
+    int off = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const Rgb c = picture.pixel(x, y);
+            off += x % 16 != 0 && y % 16 != 0 && shown.pixel(x, y) != qRgb(c.r, c.g, c.b);
+        }
+    EXPECT_EQ(off, 0);
+
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(canvas->size(), QSize(640, 384));
+    EXPECT_EQ(canvas->grab().toImage(), before);
+    QTest::keyClick(canvas, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(canvas->grab().toImage(), shown);
 }
 
 TEST(QtClipboardAdapter, GlyphGoesBesideOtherFormatsAndReplacesAnEarlierOne)

@@ -75,6 +75,8 @@ std::vector<std::string> temporaryDirectories()
 
 }  // namespace
 
+void removePrivateDialogFolder() { removePrivateDir(); }
+
 void removeStaleDialogFolders()
 {
     for (const std::string& dir : temporaryDirectories()) {

@@ -25,6 +25,9 @@ namespace tilvero {
 QString usePrivateDialogSettings();
 // Removes this user's dialog directories whose process has ended.
 void removeStaleDialogFolders();
+// Removes this run's directory now, for a process about to end without its
+// exit handlers.
+void removePrivateDialogFolder();
 
 // Qt name filters from a pattern list "label|pattern|label|pattern...". Each
 // filter is "label (patterns)" and the dialog shows the label alone; a

@@ -40,6 +40,7 @@ int main(int argc, char** argv)
         mainReturned = true;
         return 0;
     }
+    tilvero::endCleanlyOnLostCompositor();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
     // The toolkit gets the program name alone: the one argument is the

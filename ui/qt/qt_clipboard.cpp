@@ -154,13 +154,29 @@ void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>&
         x->offer(std::move(next));
         return;
     }
-    // setMimeData replaces everything: carry the other formats over first.
+    // setMimeData replaces everything: carry the other formats over first,
+    // within the same budget as on X11. Another program's format is read
+    // through a pipe that Qt waits on: a failed or timed-out read comes back
+    // empty and is left out rather than offered empty.
     auto next = std::make_unique<QMimeData>();
     if (const QMimeData* current = clipboard->mimeData()) {
+        const bool ours = clipboard->ownsClipboard();
+        const auto deadline = std::chrono::steady_clock::now() + kCarryTime;
+        std::size_t room = kCarryLimit;
         const QStringList formats = current->formats();
-        for (const QString& f : formats)
-            if (f != mime && !X11Selection::isProtocolTarget(f.toStdString()))
-                next->setData(f, current->data(f));
+        for (const QString& f : formats) {
+            if (f == mime || X11Selection::isProtocolTarget(f.toStdString()))
+                continue;
+            if (!ours && std::chrono::steady_clock::now() > deadline)
+                break;
+            const QByteArray data = current->data(f);
+            if (ours) {
+                next->setData(f, data);
+            } else if (!data.isEmpty() && std::size_t(data.size()) <= room) {
+                room -= std::size_t(data.size());
+                next->setData(f, data);
+            }
+        }
     }
     next->setData(mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     clipboard->setMimeData(next.release());

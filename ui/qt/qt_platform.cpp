@@ -150,10 +150,18 @@ bool QtPlatform::openMapWindow()
     mapWindow_->setTypingSink([this](int key, const std::string& text) { send(EditorEvent::typing(key, text)); });
     addKeyCommands(mapWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
     // Placed once, here: 40 pixels right of and below the main window's frame
-    // as start-up placed it. pos() is that frame's corner even before the
-    // window manager has reported the frame, and move() places the map's frame.
-    mapWindow_->move(mainWindow_->pos() + QPoint(40, 40));
-    CanvasWidget* canvas = addCanvas(MapCanvasGadget, "MapCanvas", mapWindow_.get(), {0, 0, 1280, 800}, false);
+    // as start-up placed it (even before the window manager has reported that
+    // frame); move() places the map's frame.
+    mapWindow_->move(mainWindow_->placedAt() + QPoint(40, 40));
+    // A Wayland client cannot place its windows: as the main window's
+    // transient child the map is kept over or beside it by the compositor.
+    if (onWayland()) {
+        mapWindow_->createWinId();
+        if (QWindow* handle = mapWindow_->windowHandle())
+            handle->setTransientParent(mainWindow_->windowHandle());
+    }
+    CanvasWidget* canvas =
+        addCanvas(MapCanvasGadget, "MapCanvas", mapWindow_->clientArea(), {0, 0, 1280, 800}, false);
     canvas->acceptFileDrops(true);
     if (mapEditPopup_)
         mapEditPopup_->setParent(mapWindow_.get(), mapEditPopup_->windowFlags());
@@ -174,7 +182,7 @@ void QtPlatform::resizeMapCanvas(int width, int height)
     if (!mapWindow_ || !canvas)
         return;
     canvas->setGeometry(0, 0, width, height);
-    mapWindow_->setFixedSize(width, height);
+    mapWindow_->setClientSize({width, height});
 }
 
 void QtPlatform::showMapWindow()

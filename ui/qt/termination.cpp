@@ -1,13 +1,39 @@
 #include "ui/qt/termination.h"
 
 #include <QSocketNotifier>
+#include <QtGlobal>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ui/qt/dialogs.h"
+
 namespace tilvero {
 namespace {
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt 6.4 to 6.8 say "The Wayland connection broke. Did the Wayland
+// compositor die?" or "The Wayland connection experienced a fatal error:
+// ..." before their _exit.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (previousHandler)
+        previousHandler(type, context, message);
+    if (message.startsWith(u"The Wayland connection")) {
+        // Qt's event thread and the main thread may both find the broken
+        // connection: the first ends the process, the other waits here.
+        static std::mutex ending;
+        ending.lock();
+        removePrivateDialogFolder();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
 
 int wakePipe[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -41,6 +67,8 @@ TerminationSignals::TerminationSignals(std::function<void()> onSignal) : onSigna
     for (int s : kSignals)
         ::sigaction(s, &action, nullptr);
 }
+
+void endCleanlyOnLostCompositor() { previousHandler = qInstallMessageHandler(onQtMessage); }
 
 int TerminationSignals::pendingFd() { return wakePipe[0]; }
 

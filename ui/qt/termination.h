@@ -27,4 +27,11 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// Qt's Wayland plugin ends the process with _exit(1) when the connection to
+// the compositor breaks (the compositor gone, or a protocol error), right
+// after saying so in a warning; no exit handler runs. From that warning on
+// the editor ends as the lost X connection does: its dialogs' folder
+// removed, exit code 0. Installed before the application object.
+void endCleanlyOnLostCompositor();
+
 }  // namespace tilvero

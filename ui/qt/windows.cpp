@@ -1,10 +1,12 @@
 #include "ui/qt/windows.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -18,6 +20,62 @@ Qt::WindowFlags editorWindowFlags()
            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 }
 
+bool onWayland() { return QGuiApplication::platformName().startsWith(u"wayland"); }
+
+CompositorSizes& CompositorSizes::instance()
+{
+    static CompositorSizes sizes;
+    return sizes;
+}
+
+void CompositorSizes::follow(QWidget* window)
+{
+    if (!onWayland())
+        return;
+    windows_.emplace_back(window);
+    if (!installed_) {
+        installed_ = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+}
+
+void CompositorSizes::release(QWidget* window)
+{
+    if (QWindow* handle = window->windowHandle()) {
+        handle->setMinimumSize({0, 0});
+        handle->setMaximumSize({QWIDGETSIZE_MAX, QWIDGETSIZE_MAX});
+    }
+}
+
+void CompositorSizes::hold(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    handle->setMinimumSize(window->minimumSize());
+    handle->setMaximumSize(window->maximumSize());
+    // A size asked for in the normal state (a resizing or tiling compositor)
+    // is only a bound or a wish there: the window keeps its own.
+    const QSize own = handle->size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    if (own != handle->size())
+        handle->resize(own);
+}
+
+bool CompositorSizes::eventFilter(QObject* watched, QEvent* event)
+{
+    // The plugin applies a compositor's configure request in a queued call
+    // to its platform window; the request must meet no limits there.
+    if (event->type() != QEvent::MetaCall || !watched->inherits("QtWaylandClient::QWaylandWindow"))
+        return false;
+    std::erase_if(windows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    for (const QPointer<QWidget>& w : windows_)
+        release(w);
+    watched->event(event);
+    for (const QPointer<QWidget>& w : windows_)
+        hold(w);
+    return true;
+}
+
 MainWindow::MainWindow() : QMainWindow(nullptr, editorWindowFlags()), client_(new QWidget(this))
 {
     setObjectName("MainWindow");
@@ -26,6 +84,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr, editorWindowFlags()), client_(ne
     setCentralWidget(client_);
     // The window follows its contents: the client area plus the menu bar, if any.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    CompositorSizes::instance().follow(this);
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
@@ -49,7 +108,15 @@ void MainWindow::centreOnScreen()
     const QRect area = screen->availableGeometry();
     const int x = area.left() + std::max(0, (area.width() - frame.width()) / 2);
     const int y = area.top() + std::max(0, (area.height() - frame.height()) / 2);
-    move(x, y);
+    // Both windows are placed by their frames (the map 40 pixels off this
+    // one's), so both give the window manager the same gravity, NorthWest:
+    // a plain move() becomes a client placement (Static) once the frame is
+    // known.
+    placedAt_ = {x, y};
+    if (QWindow* handle = windowHandle())
+        handle->setFramePosition(placedAt_);
+    else
+        move(placedAt_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -61,10 +128,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 bool MainWindow::focusNextPrevChild(bool) { return true; }
 
-MapWindow::MapWindow() : QWidget(nullptr, editorWindowFlags())
+MapWindow::MapWindow() : QWidget(nullptr, editorWindowFlags()), client_(new QWidget(this))
 {
     setObjectName("MapWindow");
-    setFixedSize(522, 394);
+    client_->setObjectName("MapClientArea");
+    setClientSize({522, 394});
+    CompositorSizes::instance().follow(this);
+}
+
+void MapWindow::setClientSize(QSize size)
+{
+    client_->setGeometry({{0, 0}, size});
+    setFixedSize(size);
 }
 
 void MapWindow::closeEvent(QCloseEvent* event)

@@ -3,14 +3,45 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tilvero {
 
 // Title bar with system menu, minimise and close; no maximise, no sizing.
 Qt::WindowFlags editorWindowFlags();
+
+// Whether the compositor, not the window manager, places and sizes the
+// windows (Wayland).
+bool onWayland();
+
+// A Wayland compositor may maximise, fullscreen or tile a window whatever its
+// size hints say, and ends a client whose maximised or fullscreen surface
+// then has another size; Qt holds a compositor's size to the window's
+// minimum and maximum. The hints still tell the compositor that the windows
+// are fixed-size (no maximise, no sizing where it honours that), but while
+// Qt's Wayland plugin handles a compositor's request the limits are lifted,
+// so that a size it asks for is taken: the controls keep their place in the
+// top-left corner. Back in the normal state the window has its own size again.
+// Does nothing off Wayland.
+class CompositorSizes : public QObject {
+    Q_OBJECT
+public:
+    static CompositorSizes& instance();
+    void follow(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void release(QWidget* window);
+    void hold(QWidget* window);
+    std::vector<QPointer<QWidget>> windows_;
+    bool installed_ = false;
+};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -23,6 +54,9 @@ public:
     void centreOnScreen();
     // Runs once, as soon as the window's first frame has been drawn and shown.
     void afterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
+    // Where centreOnScreen last put the outer frame; the window's own
+    // position may lag behind until the window system reports it.
+    QPoint placedAt() const { return placedAt_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -35,6 +69,7 @@ private:
     QWidget* client_;
     std::function<void()> closeRequested_;
     std::function<void()> afterFirstPaint_;
+    QPoint placedAt_;
 };
 
 // While it is active the map window takes the typing: the keys that no
@@ -46,6 +81,11 @@ public:
     using TypingSink = std::function<void(int key, const std::string& text)>;
     MapWindow();
     void setCloseRequestSink(std::function<void()> sink) { closeRequested_ = std::move(sink); }
+    // The map's client size, set by the map size commands.
+    void setClientSize(QSize size);
+    // Holds the map canvas and clips it to the client size, also where a
+    // compositor made the window larger.
+    QWidget* clientArea() const { return client_; }
     void setTypingSink(TypingSink sink) { typed_ = std::move(sink); }
 
 protected:
@@ -53,6 +93,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QWidget* client_;
     std::function<void()> closeRequested_;
     TypingSink typed_;
 };

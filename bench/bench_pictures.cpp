@@ -1,0 +1,80 @@
+// Picture import in process: the exact import of an 80 x 50-cell screen
+// against decoding its PNG alone, the fit of 4,000 distinct cells to 256
+// glyphs and the match of 4,000 cells onto 256 glyphs against their budgets.
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "bench/picture_samples.h"
+#include "convert/picture_cells.h"
+#include "core/charset_picture.h"
+
+namespace tilvero::bench {
+namespace {
+
+// A C64 screen of random codes, 80 x 50 cells, one pixel a glyph pixel.
+const convert::Bytes& screenPng()
+{
+    static const convert::Bytes png = [] {
+        CharsetBuffer c64{};
+        writeCharsetPreset(c64, *charsetPresetNamed("c64"));
+        std::mt19937 rng(3);
+        std::vector<std::uint8_t> codes(4000);
+        for (auto& c : codes)
+            c = static_cast<std::uint8_t>(rng());
+        return convert::encodePng(drawMapPicture(c64, codes, 80, 50, false, {}, 1));
+    }();
+    return png;
+}
+
+const CellGrid& fourThousandCells()
+{
+    static const CellGrid grid = cutCells(stampedText(4000, 4000), 1);
+    return grid;
+}
+
+void decodePng80x50(benchmark::State& state)
+{
+    for (auto _ : state) {
+        RgbImage image = convert::decodePng(screenPng());
+        benchmark::DoNotOptimize(image.data());
+    }
+}
+BENCHMARK(decodePng80x50);
+
+void importExact80x50(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const CellGrid grid = convert::readPictureCells(screenPng(), convert::ImageType::Png, {});
+        PictureImport im = importExact(grid, 0, 256);
+        benchmark::DoNotOptimize(im.codes.data());
+    }
+}
+BENCHMARK(importExact80x50);
+
+void fit4000To256(benchmark::State& state)
+{
+    const CellGrid& grid = fourThousandCells();
+    for (auto _ : state) {
+        PictureImport im = importFitted(grid, 0, 256);
+        benchmark::DoNotOptimize(im.codes.data());
+    }
+}
+BENCHMARK(fit4000To256)->Unit(benchmark::kMillisecond);
+
+void match4000Onto256(benchmark::State& state)
+{
+    const CellGrid& grid = fourThousandCells();
+    CharsetBuffer cga{};
+    writeCharsetPreset(cga, *charsetPresetNamed("cga"));
+    for (auto _ : state) {
+        PictureImport im = importMatched(grid, cga, false);
+        benchmark::DoNotOptimize(im.codes.data());
+    }
+}
+BENCHMARK(match4000Onto256);
+
+}  // namespace
+}  // namespace tilvero::bench
+
+BENCHMARK_MAIN();

@@ -1,0 +1,55 @@
+#include "convert/picture_cells.h"
+
+#include "convert/conversion.h"
+
+namespace tilvero::convert {
+
+namespace {
+
+// The picture, once its size from the header is one a map can hold.
+RgbImage decodeScreen(ByteSpan bytes, ImageType type)
+{
+    // The readers stop at 2048 pixels a side; said here in the words of a
+    // map, before anything is decoded.
+    constexpr std::int64_t kSide = 128 * kMaxScale;
+    if (const auto size = imageHeaderSize(bytes, type); size && (size->first > kSide || size->second > kSide))
+        throw ConvertError("picture is " + std::to_string(size->first) + "x" + std::to_string(size->second) +
+                           " pixels, more than the " + std::to_string(kSide) + "x" + std::to_string(kSide) +
+                           " read (a map holds at most " + std::to_string(kMaxPictureColumns) + "x" +
+                           std::to_string(kMaxPictureRows) + " cells)");
+    if (const auto size = imageHeaderSize(bytes, type); size && (size->first <= 0 || size->second <= 0))
+        throw ConvertError("picture is " + std::to_string(size->first) + "x" + std::to_string(size->second) +
+                           " pixels, not a whole number of 8x8 cells");
+    return decodeImage(bytes, type);
+}
+
+}  // namespace
+
+CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& reading, GlyphColours* colours)
+{
+    const RgbImage image = decodeScreen(bytes, type);
+    Rgb bit0, bit1;
+    const IndexedPicture picture = twoColourPicture(image, reading.colours, &bit0, &bit1);
+    if (colours)
+        *colours = {bit0, bit1};
+    return cutCells(picture, reading.scale);
+}
+
+CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view)
+{
+    const CellMode mode =
+        charViewInfo(view.view).mapRowRepeat == 2 ? CellMode::FourColourTall : CellMode::FourColour;
+    return cutCells(fourColourPicture(decodeScreen(bytes, type), view), scale, mode);
+}
+
+std::optional<ImageType> pictureTypeOfPath(std::string_view path)
+{
+    const auto format = formatOfPath(path);
+    if (format == Format::Png)
+        return ImageType::Png;
+    if (format == Format::Bmp)
+        return ImageType::Bmp;
+    return std::nullopt;
+}
+
+}  // namespace tilvero::convert

@@ -1,0 +1,28 @@
+// A PNG or BMP picture read as the cells of a screen, for the picture import
+// of both programs: decoded by the converter's readers, made two colours,
+// cut into 8 x 8 cells.
+#pragma once
+
+#include "convert/formats.h"
+#include "core/picture_import.h"
+
+namespace tilvero::convert {
+
+struct PictureReading {
+    TwoColourRule colours;  // how the picture's colours become two
+    int scale = 0;          // 0: the largest at which the picture is whole one-colour blocks
+};
+
+// ConvertError or PictureError with the one line that names what is wrong; the picture's two
+// colours (clear, set) go to colours when given.
+CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& reading,
+                          GlyphColours* colours = nullptr);
+
+// The same picture seen in a four-colour view: its pixels in the view's
+// colours 0..3, cells of 4 x 8 wide pixels (twice as high in ANTIC 5).
+CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view);
+
+// A name ending in .png or .bmp, in any case.
+std::optional<ImageType> pictureTypeOfPath(std::string_view path);
+
+}  // namespace tilvero::convert

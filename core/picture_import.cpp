@@ -1,0 +1,661 @@
+#include "core/picture_import.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+
+namespace tilvero {
+
+namespace {
+
+constexpr int kCellPixels = 8;
+
+std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// The nearest of k candidates for each of n cells (ties to the lowest
+// index), and its distance: what the fit and the match spend their time on,
+// 64-bit XOR and popcount. The distance above the index in one key, whose
+// minimum is the nearest candidate with the lowest index, found without a
+// branch.
+template <typename Count>
+void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
+                 std::uint32_t* distance, Count count)
+{
+    // Four minimums side by side, so that no one chain of comparisons
+    // holds the loop up.
+    for (std::size_t i = 0; i < n; ++i) {
+        const Cell c = cells[i];
+        std::uint32_t key[4] = {UINT32_MAX, UINT32_MAX, UINT32_MAX, UINT32_MAX};
+        std::size_t j = 0;
+        for (; j + 4 <= k; j += 4)
+            for (std::size_t u = 0; u < 4; ++u)
+                key[u] = std::min(key[u], static_cast<std::uint32_t>(count(c ^ candidates[j + u])) << 24 |
+                                              static_cast<std::uint32_t>(j + u));
+        for (; j < k; ++j)
+            key[0] = std::min(key[0], static_cast<std::uint32_t>(count(c ^ candidates[j])) << 24 | static_cast<std::uint32_t>(j));
+        const std::uint32_t lowest = std::min(std::min(key[0], key[1]), std::min(key[2], key[3]));
+        best[i] = lowest & 0xFFFFFFu;
+        distance[i] = lowest >> 24;
+    }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("popcnt"))) void nearestPopcnt(const Cell* cells, std::size_t n, const Cell* candidates,
+                                                     std::size_t k, std::uint32_t* best, std::uint32_t* distance)
+{
+    nearestWith(cells, n, candidates, k, best, distance, [](Cell v) { return __builtin_popcountll(v); });
+}
+#endif
+
+void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates, std::vector<std::uint32_t>& best,
+             std::vector<std::uint32_t>& distance)
+{
+    best.resize(cells.size());
+    distance.resize(cells.size());
+    if (candidates.empty())
+        return;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+    if (hasPopcnt) {
+        nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
+        return;
+    }
+#endif
+    nearestWith(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data(),
+                [](Cell v) { return std::popcount(v); });
+}
+
+std::uint64_t weightedError(const DistinctCells& d, const std::vector<std::uint32_t>& distance)
+{
+    std::uint64_t error = 0;
+    for (std::size_t i = 0; i < d.cells.size(); ++i)
+        error += std::uint64_t{d.uses[i]} * distance[i];
+    return error;
+}
+
+// The map and charset of an import in which distinct cell i is drawn with
+// glyph cell glyphOf[i]: glyphs numbered from first in order of first use.
+PictureImport assemble(const CellGrid& grid, const DistinctCells& d, const std::vector<Cell>& glyphCells,
+                       const std::vector<std::uint32_t>& glyphOf, int first)
+{
+    PictureImport out;
+    out.columns = grid.columns;
+    out.rows = grid.rows;
+    out.distinctCells = static_cast<int>(d.cells.size());
+    out.codes.resize(grid.cells.size());
+    std::vector<int> codeOf(glyphCells.size(), -1);
+    int next = first;
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        const std::uint32_t g = glyphOf[d.of[k]];
+        if (codeOf[g] < 0) {
+            codeOf[g] = next++;
+            storeCell(glyphCells[g], &out.charset[8 * static_cast<std::size_t>(codeOf[g])]);
+        }
+        out.codes[k] = static_cast<std::uint8_t>(codeOf[g]);
+    }
+    out.glyphs = next - first;
+    for (std::size_t i = 0; i < d.cells.size(); ++i) {
+        const Cell drawn = glyphCells[glyphOf[i]];
+        out.error += std::uint64_t{d.uses[i]} * static_cast<std::uint64_t>(cellDistance(d.cells[i], drawn));
+        out.mergedCells += drawn != d.cells[i];
+    }
+    return out;
+}
+
+// The budget most used distinct cells, first appearance breaking ties.
+std::vector<Cell> mostUsedCells(const DistinctCells& d, int budget)
+{
+    std::vector<std::uint32_t> order(d.cells.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return d.uses[a] > d.uses[b]; });
+    std::vector<Cell> kept;
+    for (std::size_t j = 0; j < order.size() && j < static_cast<std::size_t>(budget); ++j)
+        kept.push_back(d.cells[order[j]]);
+    return kept;
+}
+
+// The error of drawing every cell with its nearest of the given glyphs.
+std::uint64_t nearestError(const DistinctCells& d, const std::vector<Cell>& glyphs)
+{
+    std::vector<std::uint32_t> best, distance;
+    nearest(d.cells, glyphs, best, distance);
+    return weightedError(d, distance);
+}
+
+// Weighted bit-wise majority of each cluster: for Hamming distance the cell
+// that minimises a cluster's error. A tie keeps the centre's own bit, so an
+// update never raises the error.
+void updateCentres(const DistinctCells& d, const std::vector<std::uint32_t>& best, std::vector<Cell>& centres,
+                   std::vector<std::uint64_t>& members)
+{
+    const std::size_t k = centres.size();
+    std::vector<std::uint64_t> sums(k * 64, 0);
+    members.assign(k, 0);
+    for (std::size_t i = 0; i < d.cells.size(); ++i) {
+        const std::uint64_t w = d.uses[i];
+        std::uint64_t* s = &sums[best[i] * std::size_t{64}];
+        members[best[i]] += w;
+        for (Cell c = d.cells[i]; c; c &= c - 1)
+            s[std::countr_zero(c)] += w;
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        if (!members[j])
+            continue;
+        Cell centre = centres[j];
+        for (int b = 0; b < 64; ++b) {
+            const std::uint64_t twice = 2 * sums[j * 64 + b];
+            if (twice > members[j])
+                centre |= Cell{1} << b;
+            else if (twice < members[j])
+                centre &= ~(Cell{1} << b);
+        }
+        centres[j] = centre;
+    }
+}
+
+}  // namespace
+
+TooManyCells::TooManyCells(int distinctCount, int budgetCount)
+    : PictureError("picture has " + std::to_string(distinctCount) + " distinct cells, more than " +
+                   std::to_string(budgetCount) + " glyphs"),
+      distinct(distinctCount),
+      budget(budgetCount)
+{
+}
+
+TooManyColours::TooManyColours(std::size_t colours)
+    : PictureError("picture has " + std::to_string(colours) + " colours, not two"), count(colours)
+{
+}
+
+Cell cellOfGlyph(const std::uint8_t* glyph)
+{
+    Cell c = 0;
+    for (int r = 0; r < 8; ++r)
+        c |= Cell{glyph[r]} << (8 * r);
+    return c;
+}
+
+void storeCell(Cell cell, std::uint8_t* glyph)
+{
+    for (int r = 0; r < 8; ++r)
+        glyph[r] = static_cast<std::uint8_t>(cell >> (8 * r));
+}
+
+int cellDistance(Cell a, Cell b) { return std::popcount(a ^ b); }
+
+namespace {
+
+// A glyph pixel's block of picture pixels at a scale.
+struct Block {
+    int width, height;
+};
+Block blockOf(CellMode mode, int scale)
+{
+    switch (mode) {
+    case CellMode::FourColour: return {2 * scale, scale};
+    case CellMode::FourColourTall: return {2 * scale, 2 * scale};
+    case CellMode::HiRes: break;
+    }
+    return {scale, scale};
+}
+
+// Every block of the picture is one colour.
+bool uniformBlocks(const IndexedPicture& picture, Block b)
+{
+    const int w = picture.width, h = picture.height;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % b.height) * w;
+        for (int x = 0; x < w; ++x)
+            if (row[x] != top[x - x % b.width])
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int pictureScale(const IndexedPicture& picture, CellMode mode)
+{
+    const int w = picture.width, h = picture.height;
+    const int tall = mode == CellMode::FourColourTall ? 2 : 1;
+    if (w <= 0 || h <= 0 || w % kCellPixels || h % (kCellPixels * tall))
+        return 0;
+    for (int s = std::gcd(w, h / tall) / kCellPixels; s > 1; --s) {
+        if (w % (kCellPixels * s) || h % (kCellPixels * tall * s))
+            continue;
+        if (uniformBlocks(picture, blockOf(mode, s)))
+            return s;
+    }
+    return 1;
+}
+
+CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
+{
+    const int w = picture.width, h = picture.height;
+    if (picture.pixels.size() != static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)))
+        throw PictureError("picture data does not match its size");
+    if (scale == 0)
+        scale = pictureScale(picture, mode);
+    const int cell = kCellPixels * std::max(scale, 1);
+    const int cellHeight = mode == CellMode::FourColourTall ? 2 * cell : cell;
+    if (scale <= 0 || w <= 0 || h <= 0 || w % cell || h % cellHeight)
+        throw PictureError("picture is " + sizeText(w, h) + " pixels, not a whole number of " +
+                           sizeText(cell, cellHeight) + " cells" +
+                           (scale > 1 ? " (scale " + std::to_string(scale) + ")" : ""));
+    CellGrid grid;
+    grid.columns = w / cell;
+    grid.rows = h / cellHeight;
+    grid.scale = scale;
+    if (grid.columns > kMaxPictureColumns || grid.rows > kMaxPictureRows)
+        throw PictureError("picture is " + sizeText(grid.columns, grid.rows) + " cells (" + sizeText(w, h) +
+                           " pixels at scale " + std::to_string(scale) + "), a map holds at most " +
+                           sizeText(kMaxPictureColumns, kMaxPictureRows));
+    grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, 0);
+    if (scale == 1 && mode == CellMode::HiRes) {
+        // One picture pixel a glyph pixel: eight of them make a row byte.
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+            Cell* cells = grid.cells.data() + static_cast<std::size_t>(y / kCellPixels) * grid.columns;
+            const int shift = 8 * (y % kCellPixels);
+            std::uint8_t stray = 0;
+            for (int cx = 0; cx < grid.columns; ++cx, row += kCellPixels) {
+                unsigned byte = 0;
+                for (int b = 0; b < kCellPixels; ++b) {
+                    byte = byte << 1 | (row[b] & 1u);
+                    stray |= row[b];
+                }
+                cells[cx] |= Cell{byte} << shift;
+            }
+            if (stray > 1)
+                break;  // the slow loop below names the pixel
+            if (y == h - 1)
+                return grid;
+        }
+        std::fill(grid.cells.begin(), grid.cells.end(), 0);
+    }
+    const Block block = blockOf(mode, scale);
+    const bool hiRes = mode == CellMode::HiRes;
+    const int colours = hiRes ? 2 : 4;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % block.height) * w;
+        const int r = (y / block.height) % kCellPixels;
+        Cell* cells = grid.cells.data() + static_cast<std::size_t>(y / cellHeight) * grid.columns;
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t v = row[x];
+            if (v >= colours)
+                throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is colour " +
+                                   std::to_string(v) + (hiRes ? ", a hi-res cell has two" : ", a four-colour cell has four"));
+            if (v != top[x - x % block.width])
+                throw PictureError("at scale " + std::to_string(scale) + " the pixel block at (" +
+                                   std::to_string(x - x % block.width) + "," + std::to_string(y - y % block.height) +
+                                   ") is not one colour");
+            if (y % block.height || x % block.width || !v)
+                continue;
+            // Pixel p of the cell's row: a bit in hi-res, the pair p of a four-colour row.
+            const int p = (x / block.width) % (hiRes ? kCellPixels : 4);
+            const int shift = hiRes ? 7 - p : 6 - 2 * p;
+            cells[x / cell] |= Cell{v} << (8 * r + shift);
+        }
+    }
+    return grid;
+}
+
+DistinctCells distinctCells(const CellGrid& grid)
+{
+    DistinctCells d;
+    std::unordered_map<Cell, std::uint32_t> index;
+    index.reserve(grid.cells.size() * 2);
+    d.of.resize(grid.cells.size());
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        const auto [it, added] = index.try_emplace(grid.cells[k], static_cast<std::uint32_t>(d.cells.size()));
+        if (added) {
+            d.cells.push_back(grid.cells[k]);
+            d.uses.push_back(0);
+        }
+        ++d.uses[it->second];
+        d.of[k] = it->second;
+    }
+    return d;
+}
+
+PictureImport importExact(const CellGrid& grid, int first, int budget)
+{
+    const DistinctCells d = distinctCells(grid);
+    budget = std::clamp(budget, 0, kGlyphCount - first);
+    if (d.cells.size() > static_cast<std::size_t>(budget))
+        throw TooManyCells(static_cast<int>(d.cells.size()), budget);
+    std::vector<std::uint32_t> self(d.cells.size());
+    std::iota(self.begin(), self.end(), 0u);
+    return assemble(grid, d, d.cells, self, first);
+}
+
+std::uint64_t keepMostUsedError(const CellGrid& grid, int budget)
+{
+    const DistinctCells d = distinctCells(grid);
+    if (d.cells.size() <= static_cast<std::size_t>(budget))
+        return 0;
+    return nearestError(d, mostUsedCells(d, budget));
+}
+
+namespace {
+
+struct Clustering {
+    std::vector<Cell> centres;
+    std::vector<std::uint32_t> assignment;  // the centre of each distinct cell
+    std::uint64_t error = 0;
+};
+
+// Alternates between sending every cell to its nearest centre and moving
+// each centre to its cluster's weighted majority. Neither step raises the
+// error, so the result is never worse than the centres it starts from.
+Clustering refine(const DistinctCells& d, std::vector<Cell> centres)
+{
+    std::vector<std::uint32_t> best, distance;
+    std::vector<std::uint64_t> members;
+    nearest(d.cells, centres, best, distance);
+    std::uint64_t error = weightedError(d, distance);
+    Clustering kept{centres, best, error};
+
+    for (int round = 0; round < 200 && error > 0; ++round) {
+        updateCentres(d, best, centres, members);
+        // A centre left without cells, or equal to another, is wasted: it
+        // takes over the cell that costs most where it is now.
+        std::vector<std::size_t> idle;
+        {
+            std::unordered_map<Cell, int> count;
+            for (std::size_t j = 0; j < centres.size(); ++j)
+                if (!members[j] || count[centres[j]]++ > 0)
+                    idle.push_back(j);
+        }
+        if (!idle.empty()) {
+            std::vector<std::uint32_t> costly(d.cells.size());
+            std::iota(costly.begin(), costly.end(), 0u);
+            std::sort(costly.begin(), costly.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const std::uint64_t ca = std::uint64_t{d.uses[a]} * distance[a];
+                const std::uint64_t cb = std::uint64_t{d.uses[b]} * distance[b];
+                return ca != cb ? ca > cb : a < b;
+            });
+            std::size_t next = 0;
+            for (std::size_t j : idle) {
+                while (next < costly.size() && distance[costly[next]] == 0)
+                    ++next;
+                if (next == costly.size())
+                    break;
+                centres[j] = d.cells[costly[next]];
+                distance[costly[next]] = 0;
+                ++next;
+            }
+        }
+        nearest(d.cells, centres, best, distance);
+        error = weightedError(d, distance);
+        if (error >= kept.error) {
+            if (idle.empty())
+                break;
+            continue;
+        }
+        kept = {centres, best, error};
+    }
+    return kept;
+}
+
+// Greedy merging: while there are more clusters than the budget, the pair
+// whose merge costs least (the lighter cluster's use times the distance
+// between the two) becomes one, at the heavier one's cell.
+template <typename Count>
+std::vector<Cell> mergeNearestWith(const DistinctCells& d, std::size_t budget, Count count)
+{
+    const std::size_t n = d.cells.size();
+    const std::vector<Cell>& cell = d.cells;
+    std::vector<std::uint64_t> weight(d.uses.begin(), d.uses.end());
+    // The clusters still there, and where each stands in that list.
+    std::vector<std::uint32_t> live(n), slot(n);
+    std::iota(live.begin(), live.end(), 0u);
+    std::iota(slot.begin(), slot.end(), 0u);
+    // Each cluster's cheapest merge as one key: its cost above its partner,
+    // so that a minimum finds both and a tie goes to the lowest partner.
+    // Costs stay below 2^26 (4,000 uses times 64 pixels) and codes below 2^13.
+    constexpr int kPartnerBits = 13;
+    constexpr std::uint64_t kPartnerMask = (std::uint64_t{1} << kPartnerBits) - 1;
+    std::vector<std::uint64_t> key(n);
+    auto pairCost = [&](std::size_t a, std::size_t b) {
+        return std::min(weight[a], weight[b]) * static_cast<std::uint64_t>(count(cell[a] ^ cell[b]));
+    };
+    auto rescan = [&](std::size_t i) {
+        std::uint64_t best = UINT64_MAX;
+        for (const std::uint32_t j : live)
+            if (j != i)
+                best = std::min(best, pairCost(i, j) << kPartnerBits | j);
+        key[i] = best;
+    };
+    for (std::size_t i = 0; i < n; ++i)
+        rescan(i);
+    while (live.size() > budget) {
+        // The cheapest merge of all, the lowest cluster on a tie.
+        std::uint64_t lowest = UINT64_MAX;
+        for (const std::uint32_t k : live)
+            lowest = std::min(lowest, key[k] << kPartnerBits | k);
+        std::size_t i = lowest & kPartnerMask;
+        std::size_t j = (lowest >> kPartnerBits) & kPartnerMask;
+        if (weight[i] > weight[j] || (weight[i] == weight[j] && i < j))
+            std::swap(i, j);  // i, the lighter, goes into j
+        const std::uint32_t last = live.back();
+        live[slot[i]] = last;
+        slot[last] = slot[i];
+        live.pop_back();
+        weight[j] += weight[i];
+        // A heavier j only raises the costs of pairs with it. Rather than
+        // looking again over all clusters (the merging would take seconds),
+        // one whose partner went into j takes j as its partner; only j
+        // looks again. Refining afterwards mends what this misses.
+        rescan(j);
+        for (const std::uint32_t k : live) {
+            const std::uint64_t partner = key[k] & kPartnerMask;
+            if (k != j && (partner == i || partner == j))
+                key[k] = pairCost(k, j) << kPartnerBits | j;
+        }
+    }
+    std::sort(live.begin(), live.end());
+    std::vector<Cell> centres;
+    for (const std::uint32_t k : live)
+        centres.push_back(cell[k]);
+    return centres;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("popcnt"))) std::vector<Cell> mergeNearestPopcnt(const DistinctCells& d, std::size_t budget)
+{
+    return mergeNearestWith(d, budget, [](Cell v) { return __builtin_popcountll(v); });
+}
+#endif
+
+std::vector<Cell> mergeNearest(const DistinctCells& d, std::size_t budget)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (__builtin_cpu_supports("popcnt"))
+        return mergeNearestPopcnt(d, budget);
+#endif
+    return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(v); });
+}
+
+}  // namespace
+
+PictureImport importFitted(const CellGrid& grid, int first, int budget)
+{
+    const DistinctCells d = distinctCells(grid);
+    budget = std::clamp(budget, 1, kGlyphCount - first);
+    if (d.cells.size() <= static_cast<std::size_t>(budget))
+        return importExact(grid, first, budget);
+
+    // Greedy merging of the nearest pairs, refined; should that leave more
+    // error than the baseline (the most used cells kept), the baseline
+    // refined instead, so the result is never worse than the baseline.
+    std::vector<Cell> mostUsed = mostUsedCells(d, budget);
+    const std::uint64_t baseline = nearestError(d, mostUsed);
+    Clustering result = refine(d, mergeNearest(d, static_cast<std::size_t>(budget)));
+    if (result.error > baseline)
+        result = refine(d, std::move(mostUsed));
+    return assemble(grid, d, result.centres, result.assignment, first);
+}
+
+bool hasInverseHalf(const CharsetBuffer& font)
+{
+    bool empty = true, inverse = true;
+    for (int i = 0; i < kCharsetBytes / 2; ++i) {
+        empty = empty && font[kCharsetBytes / 2 + i] == 0;
+        inverse = inverse && font[kCharsetBytes / 2 + i] == static_cast<std::uint8_t>(~font[i]);
+    }
+    return empty || inverse;
+}
+
+PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, bool inverse)
+{
+    const DistinctCells d = distinctCells(grid);
+    std::vector<Cell> candidates(kGlyphCount);
+    for (int g = 0; g < kGlyphCount; ++g)
+        candidates[g] = inverse && g >= 128 ? ~cellOfGlyph(&font[8 * (g - 128)]) : cellOfGlyph(&font[8 * g]);
+    std::vector<std::uint32_t> best, distance;
+    nearest(d.cells, candidates, best, distance);
+
+    PictureImport out;
+    out.charset = font;
+    out.columns = grid.columns;
+    out.rows = grid.rows;
+    out.distinctCells = static_cast<int>(d.cells.size());
+    out.codes.resize(grid.cells.size());
+    std::vector<bool> used(kGlyphCount, false);
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        out.codes[k] = static_cast<std::uint8_t>(best[d.of[k]]);
+        used[best[d.of[k]]] = true;
+    }
+    out.glyphs = static_cast<int>(std::count(used.begin(), used.end(), true));
+    out.error = weightedError(d, distance);
+    for (std::size_t i = 0; i < d.cells.size(); ++i)
+        out.mergedCells += distance[i] != 0;
+    return out;
+}
+
+bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1)
+{
+    const std::uint32_t a = packRgb(bit0), b = packRgb(bit1);
+    const std::uint32_t* p = image.data();
+    return std::all_of(p, p + static_cast<std::size_t>(image.width()) * image.height(),
+                       [&](std::uint32_t c) { return c == a || c == b; });
+}
+
+IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background, Rgb* foreground)
+{
+    if (rule.kind == TwoColourRule::Kind::Preferred) {
+        const bool named = drawnIn(image, rule.background, rule.foreground);
+        return twoColourPicture(image, {named ? TwoColourRule::Kind::Named : TwoColourRule::Kind::Own,
+                                        rule.background, rule.foreground},
+                                background, foreground);
+    }
+    IndexedPicture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    const std::size_t total = static_cast<std::size_t>(picture.width) * picture.height;
+    picture.pixels.resize(total);
+    const std::uint32_t* pixels = image.data();
+    std::uint32_t bg = 0, fg = 0;
+    switch (rule.kind) {
+    case TwoColourRule::Kind::Threshold: {
+        for (std::size_t i = 0; i < total; ++i) {
+            const Rgb c = unpackRgb(pixels[i]);
+            // Rec. 601 luma, at or above half of full scale.
+            picture.pixels[i] = 299 * c.r + 587 * c.g + 114 * c.b >= 127500;
+        }
+        bg = packRgb({0, 0, 0});
+        fg = packRgb({255, 255, 255});
+        break;
+    }
+    case TwoColourRule::Kind::Preferred:
+    case TwoColourRule::Kind::Named: {
+        bg = packRgb(rule.background);
+        fg = packRgb(rule.foreground);
+        for (std::size_t i = 0; i < total; ++i) {
+            if (pixels[i] != bg && pixels[i] != fg) {
+                const std::size_t x = i % picture.width, y = i / picture.width;
+                char text[8];
+                const Rgb c = unpackRgb(pixels[i]);
+                std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+                throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + text +
+                                   ", neither of the two colours named");
+            }
+            picture.pixels[i] = pixels[i] == fg && fg != bg;
+        }
+        break;
+    }
+    case TwoColourRule::Kind::Own: {
+        // The two colours are the first pixel's and the first other one
+        // found; one pass without branches then sorts every pixel and
+        // counts those that are neither.
+        std::uint32_t colours[2] = {total ? pixels[0] : 0, total ? pixels[0] : 0};
+        std::size_t counts[2] = {0, 0};
+        const std::uint32_t* other = std::find_if(pixels, pixels + total, [&](std::uint32_t c) { return c != colours[0]; });
+        const int found = total == 0 ? 0 : other == pixels + total ? 1 : 2;
+        if (found == 2)
+            colours[1] = *other;
+        std::uint8_t* out = picture.pixels.data();
+        std::size_t stray = 0;
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::uint32_t c = pixels[i];
+            const bool clearColour = c == colours[0], setColour = c == colours[1];
+            out[i] = !clearColour;
+            counts[0] += clearColour;
+            stray += !(clearColour | setColour);
+        }
+        std::unordered_map<std::uint32_t, bool> others;
+        for (std::size_t i = 0; stray && i < total; ++i)
+            if (pixels[i] != colours[0] && pixels[i] != colours[1])
+                others.emplace(pixels[i], true);
+        counts[1] = total - counts[0];
+        if (!others.empty())
+            throw TooManyColours(2 + others.size());
+        const int clear = counts[1] > counts[0] ? 1 : 0;
+        bg = colours[clear];
+        fg = found == 2 ? colours[1 - clear] : (bg ^ 0x00FFFFFFu);
+        if (clear == 1)
+            for (auto& p : picture.pixels)
+                p ^= 1;
+        break;
+    }
+    }
+    if (background)
+        *background = unpackRgb(bg);
+    if (foreground)
+        *foreground = unpackRgb(fg);
+    return picture;
+}
+
+IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colours)
+{
+    IndexedPicture picture;
+    picture.width = image.width();
+    picture.height = image.height();
+    const std::size_t total = static_cast<std::size_t>(picture.width) * picture.height;
+    picture.pixels.resize(total);
+    std::uint32_t packed[4];
+    for (int v = 0; v < 4; ++v)
+        packed[v] = packRgb(colours.colour[v]);
+    const std::uint32_t* pixels = image.data();
+    for (std::size_t i = 0; i < total; ++i) {
+        const std::uint32_t* found = std::find(packed, packed + 4, pixels[i]);
+        if (found == packed + 4) {
+            char text[8];
+            const Rgb c = unpackRgb(pixels[i]);
+            std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+            throw PictureError("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
+                               ") is " + text + ", none of the four colours");
+        }
+        picture.pixels[i] = static_cast<std::uint8_t>(found - packed);
+    }
+    return picture;
+}
+
+}  // namespace tilvero

@@ -1,0 +1,141 @@
+// A drawn screen turned into a charset and a map of glyph codes: the picture
+// is cut into 8 x 8 cells, row by row, and the cells become glyphs exactly,
+// fitted to a budget of glyphs, or matched onto a given charset. Plain data
+// only: colour indexes in, glyph bytes and codes out.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/char_view.h"
+#include "core/editor_state.h"
+#include "core/rgb_image.h"
+
+namespace tilvero {
+
+// One byte a pixel, row by row; a hi-res cell reads 0 as clear, 1 as set.
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// An 8 x 8 cell as one word: row r (0 at the top) in byte r, bit 7 of that
+// byte the leftmost pixel, so its bytes in little-endian order are the glyph's.
+using Cell = std::uint64_t;
+
+Cell cellOfGlyph(const std::uint8_t* glyph);
+void storeCell(Cell cell, std::uint8_t* glyph);
+int cellDistance(Cell a, Cell b);  // pixels that differ
+
+// How picture pixels make a cell. Hi-res: one picture pixel (a scale x scale
+// block, colour 0 or 1) is one glyph pixel. Four-colour: a picture pixel of
+// colour 0..3 is a pair of bits, a block of 2*scale x scale, as the C64's
+// multicolour and ANTIC 4 draw it; tall: 2*scale x 2*scale, as ANTIC 5's
+// map does, so that a cell is twice as high.
+enum class CellMode { HiRes, FourColour, FourColourTall };
+
+// The map's capacity for an imported picture.
+inline constexpr int kMaxPictureColumns = 80;
+inline constexpr int kMaxPictureRows = 50;
+
+// What is wrong with a picture, as one line of text.
+struct PictureError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// More distinct cells than the glyph budget, in an exact import.
+struct TooManyCells : PictureError {
+    TooManyCells(int distinct, int budget);
+    int distinct;
+    int budget;
+};
+
+// More than two colours where the picture's own two are to be used.
+struct TooManyColours : PictureError {
+    explicit TooManyColours(std::size_t count);
+    std::size_t count;
+};
+
+// The cells of a picture, row by row.
+struct CellGrid {
+    int columns = 0;
+    int rows = 0;
+    int scale = 1;
+    std::vector<Cell> cells;
+};
+
+// The largest scale at which the picture is a whole number of cells and
+// every block of pixels (scale x scale in hi-res) is one colour; 0 when the
+// picture is not a whole number of cells even at scale 1.
+int pictureScale(const IndexedPicture& picture, CellMode mode = CellMode::HiRes);
+
+// scale 0 takes pictureScale. Throws PictureError for a picture that is not
+// whole cells, not one colour across each block, or larger than 80 x 50 cells.
+CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode = CellMode::HiRes);
+
+// The distinct cells of a grid in order of first appearance, how often each
+// is used, and which of them every grid cell is.
+struct DistinctCells {
+    std::vector<Cell> cells;
+    std::vector<std::uint32_t> uses;
+    std::vector<std::uint32_t> of;  // one entry a grid cell
+};
+DistinctCells distinctCells(const CellGrid& grid);
+
+// A charset and the map that draws the picture with it.
+struct PictureImport {
+    CharsetBuffer charset{};
+    std::vector<std::uint8_t> codes;  // columns * rows, row by row
+    int columns = 0;
+    int rows = 0;
+    int distinctCells = 0;
+    int glyphs = 0;           // glyphs the map uses
+    std::uint64_t error = 0;  // pixels of the map's picture that differ from the picture
+    int mergedCells = 0;      // distinct cells drawn with a glyph other than themselves
+};
+
+// Every distinct cell one glyph, in order of first appearance from code
+// first; the other glyphs are empty. Throws TooManyCells past budget glyphs.
+PictureImport importExact(const CellGrid& grid, int first, int budget);
+// As exact when the cells fit; otherwise at most budget glyphs chosen so that
+// the error is small, and never larger than keeping the most used cells and
+// sending every other cell to its nearest kept one.
+PictureImport importFitted(const CellGrid& grid, int first, int budget);
+// The charset is font, unchanged; each cell gets the glyph with the fewest
+// differing pixels, ties to the lowest code. With inverse, codes 128..255
+// stand for the inverses of glyphs 0..127 (whatever font holds there).
+PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, bool inverse);
+
+// Glyphs 128..255 are empty or the inverses of glyphs 0..127.
+bool hasInverseHalf(const CharsetBuffer& font);
+
+// The simple baseline for a fit: the budget most used cells kept, every other
+// cell sent to its nearest kept one. The error it leaves.
+std::uint64_t keepMostUsedError(const CellGrid& grid, int budget);
+
+// ---- Two colours from an RGB picture -----------------------------------------
+
+struct TwoColourRule {
+    enum class Kind { Own, Named, Preferred, Threshold } kind = Kind::Own;
+    Rgb background{}, foreground{};  // Named, Preferred
+};
+
+// Own: at most two colours, the more frequent one clear (the top-left pixel's
+// colour wins a tie). Named: every pixel is one of the two. Preferred: as
+// Named when every pixel is one of the two, else as Own. Threshold: a pixel
+// of luminance 50 % or more is set. Throws PictureError otherwise.
+// Every pixel is one of the two colours.
+bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1);
+
+IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background = nullptr,
+                                Rgb* foreground = nullptr);
+
+// A four-colour view's picture: every pixel one of the view's colours 0..3,
+// which become its value (the lowest of colours named twice). Throws
+// PictureError naming the first pixel of another colour.
+IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colours);
+
+}  // namespace tilvero

@@ -1,0 +1,119 @@
+// Picture import of any file: the converter's reading and the exact, fitted
+// and matched import over its cells, then the same file dropped on the
+// editor's map; each also as a screen of a four-colour view (ANTIC 5's tall
+// cells for BMP files, C64 multicolour for PNG ones). Whatever the bytes, the
+// result keeps its promises or the picture is refused with a message;
+// nothing else changes.
+//
+// Input: byte 0 flags (bit 0 BMP rather than PNG, bits 1-2 the scale 0..3,
+// bits 3-4 the colour rule, bits 5-6 exact, fit, match or match with
+// inverses, bit 7 the editor's answer to the fit question), byte 1 the first
+// code, byte 2 the glyph budget, then the file.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "convert/picture_cells.h"
+#include "core/map_ops.h"
+#include "fuzz/fuzz_support.h"
+#include "tests/support/fake_host.h"
+#include "ui/picture_drop.h"
+
+using namespace tilvero;
+using namespace tilvero::fuzzing;
+
+namespace {
+
+// What an import promises whatever the picture.
+void checkImport(const CellGrid& grid, const PictureImport& im, int first, int budget, bool matched)
+{
+    require(im.columns == grid.columns && im.rows == grid.rows, "import size is not the grid's");
+    require(im.columns >= 1 && im.columns <= kMaxPictureColumns && im.rows >= 1 && im.rows <= kMaxPictureRows,
+            "grid larger than a map");
+    require(im.codes.size() == grid.cells.size(), "one code a cell");
+    std::uint64_t error = 0;
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        if (!matched)
+            require(im.codes[k] >= first && im.codes[k] < first + budget, "code outside the glyphs written");
+        error += static_cast<std::uint64_t>(cellDistance(grid.cells[k], cellOfGlyph(&im.charset[8 * im.codes[k]])));
+    }
+    // With inverses the codes 128..255 stand for glyphs the charset need not hold.
+    require(matched || error == im.error, "error is not the pixels that differ");
+    require(im.glyphs <= (matched ? 256 : budget), "more glyphs than the budget");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ByteSource source(data, size);
+    const std::uint8_t flags = source.byte();
+    const int first = source.byte();
+    const int budget = 1 + source.byte() % (256 - first);
+    const auto rest = source.rest();
+    const convert::ByteSpan file(rest.data(), rest.size());
+    const auto type = flags & 1 ? convert::ImageType::Bmp : convert::ImageType::Png;
+
+    convert::PictureReading reading;
+    reading.scale = (flags >> 1) & 3;
+    reading.colours.kind = static_cast<TwoColourRule::Kind>((flags >> 3) & 3);
+    reading.colours.background = {0, 0, 0};
+    reading.colours.foreground = {255, 255, 255};
+    const CharView fourColour = type == convert::ImageType::Bmp ? CharView::Antic5 : CharView::C64Multicolour;
+    for (const bool four : {false, true}) {
+        try {
+            const CellGrid grid = four ? convert::readFourColourCells(file, type, reading.scale, startColours(fourColour))
+                                       : convert::readPictureCells(file, type, reading);
+            const int method = (flags >> 5) & 3;
+            if (method == 0) {
+                try {
+                    checkImport(grid, importExact(grid, first, budget), first, budget, false);
+                } catch (const TooManyCells& e) {
+                    require(e.distinct > e.budget, "refused within the budget");
+                }
+            } else if (method == 1) {
+                const PictureImport im = importFitted(grid, first, budget);
+                checkImport(grid, im, first, budget, false);
+                require(im.error <= keepMostUsedError(grid, budget), "fit worse than the baseline");
+            } else {
+                CharsetBuffer font{};
+                for (int i = 0; i < kCharsetBytes; ++i)
+                    font[i] = static_cast<std::uint8_t>(i * 97 + 13);
+                checkImport(grid, importMatched(grid, font, method == 3), 0, 256, true);
+            }
+        } catch (const convert::ConvertError&) {
+        } catch (const PictureError&) {
+        }
+    }
+
+    // The editor: the same file dropped on the map.
+    static TempDir dir;
+    const std::string path = dir.file(type == convert::ImageType::Bmp ? "drop.bmp" : "drop.png");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    for (const CharView view : {CharView::HiRes, fourColour}) {
+        EditorState state;
+        initEditorState(state, dir.path() + "/");
+        state.charView = view;
+        for (int i = 0; i < kMapCells; ++i)
+            state.characterMap[i] = i % 256;
+        const EditorState before = state;
+        testing::FakeHost host;
+        host.yesNoAnswers.push_back(flags & 0x80);
+        require(dropPicture(state, host, DropCanvas::Map, path), "a picture drop left to the file loaders");
+        const bool changed = state.charset != before.charset || state.characterMap != before.characterMap ||
+                             state.mapWidth != before.mapWidth || state.mapHeight != before.mapHeight;
+        require(host.messages.size() <= 1, "more than one message box");
+        require(!(changed && !host.messages.empty()), "a refused picture changed the editor");
+        if (changed) {
+            bool preset = false;
+            for (const MapSize m : kMapSizePresets)
+                preset = preset || (m.columns == state.mapWidth && m.rows == state.mapHeight);
+            require(preset, "the map size is not one of the five");
+            for (const std::int32_t cell : state.characterMap)
+                require(cell >= 0 && cell <= 255, "a cell outside 0..255");
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,402 @@
+// The picture import against a slow, literal reading of what it promises:
+// cells cut pixel by pixel, distinct cells found by linear search, errors
+// counted by drawing the result and comparing pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/picture_import.h"
+
+namespace tilvero {
+namespace {
+
+using Glyph = std::array<std::uint8_t, 8>;
+
+struct Screen {
+    int columns = 0, rows = 0;
+    std::vector<Glyph> cells;  // row by row
+};
+
+// Pixel (x, y) of glyph g: bit 7 - x of row byte y.
+bool glyphPixel(const Glyph& g, int x, int y) { return (g[y] >> (7 - x)) & 1; }
+
+IndexedPicture drawScreen(const Screen& s, int scale)
+{
+    IndexedPicture p;
+    p.width = s.columns * 8 * scale;
+    p.height = s.rows * 8 * scale;
+    p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const Glyph& g = s.cells[(y / (8 * scale)) * s.columns + x / (8 * scale)];
+            p.pixels[static_cast<std::size_t>(y) * p.width + x] = glyphPixel(g, (x / scale) % 8, (y / scale) % 8);
+        }
+    return p;
+}
+
+Glyph glyphOf(const CharsetBuffer& charset, int code)
+{
+    Glyph g;
+    std::copy_n(charset.begin() + 8 * code, 8, g.begin());
+    return g;
+}
+
+// The glyph pixels by which the import's map, drawn with its charset, differs from the screen.
+std::uint64_t literalError(const Screen& s, const PictureImport& im)
+{
+    std::uint64_t error = 0;
+    for (std::size_t k = 0; k < s.cells.size(); ++k) {
+        const Glyph drawn = glyphOf(im.charset, im.codes[k]);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                error += glyphPixel(drawn, x, y) != glyphPixel(s.cells[k], x, y);
+    }
+    return error;
+}
+
+int literalDistance(const Glyph& a, const Glyph& b)
+{
+    int d = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            d += glyphPixel(a, x, y) != glyphPixel(b, x, y);
+    return d;
+}
+
+std::vector<Glyph> literalDistinct(const Screen& s)
+{
+    std::vector<Glyph> seen;
+    for (const Glyph& g : s.cells)
+        if (std::find(seen.begin(), seen.end(), g) == seen.end())
+            seen.push_back(g);
+    return seen;
+}
+
+// Keep the budget most used cells (first appearance breaking ties), send
+// every other cell to its nearest kept one.
+std::uint64_t literalBaseline(const Screen& s, int budget)
+{
+    const std::vector<Glyph> distinct = literalDistinct(s);
+    std::vector<int> uses(distinct.size(), 0);
+    for (const Glyph& g : s.cells)
+        ++uses[std::find(distinct.begin(), distinct.end(), g) - distinct.begin()];
+    std::vector<int> order(distinct.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses[a] > uses[b]; });
+    std::vector<Glyph> kept;
+    for (int j = 0; j < budget && j < static_cast<int>(order.size()); ++j)
+        kept.push_back(distinct[order[j]]);
+    std::uint64_t error = 0;
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        int best = 65;
+        for (const Glyph& k : kept)
+            best = std::min(best, literalDistance(distinct[i], k));
+        error += std::uint64_t(uses[i]) * best;
+    }
+    return error;
+}
+
+Glyph randomGlyph(std::mt19937& rng)
+{
+    Glyph g;
+    for (auto& b : g)
+        b = static_cast<std::uint8_t>(rng());
+    return g;
+}
+
+// A screen of `columns` x `rows` drawn from `families` random glyphs, each
+// cell one of them with up to `noise` pixels flipped: many near-duplicates,
+// as in a real picture.
+Screen noisyScreen(int columns, int rows, int families, int noise, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<Glyph> base;
+    for (int i = 0; i < families; ++i)
+        base.push_back(randomGlyph(rng));
+    Screen s{columns, rows, {}};
+    // Skewed use: low families are common.
+    std::geometric_distribution<int> family(3.0 / families);
+    for (int k = 0; k < columns * rows; ++k) {
+        Glyph g = base[std::min(family(rng), families - 1)];
+        const int flips = static_cast<int>(rng() % (noise + 1));
+        for (int f = 0; f < flips; ++f)
+            g[rng() % 8] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+        s.cells.push_back(g);
+    }
+    return s;
+}
+
+TEST(PictureCut, CellsAndScaleAreThoseOfTheDrawnScreen)
+{
+    struct Case {
+        int columns, rows, scale;
+    };
+    for (const Case c : {Case{1, 1, 1}, Case{40, 25, 1}, Case{80, 50, 1}, Case{7, 3, 2}, Case{5, 4, 3}, Case{2, 2, 16}}) {
+        std::mt19937 rng(c.columns * 100 + c.rows + c.scale);
+        Screen s{c.columns, c.rows, {}};
+        for (int k = 0; k < c.columns * c.rows; ++k)
+            s.cells.push_back(randomGlyph(rng));
+        const IndexedPicture p = drawScreen(s, c.scale);
+        const std::string what = std::to_string(c.columns) + "x" + std::to_string(c.rows) + " at " + std::to_string(c.scale);
+        EXPECT_EQ(pictureScale(p), c.scale) << what;
+        for (int scale : {c.scale, 0}) {
+            const CellGrid grid = cutCells(p, scale);
+            ASSERT_EQ(grid.columns, c.columns) << what;
+            ASSERT_EQ(grid.rows, c.rows) << what;
+            EXPECT_EQ(grid.scale, c.scale) << what;
+            for (std::size_t k = 0; k < s.cells.size(); ++k) {
+                Glyph g;
+                storeCell(grid.cells[k], g.data());
+                ASSERT_EQ(g, s.cells[k]) << what << " cell " << k;
+            }
+        }
+    }
+}
+
+TEST(PictureCut, AUniformPictureTakesTheLargestWholeScale)
+{
+    // 640 x 400 of one colour is 8 x 5 cells at scale 10, the largest scale
+    // at which it is whole cells; a picture of a 2-pixel checkerboard is scale 2.
+    IndexedPicture p{640, 400, std::vector<std::uint8_t>(640 * 400, 1)};
+    EXPECT_EQ(pictureScale(p), 10);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x)
+            p.pixels[y * 640 + x] = ((x / 2) + (y / 2)) % 2;
+    EXPECT_EQ(pictureScale(p), 2);
+    EXPECT_EQ(cutCells(p, 0).columns, 40);
+}
+
+TEST(PictureCut, RefusesWhatIsNotWholeCellsOrTooLarge)
+{
+    struct Case {
+        int width, height, scale;
+        std::string says;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "picture is 0x0 pixels"},
+        {7, 8, 0, "picture is 7x8 pixels, not a whole number of 8x8 cells"},
+        {8, 7, 1, "8x7 pixels"},
+        {648, 408, 0, "picture is 81x51 cells (648x408 pixels at scale 1), a map holds at most 80x50"},
+        {648, 400, 1, "81x50 cells"},
+        {640, 408, 1, "80x51 cells"},
+        {24, 16, 2, "not a whole number of 16x16 cells (scale 2)"},
+    };
+    for (const Case& c : cases) {
+        // Alternate columns, so no scale above 1 makes one-colour blocks.
+        IndexedPicture p{c.width, c.height, std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height)};
+        for (std::size_t i = 0; i < p.pixels.size(); ++i)
+            p.pixels[i] = (i % std::max(c.width, 1)) % 2;
+        try {
+            cutCells(p, c.scale);
+            ADD_FAILURE() << c.says << ": accepted";
+        } catch (const PictureError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+    IndexedPicture ok{640, 400, std::vector<std::uint8_t>(640 * 400, 0)};
+    ok.pixels[1] = 1;
+    EXPECT_EQ(cutCells(ok, 1).cells.size(), 4000u);
+    EXPECT_THROW(cutCells(ok, 2), PictureError);  // the block at (0,0) is two colours
+    ok.pixels[1] = 2;
+    EXPECT_THROW(cutCells(ok, 1), PictureError);  // not a hi-res colour index
+}
+
+TEST(PictureExact, EveryDistinctCellOneGlyphInOrderOfFirstAppearance)
+{
+    for (const int first : {0, 32, 200}) {
+        const Screen s = noisyScreen(40, 25, 40, 0, 7 + first);
+        const std::vector<Glyph> distinct = literalDistinct(s);
+        ASSERT_LE(distinct.size(), 56u);
+        const PictureImport im = importExact(cutCells(drawScreen(s, 1), 1), first, 256 - first);
+        EXPECT_EQ(im.distinctCells, static_cast<int>(distinct.size()));
+        EXPECT_EQ(im.glyphs, static_cast<int>(distinct.size()));
+        EXPECT_EQ(im.error, 0u);
+        EXPECT_EQ(im.mergedCells, 0);
+        for (std::size_t k = 0; k < s.cells.size(); ++k) {
+            const auto index = std::find(distinct.begin(), distinct.end(), s.cells[k]) - distinct.begin();
+            ASSERT_EQ(im.codes[k], first + index) << "cell " << k;
+        }
+        for (int code = 0; code < 256; ++code) {
+            const int index = code - first;
+            const Glyph expected = index >= 0 && index < static_cast<int>(distinct.size()) ? distinct[index] : Glyph{};
+            ASSERT_EQ(glyphOf(im.charset, code), expected) << "glyph " << code;
+        }
+    }
+}
+
+TEST(PictureExact, MoreDistinctCellsThanTheBudgetNamesTheCount)
+{
+    const Screen s = noisyScreen(40, 25, 90, 0, 11);
+    const auto distinct = static_cast<int>(literalDistinct(s).size());
+    const CellGrid grid = cutCells(drawScreen(s, 1), 1);
+    EXPECT_NO_THROW(importExact(grid, 0, distinct));
+    try {
+        importExact(grid, 0, distinct - 1);
+        ADD_FAILURE() << "accepted";
+    } catch (const TooManyCells& e) {
+        EXPECT_EQ(e.distinct, distinct);
+        EXPECT_EQ(e.budget, distinct - 1);
+        EXPECT_NE(std::string(e.what()).find(std::to_string(distinct) + " distinct cells"), std::string::npos);
+    }
+    // The budget never reaches past glyph 255.
+    EXPECT_THROW(importExact(grid, 256 - distinct + 1, 256), TooManyCells);
+}
+
+TEST(PictureFit, FitsTheBudgetWithTheErrorItReportsAndNoWorseThanTheBaseline)
+{
+    struct Case {
+        int columns, rows, families, noise, budget, first;
+    };
+    const Case cases[] = {
+        {40, 25, 60, 3, 64, 0},  {80, 50, 300, 4, 256, 0}, {80, 50, 40, 6, 100, 32},
+        {32, 24, 500, 2, 16, 0}, {80, 50, 2000, 0, 256, 0},  // no noise: only whole cells merge
+    };
+    for (const Case& c : cases) {
+        const Screen s = noisyScreen(c.columns, c.rows, c.families, c.noise, c.families + c.budget);
+        const auto distinct = literalDistinct(s).size();
+        ASSERT_GT(distinct, static_cast<std::size_t>(c.budget)) << c.families;
+        const CellGrid grid = cutCells(drawScreen(s, 1), 1);
+        const PictureImport im = importFitted(grid, c.first, c.budget);
+        const std::string what = std::to_string(c.families) + " families, budget " + std::to_string(c.budget);
+        EXPECT_EQ(im.distinctCells, static_cast<int>(distinct)) << what;
+        EXPECT_LE(im.glyphs, c.budget) << what;
+        EXPECT_EQ(im.error, literalError(s, im)) << what;
+        const std::uint64_t baseline = literalBaseline(s, c.budget);
+        EXPECT_EQ(keepMostUsedError(grid, c.budget), baseline) << what;
+        EXPECT_LE(im.error, baseline) << what;
+        EXPECT_GT(im.mergedCells, 0) << what;
+        // Codes stay in the glyphs written, and each cell is drawn with its
+        // nearest glyph among them: nothing left to gain by reassigning.
+        std::vector<Glyph> checked;
+        for (std::size_t k = 0; k < s.cells.size(); ++k) {
+            ASSERT_GE(im.codes[k], c.first);
+            ASSERT_LT(im.codes[k], c.first + im.glyphs);
+            if (std::find(checked.begin(), checked.end(), s.cells[k]) != checked.end())
+                continue;
+            checked.push_back(s.cells[k]);
+            int nearest = 65;
+            for (int g = c.first; g < c.first + im.glyphs; ++g)
+                nearest = std::min(nearest, literalDistance(s.cells[k], glyphOf(im.charset, g)));
+            ASSERT_EQ(literalDistance(s.cells[k], glyphOf(im.charset, im.codes[k])), nearest) << what << " cell " << k;
+        }
+    }
+}
+
+TEST(PictureFit, WithinTheBudgetItIsTheExactImport)
+{
+    const Screen s = noisyScreen(40, 25, 200, 0, 3);
+    const CellGrid grid = cutCells(drawScreen(s, 1), 1);
+    const PictureImport fit = importFitted(grid, 5, 251), exact = importExact(grid, 5, 251);
+    EXPECT_EQ(fit.codes, exact.codes);
+    EXPECT_EQ(fit.charset, exact.charset);
+    EXPECT_EQ(fit.error, 0u);
+}
+
+TEST(PictureMatch, EachCellTakesTheNearestGlyphTiesToTheLowestCode)
+{
+    std::mt19937 rng(5);
+    CharsetBuffer font{};
+    for (auto& b : font)
+        b = static_cast<std::uint8_t>(rng() & rng());  // sparse glyphs, so many ties
+    std::copy_n(font.begin() + 8 * 9, 8, font.begin() + 8 * 200);  // a duplicate of glyph 9
+    Screen s = noisyScreen(40, 24, 50, 3, 9);
+    s.cells[0] = glyphOf(font, 200);
+    for (const bool inverse : {false, true}) {
+        const PictureImport im = importMatched(cutCells(drawScreen(s, 1), 1), font, inverse);
+        EXPECT_EQ(im.charset, font);
+        std::uint64_t error = 0;
+        for (std::size_t k = 0; k < s.cells.size(); ++k) {
+            int best = 65, code = -1;
+            for (int g = 0; g < 256; ++g) {
+                Glyph candidate = glyphOf(font, inverse && g >= 128 ? g - 128 : g);
+                if (inverse && g >= 128)
+                    for (auto& b : candidate)
+                        b = static_cast<std::uint8_t>(~b);
+                const int d = literalDistance(s.cells[k], candidate);
+                if (d < best) {
+                    best = d;
+                    code = g;
+                }
+            }
+            ASSERT_EQ(im.codes[k], code) << "cell " << k << (inverse ? " inverse" : "");
+            error += best;
+        }
+        EXPECT_EQ(im.codes[0], 9);
+        EXPECT_EQ(im.error, error);
+    }
+}
+
+TEST(PictureMatch, InverseHalf)
+{
+    CharsetBuffer font{};
+    for (int i = 0; i < 1024; ++i)
+        font[i] = static_cast<std::uint8_t>(i * 7);
+    EXPECT_TRUE(hasInverseHalf(font));  // an empty upper half: the machine inverts
+    for (int i = 0; i < 1024; ++i)
+        font[1024 + i] = static_cast<std::uint8_t>(~font[i]);
+    EXPECT_TRUE(hasInverseHalf(font));
+    font[2047] ^= 1;
+    EXPECT_FALSE(hasInverseHalf(font));
+
+    // A cell that is the inverse of glyph 5 takes code 133 with --inverse.
+    CharsetBuffer lower{};
+    for (int i = 0; i < 1024; ++i)
+        lower[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    Screen s{1, 1, {}};
+    Glyph g = glyphOf(lower, 5);
+    for (auto& b : g)
+        b = static_cast<std::uint8_t>(~b);
+    s.cells.push_back(g);
+    const CellGrid grid = cutCells(drawScreen(s, 1), 1);
+    EXPECT_EQ(importMatched(grid, lower, true).codes[0], 133);
+    EXPECT_EQ(importMatched(grid, lower, true).error, 0u);
+    EXPECT_NE(importMatched(grid, lower, false).error, 0u);
+}
+
+TEST(PictureColours, TwoColoursFromAnRgbPicture)
+{
+    const Rgb blue{0, 0, 170}, cyan{85, 255, 255}, red{255, 0, 0};
+    RgbImage image(8, 8, blue);
+    for (int x = 0; x < 8; ++x)
+        image.setPixel(x, 0, cyan);
+    Rgb bg, fg;
+    IndexedPicture p = twoColourPicture(image, {}, &bg, &fg);
+    EXPECT_EQ(bg, blue);  // the more frequent colour is clear
+    EXPECT_EQ(fg, cyan);
+    EXPECT_EQ(std::count(p.pixels.begin(), p.pixels.end(), 1), 8);
+    EXPECT_EQ(p.pixels[0], 1);
+
+    // Named the other way round, the cyan row is clear.
+    p = twoColourPicture(image, {TwoColourRule::Kind::Named, cyan, blue});
+    EXPECT_EQ(std::count(p.pixels.begin(), p.pixels.end(), 1), 56);
+
+    image.setPixel(3, 3, red);
+    try {
+        twoColourPicture(image, {});
+        ADD_FAILURE() << "three colours accepted";
+    } catch (const PictureError& e) {
+        EXPECT_NE(std::string(e.what()).find("3 colours"), std::string::npos) << e.what();
+    }
+    try {
+        twoColourPicture(image, {TwoColourRule::Kind::Named, blue, cyan});
+        ADD_FAILURE() << "a stray colour accepted";
+    } catch (const PictureError& e) {
+        EXPECT_NE(std::string(e.what()).find("(3,3) is #FF0000"), std::string::npos) << e.what();
+    }
+
+    // Luminance at 50 % or more is set: mid grey just on either side.
+    RgbImage grey(2, 2, {128, 128, 128});
+    grey.setPixel(1, 0, {127, 127, 127});
+    grey.setPixel(0, 1, {0, 255, 0});    // 58.7 %
+    grey.setPixel(1, 1, {255, 0, 255});  // 41.3 %
+    p = twoColourPicture(grey, {TwoColourRule::Kind::Threshold, {}, {}});
+    EXPECT_EQ(p.pixels, (std::vector<std::uint8_t>{1, 0, 1, 0}));
+}
+
+}  // namespace
+}  // namespace tilvero

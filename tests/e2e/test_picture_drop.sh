@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A picture dropped on the map window (through XDND, as a file manager does)
+# becomes its charset and map: the window takes the picture's size and shows
+# it pixel for pixel under the grid; Ctrl+Z gives back the window as it was.
+source "$(dirname "$0")/lib.sh" "$1"
+CONVERT_BIN="$(dirname "$BIN")/tilvero-convert"
+[ -x "$CONVERT_BIN" ] || fail "no tilvero-convert beside $BIN"
+start_x
+
+# A C64 screen of 40 x 25 cells in the editor's colours, at twice the
+# machine's pixels, and the same screen as the map window draws it (grid).
+/usr/bin/python3 -c "
+open('$WORK/screen.map', 'wb').write(bytes((k * 37) % 200 for k in range(1000)))"
+"$CONVERT_BIN" --preset c64 "$WORK/c64.fnt"
+COLOURS='#000000,#FFFFFF'
+"$CONVERT_BIN" "$WORK/screen.map" --size 40x25 --font "$WORK/c64.fnt" --colors "$COLOURS" --scale 2 "$WORK/screen.png"
+"$CONVERT_BIN" "$WORK/screen.map" --size 40x25 --font "$WORK/c64.fnt" --colors "$COLOURS" --scale 2 --grid \
+    "$WORK/shown.png"
+convert "$WORK/shown.png" "$WORK/shown.ppm"
+
+# expect_size WIN W H WHAT
+expect_size() {
+    for _ in $(seq 50); do
+        window_geometry "$1"
+        [ "$WW" = "$2" ] && [ "$WH" = "$3" ] && return 0
+        sleep 0.1
+    done
+    fail "$4: the window is ${WW}x$WH, not $2x$3"
+}
+
+start_editor
+# "ZX 32x24" shows the map.
+menu $CHAR_MENU Down Right Return
+MAP_WIN=$(wait_window '^Character map')
+expect_size "$MAP_WIN" 512 384 "the map window"
+window_geometry "$MAP_WIN"
+MX=$WX
+MY=$WY
+sleep 0.3
+crop "$WORK/before.ppm" $MX $MY 512 384
+
+/usr/bin/python3 "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 100)) $((MY + 100)) "$WORK/screen.png" ||
+    fail "the map window took no drop"
+expect_size "$MAP_WIN" 640 400 "after the drop"
+expect_crop "$WORK/shown.ppm" $MX $MY 640 400 "after the drop"
+
+xdotool windowfocus --sync "$MAP_WIN" key ctrl+z
+expect_size "$MAP_WIN" 512 384 "after Ctrl+Z"
+expect_crop "$WORK/before.ppm" $MX $MY 512 384 "after Ctrl+Z"
+xdotool windowfocus --sync "$MAP_WIN" key ctrl+y
+expect_crop "$WORK/shown.ppm" $MX $MY 640 400 "after Ctrl+Y"
+
+close_request "$MAIN_WIN"
+wait_exit 5
+[ "$RC" = 0 ] || fail "exit $RC"
+echo PASS

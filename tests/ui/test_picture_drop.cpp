@@ -1,0 +1,211 @@
+// Pictures dropped on the editor through its event path: a screen on the map
+// replaces the charset and the map and sizes the map; more distinct cells
+// than glyphs ask first; a sheet on the overview replaces the charset; a bad
+// picture is one message box and nothing changed; anything else is as before.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "convert/formats.h"
+#include "core/charset_picture.h"
+#include "core/picture_import.h"
+#include "fuzz/fuzz_support.h"
+#include "tests/support/editor_data.h"
+#include "tests/support/fake_platform.h"
+#include "ui/commands.h"
+#include "ui/editor.h"
+
+namespace tilvero {
+namespace {
+
+class PictureDrop : public ::testing::Test {
+protected:
+    PictureDrop()
+    {
+        editor.startUp({}, dir.path());
+        for (int i = 0; i < kCharsetBytes; ++i)
+            state().charset[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        for (int i = 0; i < kMapCells; ++i)
+            state().characterMap[i] = i % 251;
+        editor.handleEvent(EditorEvent::menu(CmdMapSize40x24));
+        platform.messages.clear();
+    }
+    EditorState& state() { return editor.state(); }
+    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        const std::string path = dir.file(name);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    // columns x rows cells, each one of `kinds` random glyphs (random cells
+    // of their own past 256), in the given colours, one pixel a glyph pixel.
+    RgbImage screen(int columns, int rows, int kinds, unsigned seed, GlyphColours colours = {})
+    {
+        std::mt19937 rng(seed);
+        for (auto& b : glyphs)
+            b = static_cast<std::uint8_t>(rng());
+        codes.assign(static_cast<std::size_t>(columns) * rows, 0);
+        for (auto& c : codes)
+            c = static_cast<std::uint8_t>(rng() % std::min(kinds, 256));
+        RgbImage image = drawMapPicture(glyphs, codes, columns, rows, false, colours, 1);
+        if (kinds > 256)
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixel(x, y, rng() % 2 ? colours.bit1 : colours.bit0);
+        return image;
+    }
+    void drop(int gadget, const std::string& path) { editor.handleEvent(EditorEvent::drop(gadget, path)); }
+
+    fuzzing::TempDir dir;
+    testing::FakePlatform platform;
+    Editor editor{platform};
+    CharsetBuffer glyphs{};
+    std::vector<std::uint8_t> codes;
+};
+
+TEST_F(PictureDrop, AScreenOnTheMapBecomesTheCharsetAndTheMapAtTheSizeThatHoldsIt)
+{
+    struct Case {
+        int columns, rows, mapWidth, mapHeight;
+    };
+    // Exactly a map size, or the smallest that holds it.
+    for (const Case c : {Case{40, 25, 40, 25}, Case{33, 20, 40, 24}, Case{64, 26, 64, 30}, Case{1, 1, 32, 24},
+                         Case{41, 24, 64, 30}, Case{80, 31, 80, 50}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        // Drawn in the editor's colours: white set pixels stay set even where they are the more.
+        const RgbImage picture = screen(c.columns, c.rows, 120, c.columns + c.rows, {{0, 0, 0}, {255, 255, 255}});
+        const std::size_t stepsBefore = editor.history().undoSteps();
+        drop(MapCanvasGadget, write("screen.png", convert::encodePng(picture)));
+        EXPECT_TRUE(platform.messages.empty());
+        EXPECT_EQ(state().mapWidth, c.mapWidth);
+        EXPECT_EQ(state().mapHeight, c.mapHeight);
+        EXPECT_EQ(editor.history().undoSteps(), stepsBefore + 1);
+
+        const PictureImport im = importExact(cutCells(twoColourPicture(picture, {TwoColourRule::Kind::Named,
+                                                                                  {0, 0, 0}, {255, 255, 255}}),
+                                                      1),
+                                             0, 256);
+        EXPECT_EQ(state().charset, im.charset);
+        for (int x = 0; x < kMapColumns; ++x)
+            for (int y = 0; y < kMapRows; ++y) {
+                const bool inside = x < c.columns && y < c.rows;
+                ASSERT_EQ(mapCell(state(), x, y), inside ? im.codes[y * c.columns + x] : 0) << x << "," << y;
+            }
+        // The map window shows the picture, each pixel a 2 x 2 square, grid over it.
+        const RgbImage shown = drawMapPicture(state().charset, std::vector<std::uint8_t>(im.codes), c.columns, c.rows,
+                                              true, {}, 2);
+        const RgbImage& canvas = editor.renderer().mapCanvas;
+        for (int y = 0; y < shown.height(); ++y)
+            ASSERT_TRUE(std::equal(shown.row(y), shown.row(y) + shown.width(), canvas.row(y))) << "row " << y;
+    }
+}
+
+TEST_F(PictureDrop, MoreDistinctCellsThanGlyphsAskWhetherToFit)
+{
+    const std::string path = write("big.bmp", convert::encodeImage(screen(80, 50, 4000, 3), convert::ImageType::Bmp));
+    const testing::EditorData before = testing::dataOf(state());
+    platform.yesNoAnswers.push_back(false);
+    drop(MapCanvasGadget, path);
+    ASSERT_EQ(platform.questions.size(), 1u);
+    EXPECT_EQ(platform.questions[0].title, "Picture");
+    EXPECT_EQ(platform.questions[0].text,
+              "The picture has 4000 distinct cells, more than 256 glyphs. Merge the nearest to fit it into 256?");
+    EXPECT_TRUE(testing::dataOf(state()) == before);
+    EXPECT_EQ(state().mapWidth, 40);
+    EXPECT_EQ(editor.history().undoSteps(), 0u);
+
+    platform.yesNoAnswers.push_back(true);
+    drop(MapCanvasGadget, path);
+    EXPECT_EQ(state().mapWidth, 80);
+    EXPECT_EQ(state().mapHeight, 50);
+    std::vector<bool> used(256, false);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 80; ++x)
+            used[mapCell(state(), x, y)] = true;
+    EXPECT_EQ(std::count(used.begin(), used.end(), true), 256);
+    EXPECT_TRUE(platform.messages.empty());
+}
+
+TEST_F(PictureDrop, ASheetOnTheOverviewBecomesTheCharset)
+{
+    CharsetBuffer sheet{};
+    for (int i = 0; i < kCharsetBytes; ++i)
+        sheet[i] = static_cast<std::uint8_t>(i * 53 + 7);
+    const CharacterMap map = state().characterMap;
+    const Rgb bit0 = state().colorBit0;
+    drop(OverviewCanvasGadget, write("sheet.png", convert::encodeSheetPng(sheet, {{0, 0, 0}, {255, 255, 255}}, 2)));
+    EXPECT_EQ(state().charset, sheet);
+    EXPECT_EQ(state().characterMap, map);
+    EXPECT_EQ(state().colorBit0, bit0);
+    EXPECT_EQ(editor.history().undoSteps(), 1u);
+    // The same sheet dropped on the map is a screen of 16 x 16 cells.
+    drop(MapCanvasGadget, dir.file("sheet.png"));
+    EXPECT_EQ(state().mapWidth, 32);
+    EXPECT_EQ(editor.history().undoSteps(), 2u);
+}
+
+TEST_F(PictureDrop, ABadPictureIsOneMessageBoxAndNothingChanged)
+{
+    const std::vector<std::uint8_t> good = convert::encodePng(screen(2, 1, 2, 1));
+    std::vector<std::uint8_t> huge = good;
+    huge[17] = huge[21] = 0x01;  // 65536 + width, 65536 + height
+    RgbImage three = screen(2, 1, 2, 2);
+    three.setPixel(0, 0, {9, 9, 9});
+    const struct {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        std::string says;
+    } cases[] = {
+        {"seven.png", convert::encodePng(RgbImage(7, 8)), "picture is 7x8 pixels, not a whole number of 8x8 cells"},
+        {"huge.png", huge, "picture is 65552x65544 pixels, more than the 2048x2048 read"},
+        {"cells.png", convert::encodePng(screen(81, 51, 2, 4)), "picture is 81x51 cells"},
+        {"three.png", convert::encodePng(three), "picture has 3 colours, not two"},
+        {"truncated.png", std::vector<std::uint8_t>(good.begin(), good.begin() + 60), "bad PNG file"},
+        {"text.bmp", {'h', 'e', 'l', 'l', 'o'}, "not a BMP file"},
+        {"sheet.png", convert::encodePng(screen(3, 3, 2, 5)), "picture is 24x24 pixels, a glyph sheet is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.bytes);
+        const testing::EditorData before = testing::dataOf(state());
+        platform.messages.clear();
+        drop(c.name == "sheet.png" ? OverviewCanvasGadget : MapCanvasGadget, path);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].title, "Picture");
+        EXPECT_TRUE(platform.messages[0].text.starts_with(c.says)) << platform.messages[0].text;
+        EXPECT_TRUE(platform.messages[0].text.ends_with(": " + path)) << platform.messages[0].text;
+        EXPECT_TRUE(testing::dataOf(state()) == before);
+        EXPECT_EQ(state().mapWidth, 40);
+        EXPECT_EQ(state().mapHeight, 24);
+        EXPECT_EQ(editor.history().undoSteps(), 0u);
+    }
+}
+
+TEST_F(PictureDrop, OtherDropsAreLoadedAsBefore)
+{
+    // A missing picture, two pictures at once and a map file are loads as
+    // ever: their messages are the loaders' own.
+    const std::string a = dir.file("a.png"), b = write("b.png", convert::encodePng(screen(1, 1, 1, 1)));
+    drop(MapCanvasGadget, a);
+    drop(MapCanvasGadget, a + "\n" + b);
+    drop(OverviewCanvasGadget, a);
+    ASSERT_EQ(platform.messages.size(), 3u);
+    EXPECT_EQ(platform.messages[0].title, "Open File");
+    EXPECT_EQ(platform.messages[0].text, "unable to open:" + a);
+    EXPECT_EQ(platform.messages[1].text, "unable to open:" + a + "\n" + b);
+    EXPECT_EQ(platform.messages[2].title, "No file");
+    // A picture dropped on the pixel editor does nothing.
+    const testing::EditorData before = testing::dataOf(state());
+    drop(EditorCanvasGadget, b);
+    EXPECT_TRUE(testing::dataOf(state()) == before);
+    // A file of picture bytes with another name is a map.
+    write("screen.map", std::vector<std::uint8_t>{'B', 'M', 1, 2});
+    drop(MapCanvasGadget, dir.file("screen.map"));
+    EXPECT_EQ(mapCell(state(), 0, 0), 'B');
+    EXPECT_EQ(mapCell(state(), 3, 0), 2);
+}
+
+}  // namespace
+}  // namespace tilvero

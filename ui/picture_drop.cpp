@@ -1,0 +1,108 @@
+#include "ui/picture_drop.h"
+
+#if TILVERO_PICTURES
+#include "convert/picture_cells.h"
+#include "core/map_ops.h"
+#include "core/picture_import.h"
+#include "files/file_io.h"
+#endif
+
+namespace tilvero {
+
+#if TILVERO_PICTURES
+namespace {
+
+constexpr const char* kTitle = "Picture";
+
+// The editor's colours where the picture is drawn in them (the clear one
+// stays clear), else the picture's own two.
+TwoColourRule editorColours(const EditorState& state)
+{
+    return {TwoColourRule::Kind::Preferred, state.colorBit0, state.colorBit1};
+}
+
+void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes, convert::ImageType type)
+{
+    // In a four-colour view the picture is one of that view, in its colours.
+    const CellGrid grid = isFourColour(state.charView)
+                              ? convert::readFourColourCells(bytes, type, 0, viewColours(state))
+                              : convert::readPictureCells(bytes, type, {editorColours(state), 0});
+    const std::size_t distinct = distinctCells(grid).cells.size();
+    PictureImport im;
+    if (distinct > static_cast<std::size_t>(kGlyphCount)) {
+        const std::string question = "The picture has " + std::to_string(distinct) +
+                                     " distinct cells, more than 256 glyphs. Merge the nearest to fit it into 256?";
+        if (!host.askYesNo(kTitle, question))
+            return;
+        im = importFitted(grid, 0, kGlyphCount);
+    } else {
+        im = importExact(grid, 0, kGlyphCount);
+    }
+    state.charset = im.charset;
+    state.characterMap.fill(0);
+    for (int y = 0; y < im.rows; ++y)
+        for (int x = 0; x < im.columns; ++x)
+            mapCell(state, x, y) = im.codes[static_cast<std::size_t>(y) * im.columns + x];
+    const MapSize size = mapSizeHolding(im.columns, im.rows).value_or(MapSize{kMaxMapWidth, kMaxMapHeight});
+    state.mapWidth = size.columns;
+    state.mapHeight = size.rows;
+    host.showMapSize();
+    host.refreshCharset();
+}
+
+void importSheet(EditorState& state, EditorHost& host, convert::ByteSpan bytes, convert::ImageType type)
+{
+    const RgbImage image = convert::decodeImage(bytes, type);
+    if (isFourColour(state.charView)) {
+        state.charset = convert::readSheetInView(image, viewColours(state), 0).glyphs;
+        host.refreshCharset();
+        return;
+    }
+    // The editor's colours where the sheet is drawn in them, else its own two.
+    const GlyphColours editor{state.colorBit0, state.colorBit1};
+    const convert::Font font = convert::readSheet(
+        image, drawnIn(image, editor.bit0, editor.bit1) ? std::optional<GlyphColours>(editor) : std::nullopt, 0);
+    state.charset = font.glyphs;
+    host.refreshCharset();
+}
+
+}  // namespace
+
+bool dropPicture(EditorState& state, EditorHost& host, DropCanvas canvas, const std::string& path)
+{
+    if (path.find('\n') != std::string::npos)
+        return false;
+    const auto type = convert::pictureTypeOfPath(path);
+    const FileProbe probe = type ? probeFile(path) : FileProbe{};
+    if (!type || probe.kind != FileProbe::Kind::Regular)
+        return false;  // loaded as today: a missing file or a FIFO says so there
+    // Sized by the file, one byte more to tell one that grew past the limit.
+    convert::Bytes bytes(static_cast<std::size_t>(
+        std::min<std::int64_t>(probe.size, static_cast<std::int64_t>(convert::kMaxImageFileBytes))) + 1);
+    {
+        host.betweenSizeAndRead();
+        ReadableFile file = ReadableFile::open(path);
+        if (!file.isOpen()) {
+            host.messageBox(kTitle, "cannot be opened: ", path);
+            return true;
+        }
+        bytes.resize(file.read(bytes));
+    }
+    try {
+        if (bytes.size() > convert::kMaxImageFileBytes)
+            throw convert::ConvertError("picture file is larger than 32 MiB");
+        if (canvas == DropCanvas::Map)
+            importScreen(state, host, bytes, *type);
+        else
+            importSheet(state, host, bytes, *type);
+    } catch (const std::runtime_error& e) {
+        host.messageBox(kTitle, std::string(e.what()) + ": ", path);
+    }
+    return true;
+}
+
+#else
+bool dropPicture(EditorState&, EditorHost&, DropCanvas, const std::string&) { return false; }
+#endif
+
+}  // namespace tilvero
