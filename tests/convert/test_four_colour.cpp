@@ -2,6 +2,7 @@
 // by PIL pixel for pixel against a literal drawing of the definitions, and
 // read back to the same bytes; pictures that are not such a sheet are
 // refused, naming the cell.
+#include <algorithm>
 #include <sstream>
 
 #include "core/char_view.h"

@@ -108,16 +108,16 @@ assert root.get("viewBox") == "0 0 256 256", root.get("viewBox")
 PY
 python3 "$SOURCE/scripts/gen-app-icon" --check || problem "the committed icon files differ from scripts/gen-app-icon"
 
-# The installed editor: its window has the icon at the sizes of title bars
-# and task bars (16 to 64 pixels; the installed theme has the larger ones),
-# and the window class the desktop entry expects, so a desktop matches the
-# two. The icon comes once the first frame is drawn: up to 5 s.
+# The installed editor: its window has the icon at every size, and the
+# window class the desktop entry expects, so a desktop matches the two.
 BIN="$ROOT/usr/bin/tilvero"
 start_x
 start_editor
+# The window carries the sizes up to 64 pixels (the larger ones are the
+# icon theme's), set once the first frame is drawn, so it is waited for.
 # (xprop would cut the long property short, so it is read whole.)
-for _ in $(seq 50); do
-    icon_sizes=$(/usr/bin/python3 - "$MAIN_WIN" <<'PY'
+window_icon_sizes() {
+    /usr/bin/python3 - "$MAIN_WIN" <<'PY'
 import sys
 from Xlib import display
 d = display.Display()
@@ -128,9 +128,11 @@ while i + 1 < len(v):
     i += 2 + v[i] * v[i + 1]
 print(" ".join(sizes))
 PY
-)
+}
+for _ in $(seq 100); do
+    icon_sizes=$(window_icon_sizes)
     [ -n "$icon_sizes" ] && break
-    sleep 0.1
+    sleep 0.05
 done
 [ "$icon_sizes" = "16x16 24x24 32x32 48x48 64x64" ] || problem "window icon sizes: '$icon_sizes'"
 class=$(xprop -id "$MAIN_WIN" WM_CLASS | sed -n 's/.*= "\([^"]*\)", "\([^"]*\)"/\1 \2/p')

@@ -3,6 +3,7 @@
 // the palette dialog, ANTIC 5's tall map cells and the saved picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

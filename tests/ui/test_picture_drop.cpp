@@ -4,6 +4,7 @@
 // picture is one message box and nothing changed; anything else is as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
