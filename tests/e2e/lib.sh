@@ -229,10 +229,12 @@ escape_until_closed() {
     fail "the window '$2' did not close on Escape"
 }
 
-# crop FILE X Y W H: a part of the screen, as a PPM file.
+# crop FILE X Y W H: a part of the screen, as a PPM file. Every PPM made for
+# a comparison is written -depth 8: ImageMagick 7 writes a two-colour PNG as a
+# PPM of maxval 1, which compares unequal to the same pixels from a screenshot.
 crop() {
     screenshot "$WORK/crop.png"
-    convert "$WORK/crop.png" -crop "$4x$5+$2+$3" +repage "$1"
+    convert "$WORK/crop.png" -crop "$4x$5+$2+$3" +repage -depth 8 "$1"
 }
 # expect_crop FILE X Y W H WHAT: waits up to 5 s for the screen part to equal
 # FILE; on failure the last screen part is kept in TMPDIR, named after the test.

@@ -29,7 +29,7 @@ expect_cells() {
     shift 2
     for _ in $(seq 25); do
         screenshot "$WORK/cells.png"
-        convert "$WORK/cells.png" "$WORK/cells.ppm"
+        convert "$WORK/cells.png" -depth 8 "$WORK/cells.ppm"
         out=$($PY "$HERE/cells_painted.py" "$WORK/cells.ppm" "$x0" "$y0" "$@") && return 0
         sleep 0.2
     done

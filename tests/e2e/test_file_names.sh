@@ -26,7 +26,7 @@ for try in $(seq 60); do
     sleep 0.25
     main_client_origin
     screenshot "$WORK/shot.png"
-    convert "$WORK/shot.png" "$WORK/shot.ppm"
+    convert "$WORK/shot.png" -depth 8 "$WORK/shot.ppm"
     /usr/bin/python3 "$HERE/overview_check.py" "$WORK/shot.ppm" $((CX + 2)) $((CY + 2)) "$FONT" >/dev/null 2>&1 && break
     [ "$try" = 60 ] && fail "the Latin-1 font did not load"
 done

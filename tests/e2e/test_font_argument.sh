@@ -10,7 +10,7 @@ start_x
 check_overview() {  # font or -
     main_client_origin
     screenshot "$WORK/shot.png"
-    convert "$WORK/shot.png" "$WORK/shot.ppm"
+    convert "$WORK/shot.png" -depth 8 "$WORK/shot.ppm"
     /usr/bin/python3 "$HERE/overview_check.py" "$WORK/shot.ppm" $((CX + 2)) $((CY + 2)) "$1" || fail "overview differs from $1"
 }
 

@@ -71,11 +71,11 @@ cmp "$WORK/charmap.map" "$WORK/typed.map" >&2 || fail "the saved map does not ho
 "$CONVERT" "$WORK/charmap.map" --size 40x25 --font "$WORK/c64.fnt" --grid --scale 2 \
     --colors '#2E2C9B,#706DEB' "$WORK/typed.png"
 screenshot "$WORK/screen.png"
-convert "$WORK/screen.png" -crop "640x16+$MX+$((MY + 48))" +repage "$WORK/row3.ppm"
-convert "$WORK/typed.png" -crop "640x16+0+48" +repage "$WORK/row3-expected.ppm"
+convert "$WORK/screen.png" -crop "640x16+$MX+$((MY + 48))" +repage -depth 8 "$WORK/row3.ppm"
+convert "$WORK/typed.png" -crop "640x16+0+48" +repage -depth 8 "$WORK/row3-expected.ppm"
 cmp -s "$WORK/row3.ppm" "$WORK/row3-expected.ppm" || fail "row 3 of the map window does not show the typed text"
-convert "$WORK/screen.png" -crop "96x16+$MX+$((MY + 64))" +repage "$WORK/row4.ppm"
-convert "$WORK/typed.png" -crop "96x16+0+64" +repage "$WORK/row4-expected.ppm"
+convert "$WORK/screen.png" -crop "96x16+$MX+$((MY + 64))" +repage -depth 8 "$WORK/row4.ppm"
+convert "$WORK/typed.png" -crop "96x16+0+64" +repage -depth 8 "$WORK/row4-expected.ppm"
 cmp -s "$WORK/row4.ppm" "$WORK/row4-expected.ppm" || fail "row 4 of the map window does not show the typed text"
 expect_pixel $((MX + 16 * 6 + 1)) $((MY + 16 * 4 + 1)) 255,0,255 "the text cursor's outline after MORE"
 

@@ -20,7 +20,7 @@ overview_is() {
     for _ in $(seq 20); do
         main_client_origin
         screenshot "$WORK/shot.png"
-        convert "$WORK/shot.png" "$WORK/shot.ppm"
+        convert "$WORK/shot.png" -depth 8 "$WORK/shot.ppm"
         /usr/bin/python3 "$HERE/overview_check.py" "$WORK/shot.ppm" $((CX + 2)) $((CY + 2)) "$1" c64mc \
             >"$WORK/check.txt" 2>&1 && return 0
         sleep 0.25

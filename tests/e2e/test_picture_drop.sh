@@ -16,7 +16,7 @@ COLOURS='#000000,#FFFFFF'
 "$CONVERT_BIN" "$WORK/screen.map" --size 40x25 --font "$WORK/c64.fnt" --colors "$COLOURS" --scale 2 "$WORK/screen.png"
 "$CONVERT_BIN" "$WORK/screen.map" --size 40x25 --font "$WORK/c64.fnt" --colors "$COLOURS" --scale 2 --grid \
     "$WORK/shown.png"
-convert "$WORK/shown.png" "$WORK/shown.ppm"
+convert "$WORK/shown.png" -depth 8 "$WORK/shown.ppm"
 
 # expect_size WIN W H WHAT
 expect_size() {

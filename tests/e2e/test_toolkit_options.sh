@@ -10,7 +10,7 @@ start_editor -reverse
 sleep 0.3
 main_client_origin
 screenshot "$WORK/shot.png"
-convert "$WORK/shot.png" "$WORK/shot.ppm"
+convert "$WORK/shot.png" -depth 8 "$WORK/shot.ppm"
 /usr/bin/python3 "$HERE/overview_check.py" "$WORK/shot.ppm" $((CX + 2)) $((CY + 2)) "$WORK/-reverse" || fail "the font '-reverse' is not on the overview"
 # "File" is the leftmost title: its first item opens the requester.
 menu $FILE_MENU Down Return

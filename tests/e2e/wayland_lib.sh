@@ -81,7 +81,7 @@ EOF
         xdotool mousemove 1590 1190 sleep 0.2 mousemove "$x" "$y" sleep 0.1 mousemove $((x + 2)) $((y + 2))
         sleep 0.3
         import -window root "$WORK/wl.png"
-        seen=$(convert "$WORK/wl.png" -crop "12x16+$((x + 2))+$((y + 2))" +repage ppm:- |
+        seen=$(convert "$WORK/wl.png" -crop "12x16+$((x + 2))+$((y + 2))" +repage -depth 8 ppm:- |
             /usr/bin/python3 "$HERE/wl_window_box.py" "$BG" 0 2>/dev/null || true)
         [ -n "$seen" ] && break
     done
@@ -143,7 +143,7 @@ select_glyph() {
 box() {
     import -window root "$WORK/wl.png"
     local b
-    b=$(convert "$WORK/wl.png" -crop "${OUT_W}x${OUT_H}+$OX+$OY" +repage ppm:- |
+    b=$(convert "$WORK/wl.png" -crop "${OUT_W}x${OUT_H}+$OX+$OY" +repage -depth 8 ppm:- |
         /usr/bin/python3 "$HERE/wl_window_box.py" "$BG" 2>/dev/null || true)
     read -r BX BY BW BH <<<"${b:-- - - -}"
     [ "$BX" = - ] && return 0
@@ -154,7 +154,7 @@ box() {
 # client_origin: sets CX CY from the screenshot box took, found from the
 # window's corner BX BY (the decoration's size differs between states).
 client_origin() {
-    read -r CX CY < <(convert "$WORK/wl.png" ppm:- | /usr/bin/python3 "$HERE/wl_client_origin.py" "$BX" "$BY" || echo - -)
+    read -r CX CY < <(convert "$WORK/wl.png" -depth 8 ppm:- | /usr/bin/python3 "$HERE/wl_client_origin.py" "$BX" "$BY" || echo - -)
     [ "$CX" != - ] || fail "the overview is not seen in the window at $BX,$BY"
 }
 
