@@ -47,13 +47,13 @@ for _ in $(seq 40); do
     sleep 0.25
 done
 [ "$BX $BY $BW $BH" != "$main_box" ] || fail "the map window did not appear"
-# xdg_toplevel@N.set_title("...") names each toplevel; the map's set_parent
-# must name the main window's.
-toplevel_of() { sed -n "s/.*-> xdg_toplevel@\([0-9]*\)\.set_title(\"$1\").*/\1/p" "$WORK/editor.log" | head -n 1; }
+# xdg_toplevel@N.set_title("...") names each toplevel (libwayland 1.22 and
+# later write xdg_toplevel#N); the map's set_parent must name the main window's.
+toplevel_of() { sed -n "s/.*-> xdg_toplevel[@#]\([0-9]*\)\.set_title(\"$1\").*/\1/p" "$WORK/editor.log" | head -n 1; }
 main_top=$(toplevel_of 'tilvero v2 0.9g.*')
 map_top=$(toplevel_of 'Character map')
 [ -n "$main_top" ] && [ -n "$map_top" ] || fail "no toplevels named in the protocol log"
-grep -q -- "-> xdg_toplevel@$map_top\.set_parent(xdg_toplevel@$main_top)" "$WORK/editor.log" ||
+grep -Eq -- "-> xdg_toplevel[@#]$map_top\.set_parent\(xdg_toplevel[@#]$main_top\)" "$WORK/editor.log" ||
     fail "the map window (xdg_toplevel@$map_top) is not the main window's (@$main_top) transient child"
 pid=$EDITOR_PID
 kill -TERM "$EDITOR_PID"
