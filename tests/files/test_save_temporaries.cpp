@@ -6,11 +6,13 @@
 // of a descriptor is never the target of a rename.
 #include "tests/files/test_file_ops_fixture.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tilvero::testing {
 namespace {
@@ -27,9 +29,15 @@ protected:
     int saveUntilSignalled(int signal, TemporaryFile how, std::mt19937& random, bool ownHandler = false)
     {
         const std::string target = file("big.fnt");
+        // The child says when its handler is in place and its first save
+        // done: the file of an earlier round is no sign of that.
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return -1;
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
+            ::close(ready[0]);
             static volatile std::sig_atomic_t asked = 0;
             if (ownHandler) {
                 struct sigaction note {};
@@ -39,15 +47,24 @@ protected:
             }
             // Large enough that the writes and the flush take most of each round.
             const Bytes bytes = pattern(8 << 20, 3);
+            writeFileAtomically(target, bytes, how);
+            const char one = 1;
+            if (::write(ready[1], &one, 1) != 1)
+                ::_exit(2);
+            ::close(ready[1]);
             while (!asked)
                 writeFileAtomically(target, bytes, how);
             ::_exit(writeFileAtomically(target, bytes, how) ? 0 : 1);
         }
-        if (child < 0)
+        ::close(ready[1]);
+        if (child < 0) {
+            ::close(ready[0]);
             return -1;
-        const auto start = std::chrono::steady_clock::now();
-        while (!fs::exists(target) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        char one = 0;
+        while (::read(ready[0], &one, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 30000)(random)));
         ::kill(child, signal);
         int status = 0;
