@@ -81,7 +81,7 @@ BENCHMARK_CAPTURE(strokeOnEditorCanvas, c64mc, CmdViewC64Multicolour)
 
 void typingOnTheMap(benchmark::State& bench)
 {
-    static Session& session = *new Session;
+    static Session& session = *new Session(CmdViewHiRes);
     constexpr int kKeys = 2000;
     static constexpr char kText[] = "The quick brown fox jumps over the lazy dog, 0123456789! ";
     session.editor.handleEvent(EditorEvent::control(MapCanvasGadget, EvLeftDown, 8, 8, LeftButtonBit));
