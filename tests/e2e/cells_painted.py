@@ -6,27 +6,10 @@ is white; prints the cells that are not and exits 1 when there are any.
 """
 import sys
 
-
-def read_ppm(path):
-    data = open(path, "rb").read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    if fields[0] != b"P6" or fields[3] != b"255":
-        sys.exit("cells_painted.py: not an 8-bit P6 picture")
-    return int(fields[1]), data[pos + 1:]
+from ppm import read_ppm
 
 
-width, pixels = read_ppm(sys.argv[1])
+width, _, pixels = read_ppm(open(sys.argv[1], "rb").read())
 x0, y0 = int(sys.argv[2]), int(sys.argv[3])
 missing = []
 for arg in sys.argv[4:]:

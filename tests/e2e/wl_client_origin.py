@@ -9,19 +9,11 @@ row 10 pixels below that for the first black one.
 """
 import sys
 
+from ppm import read_ppm
+
 x0, y0 = int(sys.argv[1]), int(sys.argv[2])
 data = sys.stdin.buffer.read()
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace():
-        pos += 1
-    start = pos
-    while not data[pos:pos + 1].isspace():
-        pos += 1
-    fields.append(data[start:pos])
-pos += 1
-width, height = int(fields[1]), int(fields[2])
-pixels = data[pos:]
+width, height, pixels = read_ppm(data)
 
 
 def black(x, y):

@@ -8,21 +8,12 @@ sprite is not taken for a window.
 """
 import sys
 
+from ppm import read_ppm
+
 bg = bytes.fromhex(sys.argv[1])
 least = int(sys.argv[2]) if len(sys.argv) > 2 else 100
 data = sys.stdin.buffer.read()
-# P6 header: magic, width, height, maximum, then one whitespace byte.
-fields, pos = [], 0
-while len(fields) < 4:
-    while data[pos:pos + 1].isspace():
-        pos += 1
-    start = pos
-    while not data[pos:pos + 1].isspace():
-        pos += 1
-    fields.append(data[start:pos])
-pos += 1
-width, height = int(fields[1]), int(fields[2])
-pixels = memoryview(data)[pos:]
+width, height, pixels = read_ppm(data)
 rows, columns = [], [0] * width
 for y in range(height):
     row = pixels[y * width * 3:(y + 1) * width * 3]
