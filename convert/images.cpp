@@ -158,6 +158,64 @@ bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, std::v
     return true;
 }
 
+// A paletted or grey PNG of up to 8 bits as its indices, one byte a pixel:
+// no expansion to RGB words, a quarter of the memory to touch.
+bool decodePalettedInto(PngInput& input, PngFailure& failure, PalettedPicture& picture,
+                        std::vector<png_bytep>& pointers)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
+    if (!png) {
+        std::snprintf(failure.message, sizeof failure.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(failure.jump)) {
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        return false;
+    }
+    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(png, 1 << 20);
+    png_set_read_fn(png, &input, pngRead);
+    png_read_info(png, info);
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    if (depth > 8 || (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_GRAY))
+        png_error(png, "not a paletted or grey picture");
+    // The colours libpng's own expansion gives: an index past the palette
+    // is black, as in its zeroed palette; a grey level is widened to 8 bits.
+    picture.colours.fill(0xFF000000u);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp palette = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &palette, &count) != PNG_INFO_PLTE)
+            png_error(png, "missing palette");
+        for (int i = 0; i < count && i < 256; ++i)
+            picture.colours[static_cast<std::size_t>(i)] = packRgb({palette[i].red, palette[i].green, palette[i].blue});
+    } else {
+        const int top = (1 << depth) - 1;
+        for (int v = 0; v <= top; ++v) {
+            const auto grey = static_cast<std::uint8_t>(v * 255 / top);
+            picture.colours[static_cast<std::size_t>(v)] = packRgb({grey, grey, grey});
+        }
+    }
+    png_set_packing(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != width)
+        png_error(png, "unexpected pixel layout");
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.indices.resize(std::size_t{width} * height);
+    pointers.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        pointers[y] = picture.indices.data() + std::size_t{y} * width;
+    png_read_image(png, pointers.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 bool encodePngInto(int width, int height, const std::vector<Rgb>& palette, const std::vector<std::uint8_t>& indices,
                    int depth, PngFailure& failure, Bytes& out)
 {
@@ -267,7 +325,9 @@ std::optional<Rgb> parseColour(std::string_view text)
     return Rgb{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
 }
 
-RgbImage decodePng(ByteSpan bytes)
+namespace {
+
+void checkPngHeader(ByteSpan bytes)
 {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
@@ -276,7 +336,13 @@ RgbImage decodePng(ByteSpan bytes)
     if (bytes.size() < 8 + 8 + 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
         throw ConvertError("truncated PNG header");
     checkSide(be32(bytes, 16), be32(bytes, 20));
+}
 
+}  // namespace
+
+RgbImage decodePng(ByteSpan bytes)
+{
+    checkPngHeader(bytes);
     PngInput input{bytes};
     PngFailure failure;
     RgbImage image;
@@ -285,6 +351,22 @@ RgbImage decodePng(ByteSpan bytes)
     if (!decodePngInto(input, failure, image, rows, pointers))
         throw ConvertError(std::string("bad PNG file: ") + failure.message);
     return image;
+}
+
+std::optional<PalettedPicture> decodePalettedPng(ByteSpan bytes)
+{
+    checkPngHeader(bytes);
+    // Bit depth and colour type from IHDR.
+    const std::uint8_t depth = bytes[24], type = bytes[25];
+    if (depth > 8 || (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_GRAY))
+        return std::nullopt;
+    PngInput input{bytes};
+    PngFailure failure;
+    PalettedPicture picture;
+    std::vector<png_bytep> pointers;
+    if (!decodePalettedInto(input, failure, picture, pointers))
+        throw ConvertError(std::string("bad PNG file: ") + failure.message);
+    return picture;
 }
 
 RgbImage decodeBmp(ByteSpan bytes)

@@ -540,6 +540,23 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
     return out;
 }
 
+namespace {
+
+[[noreturn]] void throwNotNamed(std::size_t pixel, int width, std::uint32_t colour)
+{
+    const std::size_t x = pixel % static_cast<std::size_t>(width), y = pixel / static_cast<std::size_t>(width);
+    char text[8];
+    const Rgb c = unpackRgb(colour);
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+    throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + text +
+                       ", neither of the two colours named");
+}
+
+// Rec. 601 luma, at or above half of full scale.
+bool lightColour(Rgb c) { return 299 * c.r + 587 * c.g + 114 * c.b >= 127500; }
+
+}  // namespace
+
 bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1)
 {
     const std::uint32_t a = packRgb(bit0), b = packRgb(bit1);
@@ -566,9 +583,7 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
     switch (rule.kind) {
     case TwoColourRule::Kind::Threshold: {
         for (std::size_t i = 0; i < total; ++i) {
-            const Rgb c = unpackRgb(pixels[i]);
-            // Rec. 601 luma, at or above half of full scale.
-            picture.pixels[i] = 299 * c.r + 587 * c.g + 114 * c.b >= 127500;
+            picture.pixels[i] = lightColour(unpackRgb(pixels[i]));
         }
         bg = packRgb({0, 0, 0});
         fg = packRgb({255, 255, 255});
@@ -579,14 +594,8 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
         bg = packRgb(rule.background);
         fg = packRgb(rule.foreground);
         for (std::size_t i = 0; i < total; ++i) {
-            if (pixels[i] != bg && pixels[i] != fg) {
-                const std::size_t x = i % picture.width, y = i / picture.width;
-                char text[8];
-                const Rgb c = unpackRgb(pixels[i]);
-                std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
-                throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + text +
-                                   ", neither of the two colours named");
-            }
+            if (pixels[i] != bg && pixels[i] != fg)
+                throwNotNamed(i, picture.width, pixels[i]);
             picture.pixels[i] = pixels[i] == fg && fg != bg;
         }
         break;
@@ -656,6 +665,98 @@ IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colou
         picture.pixels[i] = static_cast<std::uint8_t>(found - packed);
     }
     return picture;
+}
+
+IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& rule, Rgb* background, Rgb* foreground)
+{
+    const std::size_t total = picture.indices.size();
+    // Four counts an index, so that runs of one index (a picture is mostly
+    // runs) do not wait on their own last count.
+    std::array<std::array<std::uint32_t, 256>, 4> partial{};
+    const std::uint8_t* index = picture.indices.data();
+    std::size_t at = 0;
+    for (; at + 4 <= total; at += 4) {
+        ++partial[0][index[at]];
+        ++partial[1][index[at + 1]];
+        ++partial[2][index[at + 2]];
+        ++partial[3][index[at + 3]];
+    }
+    for (; at < total; ++at)
+        ++partial[0][index[at]];
+    std::array<std::size_t, 256> uses{};
+    for (int i = 0; i < 256; ++i)
+        uses[i] = std::size_t{partial[0][i]} + partial[1][i] + partial[2][i] + partial[3][i];
+    const auto& colour = picture.colours;
+    const auto allUsedAre = [&](std::uint32_t a, std::uint32_t b) {
+        for (int i = 0; i < 256; ++i)
+            if (uses[i] && colour[i] != a && colour[i] != b)
+                return false;
+        return true;
+    };
+    TwoColourRule::Kind kind = rule.kind;
+    if (kind == TwoColourRule::Kind::Preferred)
+        kind = allUsedAre(packRgb(rule.background), packRgb(rule.foreground)) ? TwoColourRule::Kind::Named
+                                                                              : TwoColourRule::Kind::Own;
+    std::array<std::uint8_t, 256> bit{};  // what each index becomes
+    std::uint32_t bg = 0, fg = 0;
+    switch (kind) {
+    case TwoColourRule::Kind::Threshold:
+        for (int i = 0; i < 256; ++i)
+            bit[i] = lightColour(unpackRgb(colour[i]));
+        bg = packRgb({0, 0, 0});
+        fg = packRgb({255, 255, 255});
+        break;
+    case TwoColourRule::Kind::Preferred:
+    case TwoColourRule::Kind::Named:
+        bg = packRgb(rule.background);
+        fg = packRgb(rule.foreground);
+        if (!allUsedAre(bg, fg)) {
+            const auto stray = std::find_if(picture.indices.begin(), picture.indices.end(),
+                                            [&](std::uint8_t i) { return colour[i] != bg && colour[i] != fg; });
+            throwNotNamed(static_cast<std::size_t>(stray - picture.indices.begin()), picture.width, colour[*stray]);
+        }
+        for (int i = 0; i < 256; ++i)
+            bit[i] = colour[i] == fg && fg != bg;
+        break;
+    case TwoColourRule::Kind::Own: {
+        // As for RGB pixels: the first pixel's colour and the other one, the
+        // more frequent clear, the first pixel's winning a tie.
+        const std::uint32_t first = total ? colour[picture.indices[0]] : 0;
+        std::uint32_t other = first;
+        std::vector<std::uint32_t> seen;
+        std::size_t firstUses = 0;
+        for (int i = 0; i < 256; ++i) {
+            if (!uses[i])
+                continue;
+            if (colour[i] == first)
+                firstUses += uses[i];
+            else
+                other = colour[i];
+            if (std::find(seen.begin(), seen.end(), colour[i]) == seen.end())
+                seen.push_back(colour[i]);
+        }
+        if (seen.size() > 2)
+            throw TooManyColours(seen.size());
+        const bool otherClear = total - firstUses > firstUses;
+        bg = otherClear ? other : first;
+        fg = seen.size() == 2 ? (otherClear ? first : other) : (bg ^ 0x00FFFFFFu);
+        for (int i = 0; i < 256; ++i)
+            bit[i] = (colour[i] != first) != otherClear;
+        break;
+    }
+    }
+    // Most often index 0 is clear and 1 set already.
+    bool same = true;
+    for (int i = 0; i < 256; ++i)
+        same = same && (!uses[i] || bit[i] == i);
+    if (!same)
+        for (std::uint8_t& p : picture.indices)
+            p = bit[p];
+    if (background)
+        *background = unpackRgb(bg);
+    if (foreground)
+        *foreground = unpackRgb(fg);
+    return IndexedPicture{picture.width, picture.height, std::move(picture.indices)};
 }
 
 }  // namespace tilvero

@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -407,14 +409,13 @@ Linked linkUnnamed(int fd, const std::string& target, bool targetExists)
     return Linked::Failed;
 }
 
-void syncFolderOf(const std::string& target)
+// The new name on disk, now or by the caller's syncFolders.
+void syncFolderOf(const std::string& target, std::vector<std::string>* foldersToSync)
 {
-    const std::string folder = folderOf(target);
-    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);  // the name itself on disk; the save has succeeded either way
-        ::close(folderFd);
-    }
+    if (foldersToSync)
+        foldersToSync->push_back(folderOf(target));
+    else
+        syncFolders({folderOf(target)});
 }
 
 // The data, the old file's attributes, all flushed: what every temporary
@@ -503,7 +504,26 @@ bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes)
     return written ? closed : failWith(error);
 }
 
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, TemporaryFile temporaryFile)
+void syncFolders(const std::vector<std::string>& folders)
+{
+    std::vector<std::pair<dev_t, ino_t>> synced;
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0 &&
+                           std::find(synced.begin(), synced.end(), std::pair{st.st_dev, st.st_ino}) != synced.end();
+        if (!known) {
+            ::fsync(fd);  // the names themselves on disk; the saves have succeeded either way
+            synced.emplace_back(st.st_dev, st.st_ino);
+        }
+        ::close(fd);
+    }
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, TemporaryFile temporaryFile,
+                         std::vector<std::string>* foldersToSync)
 {
     if (!usableName(path))
         return failWith(ENOENT);
@@ -546,7 +566,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
             const int error = errno;
             ::close(fd);  // flushed already: what close could report, fsync did
             if (linked == Linked::Done) {
-                syncFolderOf(target);
+                syncFolderOf(target, foldersToSync);
                 return true;
             }
             if (linked == Linked::Failed)
@@ -583,7 +603,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         removeTemporary(temporary);
         return failWith(error);
     }
-    syncFolderOf(target);
+    syncFolderOf(target, foldersToSync);
     return true;
 }
 

@@ -398,5 +398,57 @@ TEST(PictureColours, TwoColoursFromAnRgbPicture)
     EXPECT_EQ(p.pixels, (std::vector<std::uint8_t>{1, 0, 1, 0}));
 }
 
+// A paletted picture is made two colours through its palette: whatever the
+// palette (colours named twice, indices never used, more than two colours),
+// every rule gives what it gives for the same picture as RGB pixels, errors
+// included.
+TEST(PictureColours, APalettedPictureGetsWhatItsRgbPixelsGet)
+{
+    const auto outcome = [](auto&& picture, const TwoColourRule& rule) {
+        try {
+            Rgb bg{1, 2, 3}, fg{4, 5, 6};
+            const IndexedPicture p = twoColourPicture(picture, rule, &bg, &fg);
+            std::string text = std::to_string(p.width) + "x" + std::to_string(p.height) + " " +
+                               std::to_string(packRgb(bg)) + " " + std::to_string(packRgb(fg)) + " ";
+            for (const std::uint8_t v : p.pixels)
+                text += static_cast<char>('0' + v);
+            return text;
+        } catch (const PictureError& e) {
+            return std::string("error: ") + e.what();
+        }
+    };
+    const Rgb black{0, 0, 0}, white{255, 255, 255}, blue{0, 0, 170}, cyan{85, 255, 255};
+    const Rgb choices[] = {black, white, blue, cyan, {128, 128, 128}, {127, 127, 127}};
+    std::mt19937 random(41);
+    int errors = 0;
+    for (int round = 0; round < 400; ++round) {
+        PalettedPicture paletted;
+        paletted.width = 1 + static_cast<int>(random() % 17);
+        paletted.height = 1 + static_cast<int>(random() % 9);
+        // A few indices, anywhere in 0..255, some of them the same colour.
+        std::vector<int> indices;
+        for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i)
+            indices.push_back(static_cast<int>(random() % 256));
+        for (auto& c : paletted.colours)
+            c = packRgb(choices[random() % std::size(choices)]);
+        const bool mostlyOne = random() % 2;
+        for (int i = 0; i < paletted.width * paletted.height; ++i)
+            paletted.indices.push_back(static_cast<std::uint8_t>(
+                indices[mostlyOne && random() % 8 ? 0 : random() % indices.size()]));
+        RgbImage rgb(paletted.width, paletted.height);
+        for (int i = 0; i < paletted.width * paletted.height; ++i)
+            rgb.data()[i] = paletted.colours[paletted.indices[static_cast<std::size_t>(i)]];
+        const Rgb a = choices[random() % std::size(choices)], b = choices[random() % std::size(choices)];
+        for (const TwoColourRule& rule : {TwoColourRule{}, TwoColourRule{TwoColourRule::Kind::Named, a, b},
+                                          TwoColourRule{TwoColourRule::Kind::Preferred, a, b},
+                                          TwoColourRule{TwoColourRule::Kind::Threshold, {}, {}}}) {
+            const std::string expected = outcome(rgb, rule);
+            errors += expected.starts_with("error");
+            ASSERT_EQ(outcome(paletted, rule), expected) << "round " << round << ", rule " << int(rule.kind);
+        }
+    }
+    EXPECT_GT(errors, 50);  // the errors were compared too, not only successes
+}
+
 }  // namespace
 }  // namespace tilvero
