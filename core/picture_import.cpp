@@ -670,22 +670,41 @@ IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colou
 IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& rule, Rgb* background, Rgb* foreground)
 {
     const std::size_t total = picture.indices.size();
-    // Four counts an index, so that runs of one index (a picture is mostly
-    // runs) do not wait on their own last count.
-    std::array<std::array<std::uint32_t, 256>, 4> partial{};
+    // Most screens are one-bit pictures, indices 0 and 1 only: counted eight
+    // at a time, a byte of 0 or 1 being one bit of a word.
     const std::uint8_t* index = picture.indices.data();
-    std::size_t at = 0;
-    for (; at + 4 <= total; at += 4) {
-        ++partial[0][index[at]];
-        ++partial[1][index[at + 1]];
-        ++partial[2][index[at + 2]];
-        ++partial[3][index[at + 3]];
+    std::uint64_t high = 0;
+    std::size_t ones = 0, at = 0;
+    for (; at + 8 <= total; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, index + at, 8);
+        high |= word;
+        ones += static_cast<std::size_t>(std::popcount(word));
     }
-    for (; at < total; ++at)
-        ++partial[0][index[at]];
+    for (; at < total; ++at) {
+        high |= index[at];
+        ones += index[at];
+    }
+    const bool oneBit = (high & 0xFEFEFEFEFEFEFEFEu) == 0;
     std::array<std::size_t, 256> uses{};
-    for (int i = 0; i < 256; ++i)
-        uses[i] = std::size_t{partial[0][i]} + partial[1][i] + partial[2][i] + partial[3][i];
+    if (oneBit) {
+        uses[0] = total - ones;
+        uses[1] = ones;
+    } else {
+        // Four counts an index, so that runs of one index (a picture is
+        // mostly runs) do not wait on their own last count.
+        std::array<std::array<std::uint32_t, 256>, 4> partial{};
+        for (at = 0; at + 4 <= total; at += 4) {
+            ++partial[0][index[at]];
+            ++partial[1][index[at + 1]];
+            ++partial[2][index[at + 2]];
+            ++partial[3][index[at + 3]];
+        }
+        for (; at < total; ++at)
+            ++partial[0][index[at]];
+        for (int i = 0; i < 256; ++i)
+            uses[i] = std::size_t{partial[0][i]} + partial[1][i] + partial[2][i] + partial[3][i];
+    }
     const auto& colour = picture.colours;
     const auto allUsedAre = [&](std::uint32_t a, std::uint32_t b) {
         for (int i = 0; i < 256; ++i)
@@ -745,13 +764,23 @@ IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& ru
         break;
     }
     }
-    // Most often index 0 is clear and 1 set already.
-    bool same = true;
-    for (int i = 0; i < 256; ++i)
-        same = same && (!uses[i] || bit[i] == i);
-    if (!same)
-        for (std::uint8_t& p : picture.indices)
+    std::vector<std::uint8_t>& out = picture.indices;
+    if (!oneBit) {
+        for (std::uint8_t& p : out)
             p = bit[p];
+    } else if (bit[0] == bit[1]) {
+        std::fill(out.begin(), out.end(), bit[0]);
+    } else if (bit[0] == 1) {
+        // Index 0 set and 1 clear: every byte flipped, eight at a time.
+        for (at = 0; at + 8 <= total; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, out.data() + at, 8);
+            word ^= 0x0101010101010101u;
+            std::memcpy(out.data() + at, &word, 8);
+        }
+        for (; at < total; ++at)
+            out[at] ^= 1;
+    }
     if (background)
         *background = unpackRgb(bg);
     if (foreground)

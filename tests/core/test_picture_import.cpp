@@ -423,12 +423,14 @@ TEST(PictureColours, APalettedPictureGetsWhatItsRgbPixelsGet)
     int errors = 0;
     for (int round = 0; round < 400; ++round) {
         PalettedPicture paletted;
-        paletted.width = 1 + static_cast<int>(random() % 17);
+        paletted.width = 1 + static_cast<int>(random() % 27);
         paletted.height = 1 + static_cast<int>(random() % 9);
-        // A few indices, anywhere in 0..255, some of them the same colour.
+        // A few indices, anywhere in 0..255 or only 0 and 1 (a one-bit
+        // picture), some of them the same colour.
+        const int spread = round % 3 == 0 ? 2 : 256;
         std::vector<int> indices;
         for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i)
-            indices.push_back(static_cast<int>(random() % 256));
+            indices.push_back(static_cast<int>(random() % spread));
         for (auto& c : paletted.colours)
             c = packRgb(choices[random() % std::size(choices)]);
         const bool mostlyOne = random() % 2;
