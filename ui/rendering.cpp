@@ -249,15 +249,15 @@ void Renderer::updatePatterns()
 
 // Draws a run of glyph cells, 16 * rowRepeat image rows from (left, top):
 // each glyph row byte becomes a 16-pixel pattern repeated on 2 * rowRepeat
-// image rows; sets[i] holds cell i's patterns. The grid is drawn with the
+// image rows; tables[i] holds cell i's patterns. The grid is drawn with the
 // glyphs, so every pixel is written once.
 void Renderer::renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                             const PatternSet* const* sets, int count, bool grid, int rowRepeat)
+                             const std::uint32_t* const* tables, int count, bool grid, int rowRepeat)
 {
     if (rowRepeat == 2)
-        renderCellRows<4>(image, left, top, glyphs, sets, count, grid);
+        renderCellRows<4>(image, left, top, glyphs, tables, count, grid);
     else
-        renderCellRows<2>(image, left, top, glyphs, sets, count, grid);
+        renderCellRows<2>(image, left, top, glyphs, tables, count, grid);
 }
 
 namespace {
@@ -357,11 +357,8 @@ void setCellStores(CellStores stores) { cellStores = stores; }
 
 template <int Lines>
 void Renderer::renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                              const PatternSet* const* sets, int count, bool grid)
+                              const std::uint32_t* const* tables, int count, bool grid)
 {
-    const std::uint32_t* tables[kMapColumns];
-    for (int i = 0; i < count; ++i)
-        tables[i] = sets[i]->row[0].px;
     drawCells<Lines>(CellRun{image.row(top) + left, std::size_t(image.width()), glyphs, tables, count, grid,
                              gridLeftEven_, gridLeftOdd_, gridTopLine_.data()});
 }
@@ -377,8 +374,8 @@ void Renderer::renderOverviewImage()
         return whole || !sameGlyph(&state_.charset[8 * glyph], &overviewImageGlyphs_[8 * glyph]);
     };
     const std::uint8_t* glyphs[16];
-    const PatternSet* sets[16];
-    std::fill(std::begin(sets), std::end(sets), &patterns_[0]);
+    const std::uint32_t* tables[16];
+    std::fill(std::begin(tables), std::end(tables), patterns_[0].row[0].px);
     for (int row = 0; row < 16; ++row)
         for (int column = 0; column < 16;) {
             if (!changed(16 * row + column)) {
@@ -390,7 +387,8 @@ void Renderer::renderOverviewImage()
                 glyphs[end - column] = &state_.charset[8 * (16 * row + end)];
                 overviewCanvasStale_.set(16 * row + end);
             }
-            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, sets, end - column, false, 1);
+            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, tables, end - column, false,
+                          1);
             column = end;
         }
     overviewImageGlyphs_ = state_.charset;
@@ -451,12 +449,37 @@ void Renderer::renderMapCanvas(bool keepOutline)
             found |= static_cast<std::uint8_t>(codes[y]) ^ shown[y];
         anyDirty = found != 0;
     }
-    if (whole)
+    if (whole) {
+        // Codes and uses gathered column by column, the order the map keeps them in.
         mapGlyphUses_.fill(0);
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y) {
+                const int cell = kMapRows * x + y;
+                const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+                mapCodes_[cell] = code;
+                ++mapGlyphUses_[code];
+            }
+        cursorRendered = cursorCell >= 0;
+    }
+    // By code: the glyph rows it shows and the patterns they are drawn with.
+    std::array<const std::uint8_t*, kGlyphCount> glyphOf;
+    std::array<const std::uint32_t*, kGlyphCount> tableOf;
+    for (int c = 0; c < kGlyphCount; ++c) {
+        glyphOf[c] = &state_.charset[8 * (c & view.mapGlyphMask)];
+        tableOf[c] = patterns_[mapColourIndex(view, 3, c) == 4 ? 1 : 0].row[0].px;
+    }
     ChangedCells changed(cellHeight);
     const std::uint8_t* glyphs[kMapColumns];
-    const PatternSet* sets[kMapColumns];
-    for (int y = 0; anyDirty && y < height; ++y)
+    const std::uint32_t* tables[kMapColumns];
+    for (int y = 0; whole && y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t code = mapCodes_[kMapRows * x + y];
+            glyphs[x] = glyphOf[code];
+            tables[x] = tableOf[code];
+        }
+        renderCellRow(mapCanvas, 0, cellHeight * y, glyphs, tables, width, grid, view.mapRowRepeat);
+    }
+    for (int y = 0; !whole && anyDirty && y < height; ++y)
         for (int x = 0; x < width;) {
             if (!dirty(kMapRows * x + y)) {
                 ++x;
@@ -465,20 +488,19 @@ void Renderer::renderMapCanvas(bool keepOutline)
             int end = x;
             for (; end < width && dirty(kMapRows * end + y); ++end) {
                 const int cell = kMapRows * end + y;
-                if (!whole)
-                    --mapGlyphUses_[mapCodes_[cell]];
+                --mapGlyphUses_[mapCodes_[cell]];
                 const std::uint8_t code = static_cast<std::uint8_t>(state_.characterMap[cell]);
                 mapCodes_[cell] = code;
                 ++mapGlyphUses_[code];
-                glyphs[end - x] = &state_.charset[8 * (code & view.mapGlyphMask)];
-                sets[end - x] = &patterns_[mapColourIndex(view, 3, code) == 4 ? 1 : 0];
+                glyphs[end - x] = glyphOf[code];
+                tables[end - x] = tableOf[code];
                 if (cell == outlineCell)
                     mapOutlineShown_ = false;
                 cursorRendered = cursorRendered || cell == cursorCell;
-                if (!whole)
-                    changed.add(end, y);
+                changed.add(end, y);
             }
-            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, sets, end - x, grid, view.mapRowRepeat);
+            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, tables, end - x, grid,
+                          view.mapRowRepeat);
             x = end;
         }
     if (cursorRendered)

@@ -103,11 +103,12 @@ private:
 
     Colours currentColours() const;
     void updatePatterns();
+    // tables[i]: the 256 row patterns of cell i, 16 pixels each.
     void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                       const PatternSet* const* sets, int count, bool grid, int rowRepeat);
+                       const std::uint32_t* const* tables, int count, bool grid, int rowRepeat);
     template <int Lines>
     void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                        const PatternSet* const* sets, int count, bool grid);
+                        const std::uint32_t* const* tables, int count, bool grid);
     void renderOverviewImage();
     bool renderEditorCanvas();
     void renderMapCanvas(bool keepOutline);
