@@ -449,16 +449,22 @@ void Renderer::renderMapCanvas(bool keepOutline)
             found |= static_cast<std::uint8_t>(codes[y]) ^ shown[y];
         anyDirty = found != 0;
     }
+    // A whole redraw gathers the codes column by column, the order the map
+    // keeps them in, into rows; the uses are counted on four tallies, since
+    // a column often repeats one code and one tally would wait on itself.
+    std::array<std::uint8_t, kMapColumns * kMapRows> rowCodes;
     if (whole) {
-        // Codes and uses gathered column by column, the order the map keeps them in.
-        mapGlyphUses_.fill(0);
+        std::array<std::array<std::uint16_t, kGlyphCount>, 4> tally{};
         for (int x = 0; x < width; ++x)
             for (int y = 0; y < height; ++y) {
                 const int cell = kMapRows * x + y;
                 const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
                 mapCodes_[cell] = code;
-                ++mapGlyphUses_[code];
+                rowCodes[kMapColumns * y + x] = code;
+                ++tally[y % 4][code];
             }
+        for (int c = 0; c < kGlyphCount; ++c)
+            mapGlyphUses_[c] = tally[0][c] + tally[1][c] + tally[2][c] + tally[3][c];
         cursorRendered = cursorCell >= 0;
     }
     // By code: the glyph rows it shows and the patterns they are drawn with.
@@ -473,7 +479,7 @@ void Renderer::renderMapCanvas(bool keepOutline)
     const std::uint32_t* tables[kMapColumns];
     for (int y = 0; whole && y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t code = mapCodes_[kMapRows * x + y];
+            const std::uint8_t code = rowCodes[kMapColumns * y + x];
             glyphs[x] = glyphOf[code];
             tables[x] = tableOf[code];
         }
