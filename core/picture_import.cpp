@@ -217,6 +217,43 @@ bool uniformBlocks(const IndexedPicture& picture, Block b)
     return true;
 }
 
+// A hi-res picture at scale s whose blocks are each one colour: row by row,
+// the rows of a block are compared whole and each block row is one run.
+// With small, the picture at scale 1 it stands for goes there, and a pixel
+// that is neither 0 nor 1 also fails (the caller's slow reading names it).
+bool shrinkHiRes(const IndexedPicture& picture, int s, IndexedPicture* small)
+{
+    const int w = picture.width / s, h = picture.height / s;
+    const auto width = static_cast<std::size_t>(picture.width);
+    if (small) {
+        small->width = w;
+        small->height = h;
+        small->pixels.resize(static_cast<std::size_t>(w) * h);
+    }
+    for (int by = 0; by < h; ++by) {
+        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(by) * s * width;
+        for (int r = 1; r < s; ++r)
+            if (std::memcmp(top + r * width, top, width) != 0)
+                return false;
+        std::uint8_t stray = 0;
+        for (int bx = 0; bx < w; ++bx) {
+            const std::uint8_t* block = top + static_cast<std::size_t>(bx) * s;
+            const std::uint8_t v = block[0];
+            std::uint8_t differs = 0;
+            for (int i = 1; i < s; ++i)
+                differs |= block[i] ^ v;
+            if (differs)
+                return false;
+            stray |= v;
+            if (small)
+                small->pixels[static_cast<std::size_t>(by) * w + bx] = v;
+        }
+        if (small && stray > 1)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int pictureScale(const IndexedPicture& picture, CellMode mode)
@@ -228,7 +265,7 @@ int pictureScale(const IndexedPicture& picture, CellMode mode)
     for (int s = std::gcd(w, h / tall) / kCellPixels; s > 1; --s) {
         if (w % (kCellPixels * s) || h % (kCellPixels * tall * s))
             continue;
-        if (uniformBlocks(picture, blockOf(mode, s)))
+        if (mode == CellMode::HiRes ? shrinkHiRes(picture, s, nullptr) : uniformBlocks(picture, blockOf(mode, s)))
             return s;
     }
     return 1;
@@ -255,6 +292,15 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
         throw PictureError("picture is " + sizeText(grid.columns, grid.rows) + " cells (" + sizeText(w, h) +
                            " pixels at scale " + std::to_string(scale) + "), a map holds at most " +
                            sizeText(kMaxPictureColumns, kMaxPictureRows));
+    if (scale > 1 && mode == CellMode::HiRes) {
+        // Read as the picture at scale 1 it stands for, where it is one.
+        IndexedPicture small;
+        if (shrinkHiRes(picture, scale, &small)) {
+            CellGrid shrunk = cutCells(small, 1, mode);
+            shrunk.scale = scale;
+            return shrunk;
+        }
+    }
     grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, 0);
     if (scale == 1 && mode == CellMode::HiRes) {
         // One picture pixel a glyph pixel: eight of them make a row byte.
@@ -679,7 +725,8 @@ IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& ru
         std::uint64_t word;
         std::memcpy(&word, index + at, 8);
         high |= word;
-        ones += static_cast<std::size_t>(std::popcount(word));
+        // The sum of eight bytes of 0 or 1 lands in the top byte.
+        ones += static_cast<std::size_t>((word * 0x0101010101010101u) >> 56);
     }
     for (; at < total; ++at) {
         high |= index[at];

@@ -4,7 +4,9 @@
 // console fonts Debian ships, read against a reading of their own. A missing
 // tool fails its test.
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "files/presets.h"
@@ -323,32 +325,33 @@ TEST_F(ConvertTools, PalettedPngsDecodeToTheColoursImageMagickReads)
         }
     writeFileBytes(file("four.ppm"), Bytes(ppm.begin(), ppm.end()));
     struct Kind {
-        std::string arguments;  // after "convert four.ppm"
-        int depth, colourType;  // what IHDR must say (depth 0: up to 8, and transparency)
+        std::string arguments;    // after "convert four.ppm"
+        std::vector<int> depths;  // what IHDR may say: two colours are 1 bit in ImageMagick 6, 2 in 7
+        int colourType;
+        bool transparent = false;  // with a tRNS chunk
     };
     const Kind kinds[] = {
-        {"-define png:bit-depth=8 -define png:color-type=3 v.png", 8, 3},
-        {"-define png:bit-depth=4 -define png:color-type=3 v.png", 4, 3},
-        {"-colors 2 -define png:bit-depth=1 -define png:color-type=3 v.png", 1, 3},
-        {"-interlace PNG -define png:bit-depth=4 -define png:color-type=3 v.png", 4, 3},
-        {"-colors 2 -interlace PNG -define png:bit-depth=1 -define png:color-type=3 v.png", 1, 3},
-        {"-transparent '#AA0000' PNG8:v.png", 0, 3},  // any depth, with a tRNS chunk
-        {"-colorspace Gray -define png:bit-depth=8 -define png:color-type=0 v.png", 8, 0},
-        {"-colorspace Gray -define png:bit-depth=4 -define png:color-type=0 v.png", 4, 0},
-        {"-colorspace Gray -define png:bit-depth=2 -define png:color-type=0 v.png", 2, 0},
-        {"-colorspace Gray -threshold 50% -define png:bit-depth=1 -define png:color-type=0 v.png", 1, 0},
+        {"-define png:bit-depth=8 -define png:color-type=3 v.png", {8}, 3},
+        {"-define png:bit-depth=4 -define png:color-type=3 v.png", {4}, 3},
+        {"-colors 2 -define png:bit-depth=1 -define png:color-type=3 v.png", {1, 2}, 3},
+        {"-interlace PNG -define png:bit-depth=4 -define png:color-type=3 v.png", {4}, 3},
+        {"-colors 2 -interlace PNG -define png:bit-depth=1 -define png:color-type=3 v.png", {1, 2}, 3},
+        {"-transparent '#AA0000' PNG8:v.png", {4, 8}, 3, true},
+        {"-colorspace Gray -define png:bit-depth=8 -define png:color-type=0 v.png", {8}, 0},
+        {"-colorspace Gray -define png:bit-depth=4 -define png:color-type=0 v.png", {4}, 0},
+        {"-colorspace Gray -define png:bit-depth=2 -define png:color-type=0 v.png", {2}, 0},
+        {"-colorspace Gray -threshold 50% -define png:bit-depth=1 -define png:color-type=0 v.png", {1}, 0},
     };
     for (const Kind& kind : kinds) {
-        tool("convert four.ppm " + kind.arguments);
+        std::filesystem::remove(file("v.png"));
+        tool("convert four.ppm " + kind.arguments + " 2>/dev/null");
         const Bytes png = readFileBytes(file("v.png"));
         ASSERT_GT(png.size(), 26u) << kind.arguments;
-        if (kind.depth)
-            ASSERT_EQ(png[24], kind.depth) << kind.arguments;
-        else
-            ASSERT_TRUE(png[24] <= 8 && std::search(png.begin(), png.end(), std::begin("tRNS"), std::end("tRNS") - 1) !=
-                                            png.end())
-                << kind.arguments;
+        EXPECT_NE(std::find(kind.depths.begin(), kind.depths.end(), png[24]), kind.depths.end())
+            << kind.arguments << ": " << int(png[24]) << " bits";
         ASSERT_EQ(png[25], kind.colourType) << kind.arguments;
+        const char trns[] = "tRNS";
+        EXPECT_EQ(std::search(png.begin(), png.end(), trns, trns + 4) != png.end(), kind.transparent) << kind.arguments;
         tool("convert v.png -alpha off -depth 8 rgb:pixels.rgb");
         const Bytes rgb = readFileBytes(file("pixels.rgb"));
         const auto paletted = convert::decodePalettedPng(png);

@@ -158,6 +158,52 @@ TEST(PictureCut, CellsAndScaleAreThoseOfTheDrawnScreen)
     }
 }
 
+// A scaled picture with a flaw (a pixel off its block's colour, or of a
+// third colour) is refused naming the first flawed pixel in reading order,
+// wherever the flaw is; without it, the cells are the screen's.
+TEST(PictureCut, AFlawAnywhereInAScaledPictureIsNamed)
+{
+    std::mt19937 rng(77);
+    for (int round = 0; round < 60; ++round) {
+        const int scale = 2 + round % 3;
+        Screen s{1 + static_cast<int>(rng() % 5), 1 + static_cast<int>(rng() % 4), {}};
+        for (int k = 0; k < s.columns * s.rows; ++k)
+            s.cells.push_back(randomGlyph(rng));
+        IndexedPicture p = drawScreen(s, scale);
+        const int x = static_cast<int>(rng() % p.width), y = static_cast<int>(rng() % p.height);
+        const bool third = round % 4 == 0;
+        std::uint8_t& pixel = p.pixels[static_cast<std::size_t>(y) * p.width + x];
+        pixel = third ? 2 : pixel ^ 1;
+        // The first pixel in reading order that is of a third colour or off its block's top left.
+        std::string expected;
+        for (int fy = 0; fy < p.height && expected.empty(); ++fy)
+            for (int fx = 0; fx < p.width && expected.empty(); ++fx) {
+                const int v = p.pixels[static_cast<std::size_t>(fy) * p.width + fx];
+                const int bx = fx - fx % scale, by = fy - fy % scale;
+                if (v > 1)
+                    expected = "pixel (" + std::to_string(fx) + "," + std::to_string(fy) + ") is colour 2, a hi-res cell has two";
+                else if (v != p.pixels[static_cast<std::size_t>(by) * p.width + bx])
+                    expected = "at scale " + std::to_string(scale) + " the pixel block at (" + std::to_string(bx) + "," +
+                               std::to_string(by) + ") is not one colour";
+            }
+        try {
+            cutCells(p, scale);
+            EXPECT_EQ("", expected) << "round " << round << ": accepted";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(e.what(), expected) << "round " << round;
+        }
+        pixel = static_cast<std::uint8_t>(glyphPixel(s.cells[(y / (8 * scale)) * s.columns + x / (8 * scale)],
+                                                     (x / scale) % 8, (y / scale) % 8));
+        const CellGrid grid = cutCells(p, 0);
+        ASSERT_EQ(grid.scale, scale) << "round " << round;
+        for (std::size_t k = 0; k < s.cells.size(); ++k) {
+            Glyph g;
+            storeCell(grid.cells[k], g.data());
+            ASSERT_EQ(g, s.cells[k]) << "round " << round << " cell " << k;
+        }
+    }
+}
+
 TEST(PictureCut, AUniformPictureTakesTheLargestWholeScale)
 {
     // 640 x 400 of one colour is 8 x 5 cells at scale 10, the largest scale
