@@ -1,5 +1,6 @@
 // The tilvero editor: a Qt application around the Editor.
 #include <QApplication>
+#include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "ui/editor.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/display_probe.h"
+#include "ui/qt/font_warmup.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/qt/termination.h"
 
@@ -41,6 +43,11 @@ int main(int argc, char** argv)
         mainReturned = true;
         return 0;
     }
+    // One heap for every thread: the font reading below and the toolkit's
+    // helper threads allocate little, and an arena of their own each would
+    // add a few hundred kB to the editor's footprint.
+    mallopt(M_ARENA_MAX, 1);
+    tilvero::FontConfigWarmUp fonts;
     tilvero::endCleanlyOnLostCompositor();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
 
@@ -52,6 +59,7 @@ int main(int argc, char** argv)
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, toolkitArgv);
     display.release();  // Qt holds its own connection now
+    fonts.join();
     // Every pointer position reaches the canvases: Qt's X11 plugin would
     // otherwise merge the movements queued behind one another, and a fast
     // stroke would paint a few of the cells it crossed. Set once the
