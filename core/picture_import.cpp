@@ -6,6 +6,9 @@
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 
 namespace tilvero {
 
@@ -43,6 +46,20 @@ void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The C library has asked the processor already. __builtin_cpu_supports
+// would link the compiler's own probe, which runs at every start of the
+// program, the editor's too, and costs a few microseconds for each of its
+// questions on a virtual machine.
+bool hasPopcnt()
+{
+#if __has_include(<sys/platform/x86.h>)
+    static const bool has = CPU_FEATURE_ACTIVE(POPCNT);
+#else
+    static const bool has = __builtin_cpu_supports("popcnt");
+#endif
+    return has;
+}
+
 __attribute__((target("popcnt"))) void nearestPopcnt(const Cell* cells, std::size_t n, const Cell* candidates,
                                                      std::size_t k, std::uint32_t* best, std::uint32_t* distance)
 {
@@ -58,8 +75,7 @@ void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates
     if (candidates.empty())
         return;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
-    if (hasPopcnt) {
+    if (hasPopcnt()) {
         nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
         return;
     }
@@ -477,7 +493,7 @@ __attribute__((target("popcnt"))) std::vector<Cell> mergeNearestPopcnt(const Dis
 std::vector<Cell> mergeNearest(const DistinctCells& d, std::size_t budget)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (__builtin_cpu_supports("popcnt"))
+    if (hasPopcnt())
         return mergeNearestPopcnt(d, budget);
 #endif
     return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(v); });
