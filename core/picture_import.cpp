@@ -6,8 +6,8 @@
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #endif
 
 namespace tilvero {
@@ -46,17 +46,15 @@ void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The C library has asked the processor already. __builtin_cpu_supports
-// would link the compiler's own probe, which runs at every start of the
-// program, the editor's too, and costs a few microseconds for each of its
-// questions on a virtual machine.
+// Asked once, when first needed: __builtin_cpu_supports would link the
+// compiler's processor probe, which runs at every start of the program (the
+// editor's too) and costs some microseconds a question on a virtual machine.
 bool hasPopcnt()
 {
-#if __has_include(<sys/platform/x86.h>)
-    static const bool has = CPU_FEATURE_ACTIVE(POPCNT);
-#else
-    static const bool has = __builtin_cpu_supports("popcnt");
-#endif
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_POPCNT) != 0;
+    }();
     return has;
 }
 
