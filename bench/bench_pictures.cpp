@@ -1,5 +1,6 @@
 // Picture import in process: the exact import of an 80 x 50-cell screen
-// against decoding its PNG alone, the fit of 4,000 distinct cells to 256
+// against decoding its PNG alone (to RGB words, and to palette indices as the
+// import does), the fit of 4,000 distinct cells to 256
 // glyphs and the match of 4,000 cells onto 256 glyphs against their budgets.
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,16 @@ void decodePng80x50(benchmark::State& state)
     }
 }
 BENCHMARK(decodePng80x50);
+
+// The same PNG decoded as the import decodes it: one palette index a pixel.
+void decodePalettedPng80x50(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto picture = convert::decodePalettedPng(screenPng());
+        benchmark::DoNotOptimize(picture->indices.data());
+    }
+}
+BENCHMARK(decodePalettedPng80x50);
 
 void importExact80x50(benchmark::State& state)
 {

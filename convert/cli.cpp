@@ -368,14 +368,16 @@ bool sameFile(const std::string& a, const std::string& b)
 
 // A file is replaced atomically; standard output, a name of a descriptor
 // (/dev/stdout with the shell's ">> log") or a device is written as a stream.
-void writeOutput(const std::string& path, ByteSpan bytes)
+void writeOutput(const std::string& path, ByteSpan bytes, std::vector<std::string>* foldersToSync = nullptr)
 {
     if (path == "-") {
         if (!writeToDescriptor(STDOUT_FILENO, bytes))
             throw FileError{"standard output", std::strerror(errno)};
         return;
     }
-    const bool written = namesStream(path) ? writeToStream(path, bytes) : writeFileAtomically(path, bytes);
+    const bool written = namesStream(path) ? writeToStream(path, bytes)
+                                           : writeFileAtomically(path, bytes, TemporaryFile::UnnamedWherePossible,
+                                                                 foldersToSync);
     if (!written)
         throw FileError{path, std::strerror(errno)};
 }
@@ -858,25 +860,29 @@ int runPictureImport(const CommandLine& cl)
     settings.name = nameOf(cl.output, "map");
     settings.gzip = false;
     const Bytes mapBytes = writeMap(im.codes, im.columns, im.rows, *to, settings, nullptr);
-    // The two saves at once: each waits for its data to reach the disk.
+    // The two saves at once: each waits for its data to reach the disk, and
+    // their folder (mostly one) has both new names synced once.
     std::optional<FileError> charsetFailure;
+    std::vector<std::string> charsetFolders, mapFolders;
     std::thread charsetWriter;
     if (charsetFormat)
         charsetWriter = std::thread([&] {
             try {
-                writeOutput(cl.charsetPath, charsetBytes);
+                writeOutput(cl.charsetPath, charsetBytes, &charsetFolders);
             } catch (const FileError& e) {
                 charsetFailure = e;
             }
         });
     std::optional<FileError> mapFailure;
     try {
-        writeOutput(cl.output, mapBytes);
+        writeOutput(cl.output, mapBytes, &mapFolders);
     } catch (const FileError& e) {
         mapFailure = e;
     }
     if (charsetWriter.joinable())
         charsetWriter.join();
+    mapFolders.insert(mapFolders.end(), charsetFolders.begin(), charsetFolders.end());
+    syncFolders(mapFolders);
     if (charsetFailure)
         throw *charsetFailure;
     if (mapFailure)

@@ -16,6 +16,7 @@
 
 #include "core/charset_picture.h"
 #include "core/editor_state.h"
+#include "core/picture_import.h"
 #include "core/rgb_image.h"
 
 namespace tilvero::convert {
@@ -111,6 +112,9 @@ inline constexpr std::size_t kMaxImageFileBytes = 32 * 1024 * 1024;
 enum class ImageType { Png, Bmp };
 
 RgbImage decodePng(ByteSpan bytes);
+// A paletted or grey PNG of up to 8 bits as indices and their colours (the
+// colours decodePng gives); nothing for another kind of PNG.
+std::optional<PalettedPicture> decodePalettedPng(ByteSpan bytes);
 RgbImage decodeBmp(ByteSpan bytes);
 Bytes encodePng(const RgbImage& image);
 // The sheet of drawCharsetSheet as a one-bit PNG, written straight from the glyphs.

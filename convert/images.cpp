@@ -111,9 +111,53 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length)
 
 void pngFlush(png_structp) {}
 
-// libpng reports errors by longjmp: everything this frame owns lives in
-// caller-made objects, so jumping back here skips no destructor.
-bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, std::vector<std::uint8_t>& rows,
+// The indices of a paletted or grey PNG of up to 8 bits, one byte a pixel,
+// and the colours libpng's own expansion gives them: an index past the
+// palette is black, as in its zeroed palette; a grey level is widened to 8 bits.
+void setUpPaletted(png_structp png, png_infop info, PalettedPicture& picture)
+{
+    const int depth = png_get_bit_depth(png, info);
+    const int type = png_get_color_type(png, info);
+    if (depth > 8 || (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_GRAY))
+        png_error(png, "not a paletted or grey picture");
+    picture.colours.fill(0xFF000000u);
+    if (type == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp palette = nullptr;
+        int count = 0;
+        if (png_get_PLTE(png, info, &palette, &count) != PNG_INFO_PLTE)
+            png_error(png, "missing palette");
+        for (int i = 0; i < count && i < 256; ++i)
+            picture.colours[static_cast<std::size_t>(i)] = packRgb({palette[i].red, palette[i].green, palette[i].blue});
+    } else {
+        const int top = (1 << depth) - 1;
+        for (int v = 0; v <= top; ++v) {
+            const auto grey = static_cast<std::uint8_t>(v * 255 / top);
+            picture.colours[static_cast<std::size_t>(v)] = packRgb({grey, grey, grey});
+        }
+    }
+    png_set_packing(png);
+}
+
+// Pixels as the picture's own words 0xFFRRGGBB, written by libpng straight
+// into its rows: no copy of the picture to convert.
+void setUpRgb(png_structp png)
+{
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_strip_alpha(png);
+    if constexpr (std::endian::native == std::endian::little) {
+        png_set_bgr(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    } else {
+        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    }
+}
+
+// Into image, or, given picture, into its palette indices. libpng reports
+// errors by longjmp: everything this frame owns lives in caller-made
+// objects, so jumping back here skips no destructor.
+bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, PalettedPicture* picture,
                    std::vector<png_bytep>& pointers)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
@@ -132,29 +176,30 @@ bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, std::v
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_strip_alpha(png);
-    // Pixels as the picture's own words 0xFFRRGGBB, written by libpng
-    // straight into its rows: no copy of the picture to convert.
-    if constexpr (std::endian::native == std::endian::little) {
-        png_set_bgr(png);
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    } else {
-        png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
-    }
+    if (picture)
+        setUpPaletted(png, info, *picture);
+    else
+        setUpRgb(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
+    const std::size_t pixelBytes = picture ? 1 : 4;
+    if (png_get_rowbytes(png, info) != std::size_t{width} * pixelBytes)
         png_error(png, "unexpected pixel layout");
-    image = RgbImage(static_cast<int>(width), static_cast<int>(height));
+    std::uint8_t* rows = nullptr;
+    if (picture) {
+        picture->width = static_cast<int>(width);
+        picture->height = static_cast<int>(height);
+        picture->indices.resize(std::size_t{width} * height);
+        rows = picture->indices.data();
+    } else {
+        image = RgbImage(static_cast<int>(width), static_cast<int>(height));
+        rows = reinterpret_cast<std::uint8_t*>(image.data());
+    }
     pointers.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
-        pointers[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
+        pointers[y] = rows + std::size_t{y} * width * pixelBytes;
     png_read_image(png, pointers.data());
     png_destroy_read_struct(&png, &info, nullptr);
-    rows.clear();
     return true;
 }
 
@@ -267,7 +312,9 @@ std::optional<Rgb> parseColour(std::string_view text)
     return Rgb{std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
 }
 
-RgbImage decodePng(ByteSpan bytes)
+namespace {
+
+void checkPngHeader(ByteSpan bytes)
 {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
@@ -276,15 +323,37 @@ RgbImage decodePng(ByteSpan bytes)
     if (bytes.size() < 8 + 8 + 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
         throw ConvertError("truncated PNG header");
     checkSide(be32(bytes, 16), be32(bytes, 20));
+}
 
+}  // namespace
+
+RgbImage decodePng(ByteSpan bytes)
+{
+    checkPngHeader(bytes);
     PngInput input{bytes};
     PngFailure failure;
     RgbImage image;
-    std::vector<std::uint8_t> rows;
     std::vector<png_bytep> pointers;
-    if (!decodePngInto(input, failure, image, rows, pointers))
+    if (!decodePngInto(input, failure, image, nullptr, pointers))
         throw ConvertError(std::string("bad PNG file: ") + failure.message);
     return image;
+}
+
+std::optional<PalettedPicture> decodePalettedPng(ByteSpan bytes)
+{
+    checkPngHeader(bytes);
+    // Bit depth and colour type from IHDR.
+    const std::uint8_t depth = bytes[24], type = bytes[25];
+    if (depth > 8 || (type != PNG_COLOR_TYPE_PALETTE && type != PNG_COLOR_TYPE_GRAY))
+        return std::nullopt;
+    PngInput input{bytes};
+    PngFailure failure;
+    RgbImage unused;
+    PalettedPicture picture;
+    std::vector<png_bytep> pointers;
+    if (!decodePngInto(input, failure, unused, &picture, pointers))
+        throw ConvertError(std::string("bad PNG file: ") + failure.message);
+    return picture;
 }
 
 RgbImage decodeBmp(ByteSpan bytes)

@@ -6,8 +6,8 @@ namespace tilvero::convert {
 
 namespace {
 
-// The picture, once its size from the header is one a map can hold.
-RgbImage decodeScreen(ByteSpan bytes, ImageType type)
+// Refused when the size from the header is not one a map can hold.
+void checkScreenSize(ByteSpan bytes, ImageType type)
 {
     // The readers stop at 2048 pixels a side; said here in the words of a
     // map, before anything is decoded.
@@ -20,6 +20,11 @@ RgbImage decodeScreen(ByteSpan bytes, ImageType type)
     if (const auto size = imageHeaderSize(bytes, type); size && (size->first <= 0 || size->second <= 0))
         throw ConvertError("picture is " + std::to_string(size->first) + "x" + std::to_string(size->second) +
                            " pixels, not a whole number of 8x8 cells");
+}
+
+RgbImage decodeScreen(ByteSpan bytes, ImageType type)
+{
+    checkScreenSize(bytes, type);
     return decodeImage(bytes, type);
 }
 
@@ -27,9 +32,16 @@ RgbImage decodeScreen(ByteSpan bytes, ImageType type)
 
 CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& reading, GlyphColours* colours)
 {
-    const RgbImage image = decodeScreen(bytes, type);
+    checkScreenSize(bytes, type);
     Rgb bit0, bit1;
-    const IndexedPicture picture = twoColourPicture(image, reading.colours, &bit0, &bit1);
+    // A paletted PNG, as paint programs save a screen, is made two colours
+    // through its palette.
+    std::optional<PalettedPicture> paletted;
+    if (type == ImageType::Png)
+        paletted = decodePalettedPng(bytes);
+    const IndexedPicture picture = paletted
+                                       ? twoColourPicture(std::move(*paletted), reading.colours, &bit0, &bit1)
+                                       : twoColourPicture(decodeImage(bytes, type), reading.colours, &bit0, &bit1);
     if (colours)
         *colours = {bit0, bit1};
     return cutCells(picture, reading.scale);

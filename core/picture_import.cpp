@@ -231,6 +231,43 @@ bool uniformBlocks(const IndexedPicture& picture, Block b)
     return true;
 }
 
+// A hi-res picture at scale s whose blocks are each one colour: row by row,
+// the rows of a block are compared whole and each block row is one run.
+// With small, the picture at scale 1 it stands for goes there, and a pixel
+// that is neither 0 nor 1 also fails (the caller's slow reading names it).
+bool shrinkHiRes(const IndexedPicture& picture, int s, IndexedPicture* small)
+{
+    const int w = picture.width / s, h = picture.height / s;
+    const auto width = static_cast<std::size_t>(picture.width);
+    if (small) {
+        small->width = w;
+        small->height = h;
+        small->pixels.resize(static_cast<std::size_t>(w) * h);
+    }
+    for (int by = 0; by < h; ++by) {
+        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(by) * s * width;
+        for (int r = 1; r < s; ++r)
+            if (std::memcmp(top + r * width, top, width) != 0)
+                return false;
+        std::uint8_t stray = 0;
+        for (int bx = 0; bx < w; ++bx) {
+            const std::uint8_t* block = top + static_cast<std::size_t>(bx) * s;
+            const std::uint8_t v = block[0];
+            std::uint8_t differs = 0;
+            for (int i = 1; i < s; ++i)
+                differs |= block[i] ^ v;
+            if (differs)
+                return false;
+            stray |= v;
+            if (small)
+                small->pixels[static_cast<std::size_t>(by) * w + bx] = v;
+        }
+        if (small && stray > 1)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int pictureScale(const IndexedPicture& picture, CellMode mode)
@@ -242,7 +279,7 @@ int pictureScale(const IndexedPicture& picture, CellMode mode)
     for (int s = std::gcd(w, h / tall) / kCellPixels; s > 1; --s) {
         if (w % (kCellPixels * s) || h % (kCellPixels * tall * s))
             continue;
-        if (uniformBlocks(picture, blockOf(mode, s)))
+        if (mode == CellMode::HiRes ? shrinkHiRes(picture, s, nullptr) : uniformBlocks(picture, blockOf(mode, s)))
             return s;
     }
     return 1;
@@ -269,6 +306,15 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
         throw PictureError("picture is " + sizeText(grid.columns, grid.rows) + " cells (" + sizeText(w, h) +
                            " pixels at scale " + std::to_string(scale) + "), a map holds at most " +
                            sizeText(kMaxPictureColumns, kMaxPictureRows));
+    if (scale > 1 && mode == CellMode::HiRes) {
+        // Read as the picture at scale 1 it stands for, where it is one.
+        IndexedPicture small;
+        if (shrinkHiRes(picture, scale, &small)) {
+            CellGrid shrunk = cutCells(small, 1, mode);
+            shrunk.scale = scale;
+            return shrunk;
+        }
+    }
     grid.cells.assign(static_cast<std::size_t>(grid.columns) * grid.rows, 0);
     if (scale == 1 && mode == CellMode::HiRes) {
         // One picture pixel a glyph pixel: eight of them make a row byte.
@@ -554,6 +600,23 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
     return out;
 }
 
+namespace {
+
+[[noreturn]] void throwNotNamed(std::size_t pixel, int width, std::uint32_t colour)
+{
+    const std::size_t x = pixel % static_cast<std::size_t>(width), y = pixel / static_cast<std::size_t>(width);
+    char text[8];
+    const Rgb c = unpackRgb(colour);
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+    throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + text +
+                       ", neither of the two colours named");
+}
+
+// Rec. 601 luma, at or above half of full scale.
+bool lightColour(Rgb c) { return 299 * c.r + 587 * c.g + 114 * c.b >= 127500; }
+
+}  // namespace
+
 bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1)
 {
     const std::uint32_t a = packRgb(bit0), b = packRgb(bit1);
@@ -580,9 +643,7 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
     switch (rule.kind) {
     case TwoColourRule::Kind::Threshold: {
         for (std::size_t i = 0; i < total; ++i) {
-            const Rgb c = unpackRgb(pixels[i]);
-            // Rec. 601 luma, at or above half of full scale.
-            picture.pixels[i] = 299 * c.r + 587 * c.g + 114 * c.b >= 127500;
+            picture.pixels[i] = lightColour(unpackRgb(pixels[i]));
         }
         bg = packRgb({0, 0, 0});
         fg = packRgb({255, 255, 255});
@@ -593,14 +654,8 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
         bg = packRgb(rule.background);
         fg = packRgb(rule.foreground);
         for (std::size_t i = 0; i < total; ++i) {
-            if (pixels[i] != bg && pixels[i] != fg) {
-                const std::size_t x = i % picture.width, y = i / picture.width;
-                char text[8];
-                const Rgb c = unpackRgb(pixels[i]);
-                std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
-                throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is " + text +
-                                   ", neither of the two colours named");
-            }
+            if (pixels[i] != bg && pixels[i] != fg)
+                throwNotNamed(i, picture.width, pixels[i]);
             picture.pixels[i] = pixels[i] == fg && fg != bg;
         }
         break;
@@ -670,6 +725,128 @@ IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colou
         picture.pixels[i] = static_cast<std::uint8_t>(found - packed);
     }
     return picture;
+}
+
+IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& rule, Rgb* background, Rgb* foreground)
+{
+    const std::size_t total = picture.indices.size();
+    // Most screens are one-bit pictures, indices 0 and 1 only: counted eight
+    // at a time, a byte of 0 or 1 being one bit of a word.
+    const std::uint8_t* index = picture.indices.data();
+    std::uint64_t high = 0;
+    std::size_t ones = 0, at = 0;
+    for (; at + 8 <= total; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, index + at, 8);
+        high |= word;
+        // The sum of eight bytes of 0 or 1 lands in the top byte.
+        ones += static_cast<std::size_t>((word * 0x0101010101010101u) >> 56);
+    }
+    for (; at < total; ++at) {
+        high |= index[at];
+        ones += index[at];
+    }
+    const bool oneBit = (high & 0xFEFEFEFEFEFEFEFEu) == 0;
+    std::array<std::size_t, 256> uses{};
+    if (oneBit) {
+        uses[0] = total - ones;
+        uses[1] = ones;
+    } else {
+        // Four counts an index, so that runs of one index (a picture is
+        // mostly runs) do not wait on their own last count.
+        std::array<std::array<std::uint32_t, 256>, 4> partial{};
+        for (at = 0; at + 4 <= total; at += 4) {
+            ++partial[0][index[at]];
+            ++partial[1][index[at + 1]];
+            ++partial[2][index[at + 2]];
+            ++partial[3][index[at + 3]];
+        }
+        for (; at < total; ++at)
+            ++partial[0][index[at]];
+        for (int i = 0; i < 256; ++i)
+            uses[i] = std::size_t{partial[0][i]} + partial[1][i] + partial[2][i] + partial[3][i];
+    }
+    const auto& colour = picture.colours;
+    const auto allUsedAre = [&](std::uint32_t a, std::uint32_t b) {
+        for (int i = 0; i < 256; ++i)
+            if (uses[i] && colour[i] != a && colour[i] != b)
+                return false;
+        return true;
+    };
+    TwoColourRule::Kind kind = rule.kind;
+    if (kind == TwoColourRule::Kind::Preferred)
+        kind = allUsedAre(packRgb(rule.background), packRgb(rule.foreground)) ? TwoColourRule::Kind::Named
+                                                                              : TwoColourRule::Kind::Own;
+    std::array<std::uint8_t, 256> bit{};  // what each index becomes
+    std::uint32_t bg = 0, fg = 0;
+    switch (kind) {
+    case TwoColourRule::Kind::Threshold:
+        for (int i = 0; i < 256; ++i)
+            bit[i] = lightColour(unpackRgb(colour[i]));
+        bg = packRgb({0, 0, 0});
+        fg = packRgb({255, 255, 255});
+        break;
+    case TwoColourRule::Kind::Preferred:
+    case TwoColourRule::Kind::Named:
+        bg = packRgb(rule.background);
+        fg = packRgb(rule.foreground);
+        if (!allUsedAre(bg, fg)) {
+            const auto stray = std::find_if(picture.indices.begin(), picture.indices.end(),
+                                            [&](std::uint8_t i) { return colour[i] != bg && colour[i] != fg; });
+            throwNotNamed(static_cast<std::size_t>(stray - picture.indices.begin()), picture.width, colour[*stray]);
+        }
+        for (int i = 0; i < 256; ++i)
+            bit[i] = colour[i] == fg && fg != bg;
+        break;
+    case TwoColourRule::Kind::Own: {
+        // As for RGB pixels: the first pixel's colour and the other one, the
+        // more frequent clear, the first pixel's winning a tie.
+        const std::uint32_t first = total ? colour[picture.indices[0]] : 0;
+        std::uint32_t other = first;
+        std::vector<std::uint32_t> seen;
+        std::size_t firstUses = 0;
+        for (int i = 0; i < 256; ++i) {
+            if (!uses[i])
+                continue;
+            if (colour[i] == first)
+                firstUses += uses[i];
+            else
+                other = colour[i];
+            if (std::find(seen.begin(), seen.end(), colour[i]) == seen.end())
+                seen.push_back(colour[i]);
+        }
+        if (seen.size() > 2)
+            throw TooManyColours(seen.size());
+        const bool otherClear = total - firstUses > firstUses;
+        bg = otherClear ? other : first;
+        fg = seen.size() == 2 ? (otherClear ? first : other) : (bg ^ 0x00FFFFFFu);
+        for (int i = 0; i < 256; ++i)
+            bit[i] = (colour[i] != first) != otherClear;
+        break;
+    }
+    }
+    std::vector<std::uint8_t>& out = picture.indices;
+    if (!oneBit) {
+        for (std::uint8_t& p : out)
+            p = bit[p];
+    } else if (bit[0] == bit[1]) {
+        std::fill(out.begin(), out.end(), bit[0]);
+    } else if (bit[0] == 1) {
+        // Index 0 set and 1 clear: every byte flipped, eight at a time.
+        for (at = 0; at + 8 <= total; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, out.data() + at, 8);
+            word ^= 0x0101010101010101u;
+            std::memcpy(out.data() + at, &word, 8);
+        }
+        for (; at < total; ++at)
+            out[at] ^= 1;
+    }
+    if (background)
+        *background = unpackRgb(bg);
+    if (foreground)
+        *foreground = unpackRgb(fg);
+    return IndexedPicture{picture.width, picture.height, std::move(picture.indices)};
 }
 
 }  // namespace tilvero

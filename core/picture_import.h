@@ -4,6 +4,7 @@
 // only: colour indexes in, glyph bytes and codes out.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -131,6 +132,20 @@ struct TwoColourRule {
 bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1);
 
 IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background = nullptr,
+                                Rgb* foreground = nullptr);
+
+// A picture of at most 256 colours as a paletted or grey PNG holds it: one
+// index a pixel and the colour (0xFFRRGGBB) of every index.
+struct PalettedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> indices;
+    std::array<std::uint32_t, 256> colours{};
+};
+
+// The same rules over the colours the indices stand for, decided once an
+// index rather than once a pixel; the indices become the picture's 0 and 1.
+IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& rule, Rgb* background = nullptr,
                                 Rgb* foreground = nullptr);
 
 // A four-colour view's picture: every pixel one of the view's colours 0..3,

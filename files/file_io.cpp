@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -7,11 +8,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <random>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,16 +249,58 @@ private:
     sigset_t previous_;
 };
 
+constexpr std::string_view kTemporaryPrefix = ".tilvero-save-";
+constexpr std::size_t kTemporaryLetters = 8;
+
 // A random name beside target, ".tilvero-save-XXXXXXXX".
 std::string temporaryNameBeside(const std::string& target)
 {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name = folderOf(target) + ".tilvero-save-";
-    for (int i = 0; i < 8; ++i)
+    std::string name = folderOf(target) + std::string(kTemporaryPrefix);
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i)
         name += kLetters[pick(random)];
     return name;
+}
+
+// Every save holds a lock on its temporary for as long as the temporary has
+// a name, so a temporary that can be locked is one whose save died with its
+// process: a kill in the moment between linking a finished file and renaming
+// it, or any death with a named temporary. Such temporaries in the folder
+// are removed by the next save there.
+void removeDeadTemporaries(const std::string& folder)
+{
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    DIR* listing = ::fdopendir(dir);
+    if (!listing) {
+        ::close(dir);
+        return;
+    }
+    const int saved = errno;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(kTemporaryPrefix) || name.size() != kTemporaryPrefix.size() + kTemporaryLetters)
+            continue;
+        // Opened for writing where possible: some file systems lock only
+        // what is open for writing. Nothing is written.
+        constexpr int kHow = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(dir, entry->d_name, O_WRONLY | kHow);
+        if (fd < 0)
+            fd = ::openat(dir, entry->d_name, O_RDONLY | kHow);
+        if (fd < 0)
+            continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
+            ::unlinkat(dir, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+    errno = saved;
 }
 
 // Records name as the temporary a signal removes; false when it is too long
@@ -280,8 +327,19 @@ int createTemporaryBeside(const std::string& target, std::string& name)
         // 0666 as for any new file: the umask and a default ACL apply.
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
         gTemporaryNamed = fd >= 0;
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0 && errno != EEXIST)
             return fd;
+        if (fd < 0)
+            continue;
+        // Locked as the mark of a live save; another save may have taken
+        // it for dead in the moment before, and removed the name.
+        struct stat mine {}, onDisk {};
+        if (::flock(fd, LOCK_EX) != 0 ||
+            (::fstat(fd, &mine) == 0 && ::lstat(name.c_str(), &onDisk) == 0 && mine.st_dev == onDisk.st_dev &&
+             mine.st_ino == onDisk.st_ino))
+            return fd;
+        ::close(fd);
+        gTemporaryNamed = 0;
     }
     return -1;
 }
@@ -379,6 +437,8 @@ Linked linkUnnamed(int fd, const std::string& target, bool targetExists)
             return true;
         return errno != EEXIST && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
     };
+    // The mark of a live save, for as long as the file may have a temporary name.
+    ::flock(fd, LOCK_EX);
     const EndingSignalsHeld held;
     if (!targetExists) {
         if (link(target))
@@ -407,14 +467,13 @@ Linked linkUnnamed(int fd, const std::string& target, bool targetExists)
     return Linked::Failed;
 }
 
-void syncFolderOf(const std::string& target)
+// The new name on disk, now or by the caller's syncFolders.
+void syncFolderOf(const std::string& target, std::vector<std::string>* foldersToSync)
 {
-    const std::string folder = folderOf(target);
-    const int folderFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);  // the name itself on disk; the save has succeeded either way
-        ::close(folderFd);
-    }
+    if (foldersToSync)
+        foldersToSync->push_back(folderOf(target));
+    else
+        syncFolders({folderOf(target)});
 }
 
 // The data, the old file's attributes, all flushed: what every temporary
@@ -503,7 +562,26 @@ bool writeToStream(const std::string& path, std::span<const std::uint8_t> bytes)
     return written ? closed : failWith(error);
 }
 
-bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, TemporaryFile temporaryFile)
+void syncFolders(const std::vector<std::string>& folders)
+{
+    std::vector<std::pair<dev_t, ino_t>> synced;
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0 &&
+                           std::find(synced.begin(), synced.end(), std::pair{st.st_dev, st.st_ino}) != synced.end();
+        if (!known) {
+            ::fsync(fd);  // the names themselves on disk; the saves have succeeded either way
+            synced.emplace_back(st.st_dev, st.st_ino);
+        }
+        ::close(fd);
+    }
+}
+
+bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes, TemporaryFile temporaryFile,
+                         std::vector<std::string>* foldersToSync)
 {
     if (!usableName(path))
         return failWith(ENOENT);
@@ -531,6 +609,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
 
     const FileSizeSignalIgnored quietLimit;
+    removeDeadTemporaries(folderOf(target));
     if (temporaryFile == TemporaryFile::UnnamedWherePossible) {
         // An unnamed file in the target's folder: should the process die
         // before it is complete, nothing is left behind.
@@ -546,7 +625,7 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
             const int error = errno;
             ::close(fd);  // flushed already: what close could report, fsync did
             if (linked == Linked::Done) {
-                syncFolderOf(target);
+                syncFolderOf(target, foldersToSync);
                 return true;
             }
             if (linked == Linked::Failed)
@@ -568,6 +647,9 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     }
     bool done = fillTemporary(fd, bytes, exists ? &old : nullptr);
     int error = errno;
+    // A second descriptor keeps the lock while the first is closed (which
+    // reports the errors of a network file system) and the name moves.
+    const int lockHolder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (!closeChecked(fd) && done) {
         done = false;
         error = errno;
@@ -579,11 +661,13 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
         if (done)
             gTemporaryNamed = 0;
     }
+    if (lockHolder >= 0)
+        ::close(lockHolder);
     if (!done) {
         removeTemporary(temporary);
         return failWith(error);
     }
-    syncFolderOf(target);
+    syncFolderOf(target, foldersToSync);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tilvero {
 
@@ -59,9 +60,16 @@ private:
 // written over the file in place (hard links then keep sharing it); should
 // that fail, the old bytes are written back. A FIFO, a device, a directory or
 // a name of a descriptor (namesStream) is refused, never replaced.
+// A program saving several files at once may pass foldersToSync: the folder
+// of each new name is then added to it instead of being synced here, for one
+// syncFolders once every file has its name.
 enum class TemporaryFile { UnnamedWherePossible, Named };
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         TemporaryFile temporaryFile = TemporaryFile::UnnamedWherePossible);
+                         TemporaryFile temporaryFile = TemporaryFile::UnnamedWherePossible,
+                         std::vector<std::string>* foldersToSync = nullptr);
+
+// Each folder's names on disk, a folder named twice synced once.
+void syncFolders(const std::vector<std::string>& folders);
 
 // An output name that leads to no file a save may replace: a descriptor
 // (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one of them),

@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <vector>
 
+#include "convert/formats.h"
 #include "convert/picture_cells.h"
 #include "core/map_ops.h"
 #include "fuzz/fuzz_support.h"
@@ -60,6 +62,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reading.colours.kind = static_cast<TwoColourRule::Kind>((flags >> 3) & 3);
     reading.colours.background = {0, 0, 0};
     reading.colours.foreground = {255, 255, 255};
+    // A paletted PNG decoded to its indices has the colours of its RGB decoding, or both refuse it.
+    if (type == convert::ImageType::Png) {
+        std::optional<PalettedPicture> paletted;
+        bool palettedRefused = false, rgbRefused = false;
+        RgbImage rgb;
+        try {
+            paletted = convert::decodePalettedPng(file);
+        } catch (const convert::ConvertError&) {
+            palettedRefused = true;
+        }
+        try {
+            rgb = convert::decodePng(file);
+        } catch (const convert::ConvertError&) {
+            rgbRefused = true;
+        }
+        if (paletted || palettedRefused) {
+            require(palettedRefused == rgbRefused, "one decoding refuses what the other reads");
+            if (paletted) {
+                require(paletted->width == rgb.width() && paletted->height == rgb.height(), "decodings differ in size");
+                for (std::size_t i = 0; i < paletted->indices.size(); ++i)
+                    require(paletted->colours[paletted->indices[i]] == rgb.data()[i], "decodings differ in colour");
+            }
+        }
+    }
+
     const CharView fourColour = type == convert::ImageType::Bmp ? CharView::Antic5 : CharView::C64Multicolour;
     for (const bool four : {false, true}) {
         try {

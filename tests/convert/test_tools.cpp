@@ -4,7 +4,9 @@
 // console fonts Debian ships, read against a reading of their own. A missing
 // tool fails its test.
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "convert/conversion.h"
 #include "files/presets.h"
@@ -304,6 +306,74 @@ TEST_F(ConvertTools, ImageMagickReadsThePicturesAndWritesSheetsTheConverterReads
         ASSERT_EQ(r.status, 0) << variant << ": " << r.err;
         EXPECT_EQ(readFileBytes(file("back.fnt")), toBytes(glyphsC64)) << variant;
         std::filesystem::remove(file(out));
+    }
+}
+
+// The kinds of paletted and grey PNG ImageMagick writes, each checked to be
+// the kind asked for: decoded to palette indices (as a picture import reads
+// them), every pixel has the colour ImageMagick itself reads there, and the
+// colour the RGB decoding gives.
+TEST_F(ConvertTools, PalettedPngsDecodeToTheColoursImageMagickReads)
+{
+    // 24 x 16 pixels in four colours, as a PPM for ImageMagick to start from.
+    const Rgb colours[] = {{0, 0, 170}, {255, 255, 85}, {170, 0, 0}, {0, 170, 0}};
+    std::string ppm = "P6\n24 16\n255\n";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const Rgb c = colours[(x / 3 + y / 2 + x * y) % 4];
+            ppm += {static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)};
+        }
+    writeFileBytes(file("four.ppm"), Bytes(ppm.begin(), ppm.end()));
+    struct Kind {
+        std::string arguments;    // after "convert four.ppm"
+        std::vector<int> depths;  // what IHDR may say: two colours are 1 bit in ImageMagick 6, 2 in 7
+        int colourType;
+        bool transparent = false;  // with a tRNS chunk
+    };
+    const Kind kinds[] = {
+        {"-define png:bit-depth=8 -define png:color-type=3 v.png", {8}, 3},
+        {"-define png:bit-depth=4 -define png:color-type=3 v.png", {4}, 3},
+        {"-colors 2 -define png:bit-depth=1 -define png:color-type=3 v.png", {1, 2}, 3},
+        {"-interlace PNG -define png:bit-depth=4 -define png:color-type=3 v.png", {4}, 3},
+        {"-colors 2 -interlace PNG -define png:bit-depth=1 -define png:color-type=3 v.png", {1, 2}, 3},
+        {"-transparent '#AA0000' PNG8:v.png", {4, 8}, 3, true},
+        {"-colorspace Gray -define png:bit-depth=8 -define png:color-type=0 v.png", {8}, 0},
+        {"-colorspace Gray -define png:bit-depth=4 -define png:color-type=0 v.png", {4}, 0},
+        {"-colorspace Gray -define png:bit-depth=2 -define png:color-type=0 v.png", {2}, 0},
+        {"-colorspace Gray -threshold 50% -define png:bit-depth=1 -define png:color-type=0 v.png", {1}, 0},
+    };
+    for (const Kind& kind : kinds) {
+        std::filesystem::remove(file("v.png"));
+        tool("convert four.ppm " + kind.arguments + " 2>/dev/null");
+        const Bytes png = readFileBytes(file("v.png"));
+        ASSERT_GT(png.size(), 26u) << kind.arguments;
+        EXPECT_NE(std::find(kind.depths.begin(), kind.depths.end(), png[24]), kind.depths.end())
+            << kind.arguments << ": " << int(png[24]) << " bits";
+        ASSERT_EQ(png[25], kind.colourType) << kind.arguments;
+        const char trns[] = "tRNS";
+        EXPECT_EQ(std::search(png.begin(), png.end(), trns, trns + 4) != png.end(), kind.transparent) << kind.arguments;
+        tool("convert v.png -alpha off -depth 8 rgb:pixels.rgb");
+        const Bytes rgb = readFileBytes(file("pixels.rgb"));
+        const auto paletted = convert::decodePalettedPng(png);
+        ASSERT_TRUE(paletted) << kind.arguments;
+        const RgbImage expanded = convert::decodePng(png);
+        ASSERT_EQ(paletted->width, 24);
+        ASSERT_EQ(paletted->height, 16);
+        ASSERT_EQ(rgb.size(), 24u * 16 * 3) << kind.arguments;
+        for (std::size_t i = 0; i < 24 * 16; ++i) {
+            const std::uint32_t colour = paletted->colours[paletted->indices[i]];
+            ASSERT_EQ(colour, packRgb({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]})) << kind.arguments << ", pixel " << i;
+            ASSERT_EQ(colour, expanded.data()[i]) << kind.arguments << ", pixel " << i;
+        }
+    }
+    // Other PNGs are left to the RGB decoding.
+    for (const char* other : {"PNG24:v.png", "PNG48:v.png", "-colorspace Gray PNG:v16.png"}) {
+        tool(std::string("convert four.ppm -depth 16 ") + other);
+        const std::string name = std::string(other).ends_with("v16.png") ? "v16.png" : "v.png";
+        const Bytes png = readFileBytes(file(name));
+        if (png.size() > 25 && png[24] <= 8 && (png[25] == 0 || png[25] == 3))
+            continue;  // ImageMagick made it paletted after all: nothing to learn here
+        EXPECT_FALSE(convert::decodePalettedPng(png)) << other;
     }
 }
 

@@ -158,6 +158,52 @@ TEST(PictureCut, CellsAndScaleAreThoseOfTheDrawnScreen)
     }
 }
 
+// A scaled picture with a flaw (a pixel off its block's colour, or of a
+// third colour) is refused naming the first flawed pixel in reading order,
+// wherever the flaw is; without it, the cells are the screen's.
+TEST(PictureCut, AFlawAnywhereInAScaledPictureIsNamed)
+{
+    std::mt19937 rng(77);
+    for (int round = 0; round < 60; ++round) {
+        const int scale = 2 + round % 3;
+        Screen s{1 + static_cast<int>(rng() % 5), 1 + static_cast<int>(rng() % 4), {}};
+        for (int k = 0; k < s.columns * s.rows; ++k)
+            s.cells.push_back(randomGlyph(rng));
+        IndexedPicture p = drawScreen(s, scale);
+        const int x = static_cast<int>(rng() % p.width), y = static_cast<int>(rng() % p.height);
+        const bool third = round % 4 == 0;
+        std::uint8_t& pixel = p.pixels[static_cast<std::size_t>(y) * p.width + x];
+        pixel = third ? 2 : pixel ^ 1;
+        // The first pixel in reading order that is of a third colour or off its block's top left.
+        std::string expected;
+        for (int fy = 0; fy < p.height && expected.empty(); ++fy)
+            for (int fx = 0; fx < p.width && expected.empty(); ++fx) {
+                const int v = p.pixels[static_cast<std::size_t>(fy) * p.width + fx];
+                const int bx = fx - fx % scale, by = fy - fy % scale;
+                if (v > 1)
+                    expected = "pixel (" + std::to_string(fx) + "," + std::to_string(fy) + ") is colour 2, a hi-res cell has two";
+                else if (v != p.pixels[static_cast<std::size_t>(by) * p.width + bx])
+                    expected = "at scale " + std::to_string(scale) + " the pixel block at (" + std::to_string(bx) + "," +
+                               std::to_string(by) + ") is not one colour";
+            }
+        try {
+            cutCells(p, scale);
+            EXPECT_EQ("", expected) << "round " << round << ": accepted";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(e.what(), expected) << "round " << round;
+        }
+        pixel = static_cast<std::uint8_t>(glyphPixel(s.cells[(y / (8 * scale)) * s.columns + x / (8 * scale)],
+                                                     (x / scale) % 8, (y / scale) % 8));
+        const CellGrid grid = cutCells(p, 0);
+        ASSERT_EQ(grid.scale, scale) << "round " << round;
+        for (std::size_t k = 0; k < s.cells.size(); ++k) {
+            Glyph g;
+            storeCell(grid.cells[k], g.data());
+            ASSERT_EQ(g, s.cells[k]) << "round " << round << " cell " << k;
+        }
+    }
+}
+
 TEST(PictureCut, AUniformPictureTakesTheLargestWholeScale)
 {
     // 640 x 400 of one colour is 8 x 5 cells at scale 10, the largest scale
@@ -396,6 +442,60 @@ TEST(PictureColours, TwoColoursFromAnRgbPicture)
     grey.setPixel(1, 1, {255, 0, 255});  // 41.3 %
     p = twoColourPicture(grey, {TwoColourRule::Kind::Threshold, {}, {}});
     EXPECT_EQ(p.pixels, (std::vector<std::uint8_t>{1, 0, 1, 0}));
+}
+
+// A paletted picture is made two colours through its palette: whatever the
+// palette (colours named twice, indices never used, more than two colours),
+// every rule gives what it gives for the same picture as RGB pixels, errors
+// included.
+TEST(PictureColours, APalettedPictureGetsWhatItsRgbPixelsGet)
+{
+    const auto outcome = [](auto&& picture, const TwoColourRule& rule) {
+        try {
+            Rgb bg{1, 2, 3}, fg{4, 5, 6};
+            const IndexedPicture p = twoColourPicture(picture, rule, &bg, &fg);
+            std::string text = std::to_string(p.width) + "x" + std::to_string(p.height) + " " +
+                               std::to_string(packRgb(bg)) + " " + std::to_string(packRgb(fg)) + " ";
+            for (const std::uint8_t v : p.pixels)
+                text += static_cast<char>('0' + v);
+            return text;
+        } catch (const PictureError& e) {
+            return std::string("error: ") + e.what();
+        }
+    };
+    const Rgb black{0, 0, 0}, white{255, 255, 255}, blue{0, 0, 170}, cyan{85, 255, 255};
+    const Rgb choices[] = {black, white, blue, cyan, {128, 128, 128}, {127, 127, 127}};
+    std::mt19937 random(41);
+    int errors = 0;
+    for (int round = 0; round < 400; ++round) {
+        PalettedPicture paletted;
+        paletted.width = 1 + static_cast<int>(random() % 27);
+        paletted.height = 1 + static_cast<int>(random() % 9);
+        // A few indices, anywhere in 0..255 or only 0 and 1 (a one-bit
+        // picture), some of them the same colour.
+        const int spread = round % 3 == 0 ? 2 : 256;
+        std::vector<int> indices;
+        for (int i = 0, n = 1 + static_cast<int>(random() % 4); i < n; ++i)
+            indices.push_back(static_cast<int>(random() % spread));
+        for (auto& c : paletted.colours)
+            c = packRgb(choices[random() % std::size(choices)]);
+        const bool mostlyOne = random() % 2;
+        for (int i = 0; i < paletted.width * paletted.height; ++i)
+            paletted.indices.push_back(static_cast<std::uint8_t>(
+                indices[mostlyOne && random() % 8 ? 0 : random() % indices.size()]));
+        RgbImage rgb(paletted.width, paletted.height);
+        for (int i = 0; i < paletted.width * paletted.height; ++i)
+            rgb.data()[i] = paletted.colours[paletted.indices[static_cast<std::size_t>(i)]];
+        const Rgb a = choices[random() % std::size(choices)], b = choices[random() % std::size(choices)];
+        for (const TwoColourRule& rule : {TwoColourRule{}, TwoColourRule{TwoColourRule::Kind::Named, a, b},
+                                          TwoColourRule{TwoColourRule::Kind::Preferred, a, b},
+                                          TwoColourRule{TwoColourRule::Kind::Threshold, {}, {}}}) {
+            const std::string expected = outcome(rgb, rule);
+            errors += expected.starts_with("error");
+            ASSERT_EQ(outcome(paletted, rule), expected) << "round " << round << ", rule " << int(rule.kind);
+        }
+    }
+    EXPECT_GT(errors, 50);  // the errors were compared too, not only successes
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 // What a save leaves when its process dies part-way, through real signals to
 // a real process that saves over and over: a kill (SIGKILL) leaves nothing
-// where the file system has unnamed files, and SIGTERM, SIGINT or SIGHUP
-// remove a named temporary before they end a program that has no handler of
-// its own, and leave the handlers of one that has (the editor's). And a name
-// of a descriptor is never the target of a rename.
+// past the next save where the file system has unnamed files, and SIGTERM,
+// SIGINT or SIGHUP remove a named temporary before they end a program that
+// has no handler of its own, and leave the handlers of one that has (the
+// editor's). And a name of a descriptor is never the target of a rename.
 #include "tests/files/test_file_ops_fixture.h"
 
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -74,15 +75,26 @@ protected:
     }
 };
 
-TEST_F(SaveDeathTest, KilledDuringASaveLeavesNoTemporary)
+// Linux cannot put an unnamed file in the place of an existing one in one
+// step: a kill in the moment between linking the finished file under a
+// temporary name and renaming it leaves that complete copy, which the next
+// save in the folder removes. Any other kill leaves nothing.
+TEST_F(SaveDeathTest, KilledDuringASaveLeavesNothingPastTheNextSave)
 {
     std::mt19937 random(17);
     for (int round = 0; round < 12; ++round) {
         const int status = saveUntilSignalled(SIGKILL, TemporaryFile::UnnamedWherePossible, random);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        EXPECT_EQ(listing(), std::set<std::string>{"big.fnt"}) << "round " << round;
         EXPECT_EQ(fs::file_size(file("big.fnt")), std::uintmax_t{8} << 20) << "round " << round;
+        for (const std::string& name : listing()) {
+            if (name != "big.fnt") {
+                EXPECT_TRUE(name.starts_with(".tilvero-save-") && fs::file_size(file(name)) == std::uintmax_t{8} << 20)
+                    << "round " << round << ": " << name;
+            }
+        }
     }
+    ASSERT_TRUE(writeFileAtomically(file("small.fnt"), pattern(2048, 1)));
+    EXPECT_EQ(listing(), (std::set<std::string>{"big.fnt", "small.fnt"}));
 }
 
 TEST_F(SaveDeathTest, EndingSignalsRemoveANamedTemporaryAndStillEndTheProgram)
@@ -105,6 +117,29 @@ TEST_F(SaveDeathTest, AProgramThatHandlesTheSignalsKeepsItsHandlerAndFinishesThe
         EXPECT_EQ(listing(), std::set<std::string>{"big.fnt"}) << "signal " << signal;
         EXPECT_EQ(fs::file_size(file("big.fnt")), std::uintmax_t{8} << 20) << "signal " << signal;
     }
+}
+
+// A save removes the temporaries of saves that died, whichever way it makes
+// its own, and leaves one a live save holds (its lock), a name no save makes,
+// and a link of such a name together with the file it leads to.
+TEST_F(FileOpsTest, ASaveRemovesTheTemporariesOfDeadSavesOnly)
+{
+    writeBytes(file("precious.fnt"), pattern(100, 4));
+    fs::create_symlink("precious.fnt", file(".tilvero-save-linkLINK"));
+    writeBytes(file(".tilvero-save-other"), pattern(100, 5));
+    writeBytes(file(".tilvero-save-liveLIVE"), pattern(100, 2));
+    const int live = ::open(file(".tilvero-save-liveLIVE").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    for (const TemporaryFile how : {TemporaryFile::UnnamedWherePossible, TemporaryFile::Named}) {
+        writeBytes(file(".tilvero-save-deadDEAD"), pattern(2048, 1));
+        ASSERT_TRUE(writeFileAtomically(file("font.fnt"), pattern(2048, 3), how));
+        EXPECT_EQ(listing(), (std::set<std::string>{".tilvero-save-linkLINK", ".tilvero-save-liveLIVE",
+                                                    ".tilvero-save-other", "font.fnt", "precious.fnt"}));
+        EXPECT_EQ(readBytes(file("font.fnt")), pattern(2048, 3));
+    }
+    EXPECT_EQ(readBytes(file("precious.fnt")), pattern(100, 4));
+    ::close(live);
 }
 
 // "/dev/stdout" of a process whose standard output is appended to a log
