@@ -2,7 +2,9 @@
 // show without conversion), with the clipped drawing primitives the editor uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/editor_state.h"
@@ -17,6 +19,27 @@ inline constexpr Rgb unpackRgb(std::uint32_t p)
 {
     return Rgb{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
 }
+
+// The pixels start on a cache line, and so does every row of a picture 16
+// pixels wide or a multiple of that: a row's wide stores then never straddle
+// two lines, which would make drawing a large canvas far slower.
+template <class T>
+struct CacheLineAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{64};
+    CacheLineAllocator() = default;
+    template <class U>
+    CacheLineAllocator(const CacheLineAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
+    template <class U>
+    bool operator==(const CacheLineAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
 
 class RgbImage {
 public:
@@ -42,7 +65,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<std::uint32_t> pixels_;
+    std::vector<std::uint32_t, CacheLineAllocator<std::uint32_t>> pixels_;
 };
 
 }  // namespace tilvero

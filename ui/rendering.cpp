@@ -43,8 +43,6 @@ std::string rangeLabelText(const char* prefix, int position)
     return text;
 }
 
-void copyHalf(std::uint32_t* dst, const std::uint32_t* pattern) { std::memcpy(dst, pattern, 8 * sizeof(std::uint32_t)); }
-
 bool sameGlyph(const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 8) == 0; }
 
 // The overview cell (0..255) holding pixel (px, py), dividing toward zero as
@@ -233,68 +231,136 @@ void Renderer::updatePatterns()
     patternsBuilt_ = true;
     patternColours_ = colours;
     const CharViewInfo& view = charViewInfo(colours.view);
-    const std::uint32_t c0 = colours.colour[0], ink = colours.colour[gridInkIndex(colours.view)];
-    for (int set = 0; set < 2; ++set) {
-        PatternSet& p = patterns_[set];
-        // A nibble is the left or right half of a row byte: four pixels of
-        // hi-res or two pairs of a four-colour view, eight image pixels either way.
-        for (int v = 0; v < 16; ++v) {
-            for (int x = 0; x < 4; ++x) {
-                const int value = pixelValue(colours.view, static_cast<unsigned>(v), 4 + x);
-                p.half[v].px[2 * x] = p.half[v].px[2 * x + 1] =
+    for (int set = 0; set < 2; ++set)
+        for (unsigned v = 0; v < 256; ++v)
+            for (int x = 0; x < 8; ++x) {
+                const int value = pixelValue(colours.view, v, x);
+                patterns_[set].row[v].px[2 * x] = patterns_[set].row[v].px[2 * x + 1] =
                     colours.colour[mapColourIndex(view, value, set ? 0x80 : 0)];
             }
-            p.gridEvenLeft[v] = p.gridOddLeft[v] = p.half[v];
-            p.gridEvenLeft[v].px[0] = c0;
-            p.gridOddLeft[v].px[0] = ink;
-        }
-    }
-    // Ink dots at even offsets; the corner belongs to the left line, which starts with colour 0.
-    for (int s = 0; s < kCellPixels; ++s)
-        gridTopPattern_.px[s] = (s % 2 == 0 && s > 0) ? ink : c0;
+    // The left line starts each even image row with colour 0 and each odd
+    // one with the grid ink; the top line has ink dots at even offsets, its
+    // corner belonging to the left line.
+    gridLeftEven_ = colours.colour[0];
+    gridLeftOdd_ = colours.colour[gridInkIndex(colours.view)];
+    for (std::size_t s = 0; s < gridTopLine_.size(); ++s)
+        gridTopLine_[s] = (s % 2 == 0 && s % kCellPixels > 0) ? gridLeftOdd_ : gridLeftEven_;
 }
 
 // Draws a run of glyph cells, 16 * rowRepeat image rows from (left, top):
-// each glyph row byte becomes two half patterns copied into 2 * rowRepeat
-// image rows. patternSets (null: all 0) picks each cell's colour set. The
-// grid is part of the patterns, so every pixel is written once.
+// each glyph row byte becomes a 16-pixel pattern repeated on 2 * rowRepeat
+// image rows; tables[i] holds cell i's patterns. The grid is drawn with the
+// glyphs, so every pixel is written once.
 void Renderer::renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                             const std::uint8_t* patternSets, int count, bool grid, int rowRepeat)
+                             const std::uint32_t* const* tables, int count, bool grid, int rowRepeat)
 {
     if (rowRepeat == 2)
-        renderCellRows<4>(image, left, top, glyphs, patternSets, count, grid);
+        renderCellRows<4>(image, left, top, glyphs, tables, count, grid);
     else
-        renderCellRows<2>(image, left, top, glyphs, patternSets, count, grid);
+        renderCellRows<2>(image, left, top, glyphs, tables, count, grid);
 }
 
-// The image rows of a glyph row alternate between the grid's even and odd
-// left patterns; the first row of the cell is the grid's top line.
-template <int Lines>
-void Renderer::renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                              const std::uint8_t* patternSets, int count, bool grid)
+namespace {
+
+// A run of cells to draw: cell i shows glyph row bytes glyphs[i] through the
+// 256 row patterns of 16 pixels at tables[i], with the grid or without.
+struct CellRun {
+    std::uint32_t* origin;  // the run's top-left pixel
+    std::size_t stride;     // pixels from one image row to the next
+    const std::uint8_t* const* glyphs;
+    const std::uint32_t* const* tables;
+    int count;
+    bool grid;
+    std::uint32_t gridLeftEven, gridLeftOdd;  // each cell's first pixel under the grid
+    const std::uint32_t* gridTopLine;        // the cells' first image row under the grid
+};
+
+// Each cell's 16 pixels of a glyph row are loaded once into registers and
+// stored onto each of the `Lines` image rows the glyph row covers, so every
+// pixel is written once and with the widest stores at hand: `Vec` holds 4
+// pixels on the baseline instruction set, 8 with AVX2, where a refresh runs
+// about half again as fast. Under the grid, even and odd image rows differ
+// in each cell's first pixel, and the cell's first row is the grid's top line.
+template <class Vec, int Lines>
+[[gnu::always_inline]] inline void drawCellRun(const CellRun& run)
 {
+    constexpr int kLanes = sizeof(Vec) / sizeof(std::uint32_t);
+    constexpr int kParts = kCellPixels / kLanes;
+    // Locals, not the run's fields: the stores into the picture could alias those.
+    const std::size_t stride = run.stride;
+    const std::uint8_t* const* const glyphs = run.glyphs;
+    const std::uint32_t* const* const tables = run.tables;
+    const int count = run.count;
+    const bool grid = run.grid;
+    const std::uint32_t gridLeftEven = run.gridLeftEven, gridLeftOdd = run.gridLeftOdd;
+    const std::size_t bytes = std::size_t(kCellPixels) * std::size_t(count) * sizeof(std::uint32_t);
     for (int r = 0; r < 8; ++r) {
-        std::uint32_t* line[Lines];
-        for (int k = 0; k < Lines; ++k)
-            line[k] = image.row(top + Lines * r + k) + left;
-        const bool topLine = grid && r == 0;
+        std::uint32_t* const rows = run.origin + stride * std::size_t(Lines * r);
+        const int first = grid && r == 0 ? 1 : 0;
+        if (first > 0)
+            std::memcpy(rows, run.gridTopLine, bytes);
         for (int i = 0; i < count; ++i) {
-            const PatternSet& p = patterns_[patternSets ? patternSets[i] : 0];
-            const std::uint8_t v = glyphs[i][r];
-            const HalfRowPattern& evenLeft = grid ? p.gridEvenLeft[v >> 4] : p.half[v >> 4];
-            const HalfRowPattern& oddLeft = grid ? p.gridOddLeft[v >> 4] : p.half[v >> 4];
-            const HalfRowPattern& right = p.half[v & 15];
-            const int x = kCellPixels * i;
-            for (int k = 0; k < Lines; ++k) {
-                if (k == 0 && topLine) {
-                    std::memcpy(line[0] + x, gridTopPattern_.px, sizeof gridTopPattern_.px);
-                    continue;
-                }
-                copyHalf(line[k] + x, (k % 2 ? oddLeft : evenLeft).px);
-                copyHalf(line[k] + x + 8, right.px);
+            const std::uint32_t* pattern = tables[i] + kCellPixels * glyphs[i][r];
+            Vec part[kParts];
+            for (int k = 0; k < kParts; ++k)
+                std::memcpy(&part[k], pattern + kLanes * k, sizeof(Vec));
+            Vec even = part[0], odd = part[0];
+            if (grid) {
+                even[0] = gridLeftEven;
+                odd[0] = gridLeftOdd;
+            }
+            for (int line = first; line < Lines; ++line) {
+                std::uint32_t* out = rows + stride * std::size_t(line) + kCellPixels * i;
+                std::memcpy(out, line % 2 ? &odd : &even, sizeof(Vec));
+                for (int k = 1; k < kParts; ++k)
+                    std::memcpy(out + kLanes * k, &part[k], sizeof(Vec));
             }
         }
     }
+}
+
+using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
+
+template <int Lines>
+void drawCellRunBaseline(const CellRun& run)
+{
+    drawCellRun<Pixels4, Lines>(run);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define TILVERO_AVX2_CELLS 1
+using Pixels8 = std::uint32_t __attribute__((vector_size(32)));
+
+template <int Lines>
+[[gnu::target("avx2")]] void drawCellRunAvx2(const CellRun& run)
+{
+    drawCellRun<Pixels8, Lines>(run);
+}
+#endif
+
+CellStores cellStores = CellStores::Widest;
+
+template <int Lines>
+void drawCells(const CellRun& run)
+{
+#ifdef TILVERO_AVX2_CELLS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && cellStores == CellStores::Widest)
+        return drawCellRunAvx2<Lines>(run);
+#endif
+    drawCellRunBaseline<Lines>(run);
+}
+
+}  // namespace
+
+void setCellStores(CellStores stores) { cellStores = stores; }
+
+template <int Lines>
+void Renderer::renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                              const std::uint32_t* const* tables, int count, bool grid)
+{
+    drawCells<Lines>(CellRun{image.row(top) + left, std::size_t(image.width()), glyphs, tables, count, grid,
+                             gridLeftEven_, gridLeftOdd_, gridTopLine_.data()});
 }
 
 // Renders the glyphs whose picture changed since the image last showed them,
@@ -308,6 +374,8 @@ void Renderer::renderOverviewImage()
         return whole || !sameGlyph(&state_.charset[8 * glyph], &overviewImageGlyphs_[8 * glyph]);
     };
     const std::uint8_t* glyphs[16];
+    const std::uint32_t* tables[16];
+    std::fill(std::begin(tables), std::end(tables), patterns_[0].row[0].px);
     for (int row = 0; row < 16; ++row)
         for (int column = 0; column < 16;) {
             if (!changed(16 * row + column)) {
@@ -319,7 +387,7 @@ void Renderer::renderOverviewImage()
                 glyphs[end - column] = &state_.charset[8 * (16 * row + end)];
                 overviewCanvasStale_.set(16 * row + end);
             }
-            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, nullptr, end - column, false,
+            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, tables, end - column, false,
                           1);
             column = end;
         }
@@ -381,12 +449,43 @@ void Renderer::renderMapCanvas(bool keepOutline)
             found |= static_cast<std::uint8_t>(codes[y]) ^ shown[y];
         anyDirty = found != 0;
     }
-    if (whole)
-        mapGlyphUses_.fill(0);
+    // A whole redraw gathers the codes column by column, the order the map
+    // keeps them in, into rows; the uses are counted on four tallies, since
+    // a column often repeats one code and one tally would wait on itself.
+    std::array<std::uint8_t, kMapColumns * kMapRows> rowCodes;
+    if (whole) {
+        std::array<std::array<std::uint16_t, kGlyphCount>, 4> tally{};
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y) {
+                const int cell = kMapRows * x + y;
+                const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+                mapCodes_[cell] = code;
+                rowCodes[kMapColumns * y + x] = code;
+                ++tally[y % 4][code];
+            }
+        for (int c = 0; c < kGlyphCount; ++c)
+            mapGlyphUses_[c] = tally[0][c] + tally[1][c] + tally[2][c] + tally[3][c];
+        cursorRendered = cursorCell >= 0;
+    }
+    // By code: the glyph rows it shows and the patterns they are drawn with.
+    std::array<const std::uint8_t*, kGlyphCount> glyphOf;
+    std::array<const std::uint32_t*, kGlyphCount> tableOf;
+    for (int c = 0; c < kGlyphCount; ++c) {
+        glyphOf[c] = &state_.charset[8 * (c & view.mapGlyphMask)];
+        tableOf[c] = patterns_[mapColourIndex(view, 3, c) == 4 ? 1 : 0].row[0].px;
+    }
     ChangedCells changed(cellHeight);
     const std::uint8_t* glyphs[kMapColumns];
-    std::uint8_t sets[kMapColumns];
-    for (int y = 0; anyDirty && y < height; ++y)
+    const std::uint32_t* tables[kMapColumns];
+    for (int y = 0; whole && y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t code = rowCodes[kMapColumns * y + x];
+            glyphs[x] = glyphOf[code];
+            tables[x] = tableOf[code];
+        }
+        renderCellRow(mapCanvas, 0, cellHeight * y, glyphs, tables, width, grid, view.mapRowRepeat);
+    }
+    for (int y = 0; !whole && anyDirty && y < height; ++y)
         for (int x = 0; x < width;) {
             if (!dirty(kMapRows * x + y)) {
                 ++x;
@@ -395,20 +494,19 @@ void Renderer::renderMapCanvas(bool keepOutline)
             int end = x;
             for (; end < width && dirty(kMapRows * end + y); ++end) {
                 const int cell = kMapRows * end + y;
-                if (!whole)
-                    --mapGlyphUses_[mapCodes_[cell]];
+                --mapGlyphUses_[mapCodes_[cell]];
                 const std::uint8_t code = static_cast<std::uint8_t>(state_.characterMap[cell]);
                 mapCodes_[cell] = code;
                 ++mapGlyphUses_[code];
-                glyphs[end - x] = &state_.charset[8 * (code & view.mapGlyphMask)];
-                sets[end - x] = mapColourIndex(view, 3, code) == 4 ? 1 : 0;
+                glyphs[end - x] = glyphOf[code];
+                tables[end - x] = tableOf[code];
                 if (cell == outlineCell)
                     mapOutlineShown_ = false;
                 cursorRendered = cursorRendered || cell == cursorCell;
-                if (!whole)
-                    changed.add(end, y);
+                changed.add(end, y);
             }
-            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, sets, end - x, grid, view.mapRowRepeat);
+            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, tables, end - x, grid,
+                          view.mapRowRepeat);
             x = end;
         }
     if (cursorRendered)

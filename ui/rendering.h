@@ -27,6 +27,12 @@ std::string mapWindowTitle(const EditorState& state, int column, int row);
 // A typed character the machine lacks: "Character map: ZX80 has no '~'".
 std::string refusedCharacterTitle(const EditorState& state, char32_t c);
 
+// The stores that draw glyph cells: the widest the processor has, or those
+// of the baseline instruction set alone. Both draw the same pixels; the
+// choice is there so that tests can check the one the machine does not pick.
+enum class CellStores { Widest, Baseline };
+void setCellStores(CellStores stores);
+
 class Renderer {
 public:
     Renderer(EditorState& state, Platform& platform);
@@ -69,12 +75,8 @@ public:
     RgbImage mapCanvas;
 
 private:
-    // Eight pixels: one half of a glyph row byte (a nibble) drawn two pixels per bit.
-    struct alignas(32) HalfRowPattern {
-        std::uint32_t px[8];
-    };
-    // Sixteen pixels: the top line of a map cell under the grid.
-    struct alignas(64) CellRowPattern {
+    // Sixteen pixels: one glyph row byte drawn two image pixels per glyph pixel.
+    struct alignas(64) RowPattern {
         std::uint32_t px[16];
     };
     // The view and its colours by pixel value (hi-res: 0 and 1).
@@ -83,15 +85,11 @@ private:
         std::array<std::uint32_t, 5> colour{};
         friend bool operator==(const Colours&, const Colours&) = default;
     };
-    // The row patterns of one colour set: that of the overview and of most
-    // map cells, or that of the map cells showing colour 4 (the Atari's
-    // COLPF3 for codes 128..255).
+    // The row patterns of one colour set, by row byte: that of the overview
+    // and of most map cells, or that of the map cells showing colour 4 (the
+    // Atari's COLPF3 for codes 128..255).
     struct PatternSet {
-        std::array<HalfRowPattern, 16> half{};
-        // Left halves under the map grid: its dotted left line starts each
-        // even image row with colour 0 and each odd one with the grid ink.
-        std::array<HalfRowPattern, 16> gridEvenLeft{};
-        std::array<HalfRowPattern, 16> gridOddLeft{};
+        std::array<RowPattern, 256> row{};
     };
     // What was drawn over the overview image on the canvas, besides the highlight.
     struct OverviewFeedback {
@@ -105,11 +103,12 @@ private:
 
     Colours currentColours() const;
     void updatePatterns();
+    // tables[i]: the 256 row patterns of cell i, 16 pixels each.
     void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                       const std::uint8_t* patternSets, int count, bool grid, int rowRepeat);
+                       const std::uint32_t* const* tables, int count, bool grid, int rowRepeat);
     template <int Lines>
     void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                        const std::uint8_t* patternSets, int count, bool grid);
+                        const std::uint32_t* const* tables, int count, bool grid);
     void renderOverviewImage();
     bool renderEditorCanvas();
     void renderMapCanvas(bool keepOutline);
@@ -125,7 +124,10 @@ private:
     bool patternsBuilt_ = false;
     Colours patternColours_;
     std::array<PatternSet, 2> patterns_{};
-    CellRowPattern gridTopPattern_{};
+    // The grid's dotted left line: its colour on even and on odd image rows.
+    std::uint32_t gridLeftEven_ = 0, gridLeftOdd_ = 0;
+    // A whole map line of cell tops under the grid.
+    std::array<std::uint32_t, 16 * kMapColumns> gridTopLine_{};
 
     // What each picture shows, so that a redraw renders only the cells whose
     // picture changes. A picture not known renders whole.

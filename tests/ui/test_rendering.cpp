@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "tests/support/cell_stores.h"
 #include "tests/support/fake_platform.h"
 #include "ui/rendering.h"
 
@@ -584,30 +585,36 @@ TEST_F(RenderingTest, FastRendererMatchesTheLiteralReference)
     auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xFF); };
     Reference reference;
     int round = 0;
-    for (auto [width, height] : sizes) {
-        for (auto& b : state.charset)
-            b = round % 3 == 0 ? 0xFF : byte();
-        for (auto& cell : state.characterMap)
-            cell = byte();
-        // Colours change every round, twice sharing one of them: the cached
-        // row patterns must follow.
-        state.colorBit0 = {byte(), byte(), byte()};
-        if (round != 2)
-            state.colorBit1 = {byte(), byte(), byte()};
-        state.mapWidth = width;
-        state.mapHeight = height;
-        state.mapGridVisible = round % 2;
-        state.cursorColumn = random() % 16;
-        state.cursorRow = random() % 16;
-        state.currentChar = static_cast<std::uint8_t>(16 * state.cursorRow + state.cursorColumn);
-        renderer.refreshCharset();
-        reference.render(state);
-        SCOPED_TRACE(::testing::Message() << "map " << width << "x" << height << " round " << round);
-        expectSamePicture(renderer.overviewImage, reference.overview, "overview image");
-        expectSamePicture(renderer.overviewCanvas, reference.canvas, "overview canvas");
-        expectSamePicture(renderer.editorCanvas, reference.editor, "editor");
-        expectSamePicture(renderer.mapCanvas, reference.map, "map");
-        ++round;
+    // With the widest stores, then again with the baseline's.
+    const CellStoresGuard restore;
+    for (CellStores stores : {CellStores::Widest, CellStores::Baseline}) {
+        setCellStores(stores);
+        for (auto [width, height] : sizes) {
+            for (auto& b : state.charset)
+                b = round % 3 == 0 ? 0xFF : byte();
+            for (auto& cell : state.characterMap)
+                cell = byte();
+            // Colours change every round, twice sharing one of them: the cached
+            // row patterns must follow.
+            state.colorBit0 = {byte(), byte(), byte()};
+            if (round != 2)
+                state.colorBit1 = {byte(), byte(), byte()};
+            state.mapWidth = width;
+            state.mapHeight = height;
+            state.mapGridVisible = round % 2;
+            state.cursorColumn = random() % 16;
+            state.cursorRow = random() % 16;
+            state.currentChar = static_cast<std::uint8_t>(16 * state.cursorRow + state.cursorColumn);
+            renderer.refreshCharset();
+            reference.render(state);
+            SCOPED_TRACE(::testing::Message() << "map " << width << "x" << height << " round " << round
+                                              << (stores == CellStores::Baseline ? ", baseline stores" : ""));
+            expectSamePicture(renderer.overviewImage, reference.overview, "overview image");
+            expectSamePicture(renderer.overviewCanvas, reference.canvas, "overview canvas");
+            expectSamePicture(renderer.editorCanvas, reference.editor, "editor");
+            expectSamePicture(renderer.mapCanvas, reference.map, "map");
+            ++round;
+        }
     }
 }
 

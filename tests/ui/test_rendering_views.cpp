@@ -10,6 +10,7 @@
 
 #include "core/char_view.h"
 #include "core/charset_picture.h"
+#include "tests/support/cell_stores.h"
 #include "tests/support/fake_platform.h"
 #include "ui/rendering.h"
 
@@ -167,46 +168,53 @@ TEST(ViewRendering, EveryViewMatchesTheLiteralReference)
     FakePlatform platform;
     Renderer renderer(state, platform);
     int round = 0;
-    // Each view after each other one, so that nothing of the last view stays behind.
-    for (CharView before : kAllViews)
-        for (CharView view : kAllViews) {
-            randomise(state, random);
-            const auto [width, height] = sizes[round % 4];
-            state.mapWidth = width;
-            state.mapHeight = height;
-            state.mapGridVisible = round % 3 != 0;
-            state.charView = before;
-            renderer.prepareMapCanvas();
-            renderer.refreshCharset();
-            state.charView = view;
-            renderer.prepareMapCanvas();
-            renderer.refreshCharset();
-            reference.render(state);
-            SCOPED_TRACE(::testing::Message() << "view " << charViewInfo(view).name << " after "
-                                              << charViewInfo(before).name << ", map " << width << "x" << height);
-            EXPECT_TRUE(samePicture(renderer.overviewImage, reference.overview, 256, 256)) << "overview image";
-            EXPECT_TRUE(samePicture(renderer.overviewCanvas, reference.canvas, 256, 256)) << "overview canvas";
-            EXPECT_TRUE(samePicture(renderer.editorCanvas, reference.editor, 128, 128)) << "editor";
-            const int cellHeight = view == CharView::Antic5 ? 32 : 16;
-            EXPECT_EQ(renderer.mapCellHeight(), cellHeight);
-            EXPECT_TRUE(samePicture(renderer.mapCanvas, reference.map, 16 * width, cellHeight * height)) << "map";
+    // Each view after each other one, so that nothing of the last view stays
+    // behind; drawn with the widest stores and again with the baseline's.
+    const CellStoresGuard restore;
+    for (CellStores stores : {CellStores::Widest, CellStores::Baseline}) {
+        setCellStores(stores);
+        renderer.invalidate();
+        for (CharView before : kAllViews)
+            for (CharView view : kAllViews) {
+                randomise(state, random);
+                const auto [width, height] = sizes[round % 4];
+                state.mapWidth = width;
+                state.mapHeight = height;
+                state.mapGridVisible = round % 3 != 0;
+                state.charView = before;
+                renderer.prepareMapCanvas();
+                renderer.refreshCharset();
+                state.charView = view;
+                renderer.prepareMapCanvas();
+                renderer.refreshCharset();
+                reference.render(state);
+                SCOPED_TRACE(::testing::Message() << "view " << charViewInfo(view).name << " after "
+                                                  << charViewInfo(before).name << ", map " << width << "x" << height
+                                                  << (stores == CellStores::Baseline ? ", baseline stores" : ""));
+                EXPECT_TRUE(samePicture(renderer.overviewImage, reference.overview, 256, 256)) << "overview image";
+                EXPECT_TRUE(samePicture(renderer.overviewCanvas, reference.canvas, 256, 256)) << "overview canvas";
+                EXPECT_TRUE(samePicture(renderer.editorCanvas, reference.editor, 128, 128)) << "editor";
+                const int cellHeight = view == CharView::Antic5 ? 32 : 16;
+                EXPECT_EQ(renderer.mapCellHeight(), cellHeight);
+                EXPECT_TRUE(samePicture(renderer.mapCanvas, reference.map, 16 * width, cellHeight * height)) << "map";
 
-            // The converter's pictures at scale 2 are the overview and the map.
-            std::vector<std::uint8_t> codes;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    codes.push_back(static_cast<std::uint8_t>(mapCell(state, x, y)));
-            const ViewColours colours = viewColours(state);
-            EXPECT_TRUE(samePicture(drawCharsetSheetInView(state.charset, colours, 2), reference.overview, 256, 256))
-                << "sheet";
-            const RgbImage mapPicture =
-                drawMapPictureInView(state.charset, codes, width, height, state.mapGridVisible != 0, colours, 2);
-            EXPECT_EQ(mapPicture.height(), cellHeight * height);
-            EXPECT_TRUE(samePicture(mapPicture, reference.map, 16 * width, cellHeight * height)) << "map picture";
-            if (::testing::Test::HasFailure())
-                return;
-            ++round;
-        }
+                // The converter's pictures at scale 2 are the overview and the map.
+                std::vector<std::uint8_t> codes;
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        codes.push_back(static_cast<std::uint8_t>(mapCell(state, x, y)));
+                const ViewColours colours = viewColours(state);
+                const RgbImage sheet = drawCharsetSheetInView(state.charset, colours, 2);
+                EXPECT_TRUE(samePicture(sheet, reference.overview, 256, 256)) << "sheet";
+                const RgbImage mapPicture =
+                    drawMapPictureInView(state.charset, codes, width, height, state.mapGridVisible != 0, colours, 2);
+                EXPECT_EQ(mapPicture.height(), cellHeight * height);
+                EXPECT_TRUE(samePicture(mapPicture, reference.map, 16 * width, cellHeight * height)) << "map picture";
+                if (::testing::Test::HasFailure())
+                    return;
+                ++round;
+            }
+    }
 }
 
 TEST(ViewRendering, FeedbackStaysVisibleInEveryView)
