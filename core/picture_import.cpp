@@ -7,7 +7,7 @@
 #include <numeric>
 #include <unordered_map>
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <cpuid.h>
+#include <immintrin.h>
 #endif
 
 namespace tilvero {
@@ -23,6 +23,8 @@ std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) 
 // 64-bit XOR and popcount. The distance above the index in one key, whose
 // minimum is the nearest candidate with the lowest index, found without a
 // branch.
+CellSearch cellSearch = CellSearch::Widest;
+
 template <typename Count>
 void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::size_t k, std::uint32_t* best,
                  std::uint32_t* distance, Count count)
@@ -46,22 +48,57 @@ void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Asked once, when first needed: __builtin_cpu_supports would link the
-// compiler's processor probe, which runs at every start of the program (the
-// editor's too) and costs some microseconds a question on a virtual machine.
-bool hasPopcnt()
-{
-    static const bool has = [] {
-        unsigned a = 0, b = 0, c = 0, d = 0;
-        return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_POPCNT) != 0;
-    }();
-    return has;
-}
-
 __attribute__((target("popcnt"))) void nearestPopcnt(const Cell* cells, std::size_t n, const Cell* candidates,
                                                      std::size_t k, std::uint32_t* best, std::uint32_t* distance)
 {
     nearestWith(cells, n, candidates, k, best, distance, [](Cell v) { return __builtin_popcountll(v); });
+}
+
+// The keys of four candidates for cell c: each lane's popcount from a table
+// of the sixteen nibbles, the distance above the index.
+__attribute__((target("avx2"))) inline __m256i keysOf(__m256i c, const Cell* group, __m256i index)
+{
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i bits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2,
+                                          2, 3, 2, 3, 3, 4);
+    const __m256i x = _mm256_xor_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group)));
+    const __m256i counts = _mm256_add_epi8(_mm256_shuffle_epi8(bits, _mm256_and_si256(x, nibble)),
+                                           _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+    return _mm256_or_si256(_mm256_slli_epi64(_mm256_sad_epu8(counts, _mm256_setzero_si256()), 32), index);
+}
+
+__attribute__((target("avx2"))) inline __m256i lowerKeys(__m256i a, __m256i b)
+{
+    return _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi64(a, b));
+}
+
+// The same search with AVX2, eight candidates at a time in two groups of
+// four lanes, the lowest key kept in each lane.
+__attribute__((target("avx2,popcnt"))) void nearestAvx2(const Cell* cells, std::size_t n, const Cell* candidates,
+                                                          std::size_t k, std::uint32_t* best, std::uint32_t* distance)
+{
+    const __m256i eight = _mm256_set1_epi64x(8);
+    const std::size_t whole = k / 8 * 8;
+    for (std::size_t i = 0; i < n; ++i) {
+        const __m256i c = _mm256_set1_epi64x(static_cast<long long>(cells[i]));
+        __m256i lowA = _mm256_set1_epi64x(INT64_MAX), lowB = lowA;
+        __m256i indexA = _mm256_setr_epi64x(0, 1, 2, 3), indexB = _mm256_setr_epi64x(4, 5, 6, 7);
+        for (std::size_t j = 0; j < whole; j += 8) {
+            lowA = lowerKeys(lowA, keysOf(c, candidates + j, indexA));
+            lowB = lowerKeys(lowB, keysOf(c, candidates + j + 4, indexB));
+            indexA = _mm256_add_epi64(indexA, eight);
+            indexB = _mm256_add_epi64(indexB, eight);
+        }
+        alignas(32) std::int64_t keys[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys), lowA);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(keys + 4), lowB);
+        std::int64_t key = *std::min_element(keys, keys + 8);
+        for (std::size_t j = whole; j < k; ++j)
+            key = std::min(key, static_cast<std::int64_t>(__builtin_popcountll(cells[i] ^ candidates[j])) << 32 |
+                                    static_cast<std::int64_t>(j));
+        best[i] = static_cast<std::uint32_t>(key & 0xFFFFFFFF);
+        distance[i] = static_cast<std::uint32_t>(key >> 32);
+    }
 }
 #endif
 
@@ -73,7 +110,13 @@ void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates
     if (candidates.empty())
         return;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (hasPopcnt()) {
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+    if (hasAvx2 && cellSearch == CellSearch::Widest) {
+        nearestAvx2(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
+        return;
+    }
+    if (hasPopcnt) {
         nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
         return;
     }
@@ -537,7 +580,7 @@ __attribute__((target("popcnt"))) std::vector<Cell> mergeNearestPopcnt(const Dis
 std::vector<Cell> mergeNearest(const DistinctCells& d, std::size_t budget)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (hasPopcnt())
+    if (__builtin_cpu_supports("popcnt"))
         return mergeNearestPopcnt(d, budget);
 #endif
     return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(v); });
@@ -572,6 +615,8 @@ bool hasInverseHalf(const CharsetBuffer& font)
     }
     return empty || inverse;
 }
+
+void setCellSearch(CellSearch search) { cellSearch = search; }
 
 PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, bool inverse)
 {

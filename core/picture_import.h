@@ -110,6 +110,12 @@ PictureImport importFitted(const CellGrid& grid, int first, int budget);
 // stand for the inverses of glyphs 0..127 (whatever font holds there).
 PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, bool inverse);
 
+// The instructions the search for the nearest glyph uses: the widest the
+// processor has (AVX2 on x86), or one popcount a pair, which the tests check
+// as well on processors that have both.
+enum class CellSearch { Widest, OnePairAtATime };
+void setCellSearch(CellSearch search);
+
 // Glyphs 128..255 are empty or the inverses of glyphs 0..127.
 bool hasInverseHalf(const CharsetBuffer& font);
 

@@ -293,7 +293,16 @@ TEST(PictureExact, MoreDistinctCellsThanTheBudgetNamesTheCount)
     EXPECT_THROW(importExact(grid, 256 - distinct + 1, 256), TooManyCells);
 }
 
-TEST(PictureFit, FitsTheBudgetWithTheErrorItReportsAndNoWorseThanTheBaseline)
+// Every search for the nearest glyph, on the widest instructions the
+// processor has and on one pair at a time.
+class PictureSearch : public ::testing::TestWithParam<CellSearch> {
+protected:
+    void SetUp() override { setCellSearch(GetParam()); }
+    void TearDown() override { setCellSearch(CellSearch::Widest); }
+};
+INSTANTIATE_TEST_SUITE_P(Searches, PictureSearch, ::testing::Values(CellSearch::Widest, CellSearch::OnePairAtATime));
+
+TEST_P(PictureSearch, FitsTheBudgetWithTheErrorItReportsAndNoWorseThanTheBaseline)
 {
     struct Case {
         int columns, rows, families, noise, budget, first;
@@ -343,7 +352,7 @@ TEST(PictureFit, WithinTheBudgetItIsTheExactImport)
     EXPECT_EQ(fit.error, 0u);
 }
 
-TEST(PictureMatch, EachCellTakesTheNearestGlyphTiesToTheLowestCode)
+TEST_P(PictureSearch, EachCellTakesTheNearestGlyphTiesToTheLowestCode)
 {
     std::mt19937 rng(5);
     CharsetBuffer font{};
