@@ -95,6 +95,9 @@ protected:
             forward(e);
         };
         editor->startUp(arguments, QDir::tempPath().toStdString());
+        // The main window comes up once the event loop runs.
+        for (int i = 0; i < 1000 && platform->mainWindow() && !platform->mainWindow()->isVisible(); ++i)
+            QTest::qWait(5);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(platform->mainWindow()));
         // The pointer starts on an empty part of the client area, off every canvas.
         move(platform->mainWindow()->clientArea(), {600, 400});

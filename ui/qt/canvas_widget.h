@@ -35,6 +35,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The picture does not show the focus: gaining or losing it repaints nothing.
+    void focusInEvent(QFocusEvent*) override {}
+    void focusOutEvent(QFocusEvent*) override {}
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

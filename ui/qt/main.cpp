@@ -15,6 +15,7 @@
 #include "ui/qt/font_warmup.h"
 #include "ui/qt/qt_platform.h"
 #include "ui/qt/termination.h"
+#include "ui/qt/windows.h"
 
 namespace {
 
@@ -68,7 +69,6 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_CompressTabletEvents, false);
     QApplication::setQuitOnLastWindowClosed(false);  // only the editor ends the run
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVERO_APP_ID));  // Wayland's app id
-    tilvero::removeStaleDialogFolders();
 
     std::error_code error;
     const std::string currentDirectory = std::filesystem::current_path(error).string();
@@ -81,6 +81,9 @@ int main(int argc, char** argv)
             platform.eventSink(tilvero::EditorEvent::menu(tilvero::CmdQuit));
     });
     editor.startUp(arguments, currentDirectory);
+    // Housekeeping that nothing on the screen waits for.
+    if (tilvero::MainWindow* window = platform.mainWindow())
+        window->afterFirstFrame(tilvero::removeStaleDialogFolders);
     if (editor.running())
         QApplication::exec();
     mainReturned = true;

@@ -124,7 +124,7 @@ bool QtPlatform::openMainWindow()
     mainWindow_ = std::make_unique<MainWindow>();
     // Decoded once the first frame is on the screen: the window system
     // takes an icon given later as well.
-    mainWindow_->afterFirstPaint([this] {
+    mainWindow_->afterFirstFrame([this] {
         const QIcon icon = applicationIcon();
         mainWindow_->setWindowIcon(icon);
         if (mapWindow_)
@@ -133,9 +133,28 @@ bool QtPlatform::openMainWindow()
     mainWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MainWindowNumber)); });
     addKeyCommands(mainWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
     mainWindow_->centreOnScreen();
-    mainWindow_->show();
-    mainWindow_->activateWindow();
+    // Shown as the event loop starts, with its controls and menu bar in
+    // place: shown at once, it would be drawn only then all the same, after
+    // the window system had made it taller for the menu bar.
+    QMetaObject::invokeMethod(mainWindow_.get(), [this] { revealMainWindow(); }, Qt::QueuedConnection);
     return true;
+}
+
+void QtPlatform::revealMainWindow()
+{
+    if (!mainWindow_ || mainWindowRevealed_)
+        return;
+    mainWindowRevealed_ = true;
+    mainWindow_->show();
+    // Again with its frame, where the platform knows it at once; the map,
+    // not shown yet, follows.
+    mainWindow_->centreOnScreen();
+    if (mapWindow_ && !onWayland())
+        mapWindow_->move(mainWindow_->placedAt() + QPoint(40, 40));
+    // Showing the controls queued a repaint of each. Taken now, they are part
+    // of the window's first frame; taken after it, they would draw it again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    mainWindow_->afterFirstFrame([this] { mainWindow_->activateWindow(); });
 }
 
 bool QtPlatform::openMapWindow()
@@ -156,6 +175,7 @@ bool QtPlatform::openMapWindow()
     // A Wayland client cannot place its windows: as the main window's
     // transient child the map is kept over or beside it by the compositor.
     if (onWayland()) {
+        mainWindow_->createWinId();
         mapWindow_->createWinId();
         if (QWindow* handle = mapWindow_->windowHandle())
             handle->setTransientParent(mainWindow_->windowHandle());
@@ -187,6 +207,7 @@ void QtPlatform::resizeMapCanvas(int width, int height)
 
 void QtPlatform::showMapWindow()
 {
+    revealMainWindow();
     if (!mapWindow_)
         return;
     mapWindow_->show();
@@ -414,6 +435,7 @@ void QtPlatform::setMenuItemEnabled(int commandId, bool enabled)
 
 void QtPlatform::showPopup(int menu)
 {
+    revealMainWindow();
     QMenu* m = popup(menu);
     if (!m)
         return;
@@ -441,6 +463,7 @@ void QtPlatform::messageBox(std::string_view title, std::string_view text, std::
     const QString shown = eightBitToQString(text) + fileNameToQString(path);
     if (quitRequested_)  // ending: an operation still under way asks nothing more
         return;
+    revealMainWindow();
     if (options_.messageBox)
         options_.messageBox(eightBitToQString(title), shown);
     else
@@ -451,6 +474,7 @@ bool QtPlatform::askYesNo(std::string_view title, std::string_view text)
 {
     if (quitRequested_)
         return false;
+    revealMainWindow();
     if (options_.askYesNo)
         return options_.askYesNo(eightBitToQString(title), eightBitToQString(text));
     return askYesNoBox(dialogParent(), eightBitToQString(title), eightBitToQString(text));
@@ -460,6 +484,7 @@ FileChoice QtPlatform::openRequester(const FileRequest& request)
 {
     if (quitRequested_)
         return {};
+    revealMainWindow();
     return runFileRequester(dialogParent(), request, false);
 }
 
@@ -467,6 +492,7 @@ FileChoice QtPlatform::saveRequester(const FileRequest& request)
 {
     if (quitRequested_)
         return {};
+    revealMainWindow();
     return runFileRequester(dialogParent(), request, true);
 }
 
@@ -474,6 +500,7 @@ std::optional<Rgb> QtPlatform::chooseColour()
 {
     if (quitRequested_)
         return std::nullopt;
+    revealMainWindow();
     return runColourChooser(dialogParent());
 }
 
@@ -482,6 +509,7 @@ std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machin
 {
     if (quitRequested_)
         return std::nullopt;
+    revealMainWindow();
     return runMachineColoursDialog(dialogParent(), machine, current);
 }
 

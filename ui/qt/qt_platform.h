@@ -95,6 +95,9 @@ private:
     QSlider* addTrackBar(int gadget, const char* name, QRect geometry);
     void addButton(int gadget, const char* name, QRect geometry, const char* text, const char* tooltip);
     QLabel* addLabel(int gadget, const char* name, QRect geometry, const char* text);
+    // Shows the main window built at start-up; anything else that comes up
+    // (a dialog, the map, a popup) comes up over it.
+    void revealMainWindow();
     QWidget* dialogParent() const;
     bool belongsToEditor(QObject* object) const;
 
@@ -110,6 +113,7 @@ private:
     QtClipboard clipboard_;
     bool settingTrackBar_ = false;  // a position set by the program reports no event
     bool quitRequested_ = false;
+    bool mainWindowRevealed_ = false;
 };
 
 // Connects the platform's sinks and canvases to the editor.

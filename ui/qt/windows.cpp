@@ -1,5 +1,6 @@
 #include "ui/qt/windows.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "ui/qt/canvas_widget.h"
@@ -87,12 +89,32 @@ MainWindow::MainWindow() : QMainWindow(nullptr, editorWindowFlags()), client_(ne
     CompositorSizes::instance().follow(this);
 }
 
+void MainWindow::afterFirstFrame(std::function<void()> action)
+{
+    if (painted_)
+        QTimer::singleShot(0, this, std::move(action));
+    else
+        afterFirstFrame_.push_back(std::move(action));
+}
+
 void MainWindow::paintEvent(QPaintEvent* event)
 {
     QMainWindow::paintEvent(event);
-    // The frame is shown once this paint has been flushed, after the event.
-    if (afterFirstPaint_)
-        QTimer::singleShot(0, this, std::exchange(afterFirstPaint_, nullptr));
+    if (std::exchange(painted_, true))
+        return;
+    auto actions = std::make_shared<std::vector<std::function<void()>>>(std::exchange(afterFirstFrame_, {}));
+    auto run = [actions] {
+        for (const auto& action : std::exchange(*actions, {}))
+            action();
+    };
+    // Work queued behind the paint in the same pass of the event loop could
+    // still hold the frame back; once the loop is about to wait, the frame
+    // has gone to the window system. A loop that never waits (a test's
+    // processEvents()) runs the actions a moment later.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
+                [this, run] { QTimer::singleShot(0, this, run); }, Qt::SingleShotConnection);
+    QTimer::singleShot(100, this, run);
 }
 
 void MainWindow::centreOnScreen()

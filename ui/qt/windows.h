@@ -52,8 +52,10 @@ public:
     void setCloseRequestSink(std::function<void()> sink) { closeRequested_ = std::move(sink); }
     // Outer frame centred on the screen, or at its left/top edge when larger.
     void centreOnScreen();
-    // Runs once, as soon as the window's first frame has been drawn and shown.
-    void afterFirstPaint(std::function<void()> action) { afterFirstPaint_ = std::move(action); }
+    // Runs once, as soon as the window's first frame has been drawn and
+    // handed to the window system (soon, when that has happened already);
+    // actions run in the order given.
+    void afterFirstFrame(std::function<void()> action);
     // Where centreOnScreen last put the outer frame; the window's own
     // position may lag behind until the window system reports it.
     QPoint placedAt() const { return placedAt_; }
@@ -68,7 +70,8 @@ protected:
 private:
     QWidget* client_;
     std::function<void()> closeRequested_;
-    std::function<void()> afterFirstPaint_;
+    std::vector<std::function<void()>> afterFirstFrame_;
+    bool painted_ = false;
     QPoint placedAt_;
 };
 
