@@ -44,10 +44,11 @@ int main(int argc, char** argv)
         mainReturned = true;
         return 0;
     }
-    // One heap for every thread: the font reading below and the toolkit's
-    // helper threads allocate little, and an arena of their own each would
-    // add a few hundred kB to the editor's footprint.
-    mallopt(M_ARENA_MAX, 1);
+    // Two heaps: the main thread's and one for the font reading below; the
+    // toolkit's helper threads take turns on the two. With one heap the main
+    // thread waited on the font reading's allocations (1.5 ms of start-up);
+    // with one for every thread, each added to the editor's footprint.
+    mallopt(M_ARENA_MAX, 2);
     tilvero::FontConfigWarmUp fonts;
     tilvero::endCleanlyOnLostCompositor();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
