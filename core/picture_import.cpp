@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
+
+#include "core/cpu_features.h"
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
@@ -110,9 +112,8 @@ void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates
     if (candidates.empty())
         return;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
-    if (hasAvx2 && cellSearch == CellSearch::Widest) {
+    const bool hasPopcnt = cpuHasPopcnt();
+    if (hasPopcnt && cpuHasAvx2() && cellSearch == CellSearch::Widest) {
         nearestAvx2(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
         return;
     }
@@ -580,7 +581,7 @@ __attribute__((target("popcnt"))) std::vector<Cell> mergeNearestPopcnt(const Dis
 std::vector<Cell> mergeNearest(const DistinctCells& d, std::size_t budget)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (__builtin_cpu_supports("popcnt"))
+    if (cpuHasPopcnt())
         return mergeNearestPopcnt(d, budget);
 #endif
     return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(v); });

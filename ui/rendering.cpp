@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "core/map_typing.h"
 
 namespace tilvero {
@@ -344,8 +345,7 @@ template <int Lines>
 void drawCells(const CellRun& run)
 {
 #ifdef TILVERO_AVX2_CELLS
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && cellStores == CellStores::Widest)
+    if (cpuHasAvx2() && cellStores == CellStores::Widest)
         return drawCellRunAvx2<Lines>(run);
 #endif
     drawCellRunBaseline<Lines>(run);
