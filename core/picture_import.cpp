@@ -112,8 +112,9 @@ void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates
     if (candidates.empty())
         return;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    const bool hasPopcnt = cpuHasPopcnt();
-    if (hasPopcnt && cpuHasAvx2() && cellSearch == CellSearch::Widest) {
+    static const bool hasPopcnt = cpuHasPopcnt();
+    static const bool hasAvx2 = cpuHasAvx2();
+    if (hasPopcnt && hasAvx2 && cellSearch == CellSearch::Widest) {
         nearestAvx2(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
         return;
     }

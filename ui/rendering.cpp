@@ -345,7 +345,8 @@ template <int Lines>
 void drawCells(const CellRun& run)
 {
 #ifdef TILVERO_AVX2_CELLS
-    if (cpuHasAvx2() && cellStores == CellStores::Widest)
+    static const bool avx2 = cpuHasAvx2();  // asked once, not once a run of cells
+    if (avx2 && cellStores == CellStores::Widest)
         return drawCellRunAvx2<Lines>(run);
 #endif
     drawCellRunBaseline<Lines>(run);
