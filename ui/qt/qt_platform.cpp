@@ -150,12 +150,14 @@ void QtPlatform::revealMainWindow()
     // not shown yet, follows.
     mainWindow_->centreOnScreen();
     if (mapWindow_ && !onWayland())
-        mapWindow_->move(mainWindow_->placedAt() + QPoint(40, 40));
+        placeMapWindow();
     // Showing the controls queued a repaint of each. Taken now, they are part
     // of the window's first frame; taken after it, they would draw it again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
     mainWindow_->afterFirstFrame([this] { mainWindow_->activateWindow(); });
 }
+
+void QtPlatform::placeMapWindow() { mapWindow_->move(mainWindow_->placedAt() + QPoint(40, 40)); }
 
 bool QtPlatform::openMapWindow()
 {
@@ -168,10 +170,11 @@ bool QtPlatform::openMapWindow()
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
     mapWindow_->setTypingSink([this](int key, const std::string& text) { send(EditorEvent::typing(key, text)); });
     addKeyCommands(mapWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
-    // Placed once, here: 40 pixels right of and below the main window's frame
-    // as start-up placed it (even before the window manager has reported that
-    // frame); move() places the map's frame.
-    mapWindow_->move(mainWindow_->placedAt() + QPoint(40, 40));
+    // Placed here and once more as the main window is first shown: 40 pixels
+    // right of and below the main window's frame as start-up placed it (even
+    // before the window manager has reported that frame); move() places the
+    // map's frame.
+    placeMapWindow();
     // A Wayland client cannot place its windows: as the main window's
     // transient child the map is kept over or beside it by the compositor.
     if (onWayland()) {
@@ -457,13 +460,21 @@ QWidget* QtPlatform::dialogParent() const
     return mainWindow_.get();
 }
 
+bool QtPlatform::mayAsk()
+{
+    // Ending: an operation still under way asks nothing more.
+    if (quitRequested_)
+        return false;
+    revealMainWindow();
+    return true;
+}
+
 void QtPlatform::messageBox(std::string_view title, std::string_view text, std::string_view path)
 {
     // The fixed part is the editor's 8-bit text, the path the system's file-name bytes.
     const QString shown = eightBitToQString(text) + fileNameToQString(path);
-    if (quitRequested_)  // ending: an operation still under way asks nothing more
+    if (!mayAsk())
         return;
-    revealMainWindow();
     if (options_.messageBox)
         options_.messageBox(eightBitToQString(title), shown);
     else
@@ -472,9 +483,8 @@ void QtPlatform::messageBox(std::string_view title, std::string_view text, std::
 
 bool QtPlatform::askYesNo(std::string_view title, std::string_view text)
 {
-    if (quitRequested_)
+    if (!mayAsk())
         return false;
-    revealMainWindow();
     if (options_.askYesNo)
         return options_.askYesNo(eightBitToQString(title), eightBitToQString(text));
     return askYesNoBox(dialogParent(), eightBitToQString(title), eightBitToQString(text));
@@ -482,34 +492,30 @@ bool QtPlatform::askYesNo(std::string_view title, std::string_view text)
 
 FileChoice QtPlatform::openRequester(const FileRequest& request)
 {
-    if (quitRequested_)
+    if (!mayAsk())
         return {};
-    revealMainWindow();
     return runFileRequester(dialogParent(), request, false);
 }
 
 FileChoice QtPlatform::saveRequester(const FileRequest& request)
 {
-    if (quitRequested_)
+    if (!mayAsk())
         return {};
-    revealMainWindow();
     return runFileRequester(dialogParent(), request, true);
 }
 
 std::optional<Rgb> QtPlatform::chooseColour()
 {
-    if (quitRequested_)
+    if (!mayAsk())
         return std::nullopt;
-    revealMainWindow();
     return runColourChooser(dialogParent());
 }
 
 std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machine machine,
                                                                          std::span<const std::uint8_t> current)
 {
-    if (quitRequested_)
+    if (!mayAsk())
         return std::nullopt;
-    revealMainWindow();
     return runMachineColoursDialog(dialogParent(), machine, current);
 }
 

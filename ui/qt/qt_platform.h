@@ -98,6 +98,12 @@ private:
     // Shows the main window built at start-up; anything else that comes up
     // (a dialog, the map, a popup) comes up over it.
     void revealMainWindow();
+    // False while the editor ends; otherwise the main window is up and a
+    // dialog may come over it.
+    bool mayAsk();
+    // The map's frame 40 pixels right of and below where the main window's
+    // frame was placed.
+    void placeMapWindow();
     QWidget* dialogParent() const;
     bool belongsToEditor(QObject* object) const;
 

@@ -9,7 +9,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <memory>
 #include <utility>
 
 #include "ui/qt/canvas_widget.h"
@@ -91,10 +90,17 @@ MainWindow::MainWindow() : QMainWindow(nullptr, editorWindowFlags()), client_(ne
 
 void MainWindow::afterFirstFrame(std::function<void()> action)
 {
-    if (painted_)
+    if (framed_)
         QTimer::singleShot(0, this, std::move(action));
     else
         afterFirstFrame_.push_back(std::move(action));
+}
+
+void MainWindow::runAfterFirstFrame()
+{
+    framed_ = true;
+    for (const auto& action : std::exchange(afterFirstFrame_, {}))
+        action();
 }
 
 void MainWindow::paintEvent(QPaintEvent* event)
@@ -102,19 +108,15 @@ void MainWindow::paintEvent(QPaintEvent* event)
     QMainWindow::paintEvent(event);
     if (std::exchange(painted_, true))
         return;
-    auto actions = std::make_shared<std::vector<std::function<void()>>>(std::exchange(afterFirstFrame_, {}));
-    auto run = [actions] {
-        for (const auto& action : std::exchange(*actions, {}))
-            action();
-    };
     // Work queued behind the paint in the same pass of the event loop could
     // still hold the frame back; once the loop is about to wait, the frame
     // has gone to the window system. A loop that never waits (a test's
-    // processEvents()) runs the actions a moment later.
+    // processEvents()) runs the actions a moment later; the second call finds
+    // nothing left to run.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
-                [this, run] { QTimer::singleShot(0, this, run); }, Qt::SingleShotConnection);
-    QTimer::singleShot(100, this, run);
+                [this] { QTimer::singleShot(0, this, [this] { runAfterFirstFrame(); }); }, Qt::SingleShotConnection);
+    QTimer::singleShot(100, this, [this] { runAfterFirstFrame(); });
 }
 
 void MainWindow::centreOnScreen()

@@ -70,8 +70,11 @@ protected:
 private:
     QWidget* client_;
     std::function<void()> closeRequested_;
+    void runAfterFirstFrame();
+
     std::vector<std::function<void()>> afterFirstFrame_;
     bool painted_ = false;
+    bool framed_ = false;  // the actions have run
     QPoint placedAt_;
 };
 
