@@ -56,5 +56,6 @@ while True:
     open(os.path.join(out, "done"), "w").close()
     e.requestor.send_event(event.SelectionNotify(time=e.time, requestor=e.requestor, selection=e.selection,
                                                  target=e.target, property=e.property), event_mask=0)
-    d.flush()
+    # The answer must reach the server before this client hangs up.
+    d.sync()
     break

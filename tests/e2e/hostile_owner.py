@@ -96,6 +96,7 @@ while True:
         e = d.next_event()
         if e.type == X.SelectionClear:
             print("lost", file=log)
+            d.sync()
             sys.exit(0)
         if e.type == X.PropertyNotify and e.state == X.PropertyDelete:
             for t in trickles:

@@ -41,3 +41,4 @@ def ask(props, list_prop):
 print("answered", ask([atom("FLOOD_%d" % i) for i in range(pairs)], atom("FLOOD_LIST")), file=log)
 time.sleep(wait)
 print("again", ask([atom("AGAIN")], atom("AGAIN_LIST")), file=log)
+d.sync()

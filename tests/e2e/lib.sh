@@ -129,18 +129,17 @@ pixel() {
 }
 
 # close_request WIN: the window manager's close request, as the close box
-# sends it. Under Xvfb a request sent the moment a window has been mapped is
-# now and then never acted on, so it is sent again, up to five times, until
-# the window is hidden or the editor has ended.
+# sends it, sent once (xclose.py waits for the server to take it before it
+# hangs up); then waits up to 5 s for the window to be hidden or the editor
+# to end, and fails naming the window when neither happens.
 close_request() {
-    for _ in 1 2 3 4 5; do
-        /usr/bin/python3 "$HERE/xclose.py" "$1" 2>/dev/null || return 0
-        for _ in $(seq 20); do
-            kill -0 "$EDITOR_PID" 2>/dev/null || return 0
-            xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '.' 2>/dev/null | grep -qx "$1" || return 0
-            sleep 0.05
-        done
+    /usr/bin/python3 "$HERE/xclose.py" "$1" || fail "the close request to window $1 could not be sent"
+    for _ in $(seq 100); do
+        kill -0 "$EDITOR_PID" 2>/dev/null || return 0
+        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '.' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.05
     done
+    fail "window $1 was neither hidden nor the editor ended within 5 s of its close request"
 }
 
 # menu TITLE-X KEYS...: clicks a title of the main window's menu bar ("File"

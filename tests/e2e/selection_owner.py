@@ -50,3 +50,5 @@ while True:
     e.requestor.send_event(event.SelectionNotify(time=e.time, requestor=e.requestor, selection=e.selection,
                                                  target=e.target, property=prop), event_mask=0)
     d.flush()
+# Whatever was answered last reaches the server before this client hangs up.
+d.sync()

@@ -71,7 +71,9 @@ for _ in range(3):
         break
 if not status or not status.data[1][1] & 1:
     send("XdndLeave", [source.id])
+    d.sync()  # the leave reaches the server before this client hangs up
     sys.exit("the window did not accept the drop")
 send("XdndDrop", [source.id, 0, stamp])
 finished = wait_for("XdndFinished", time.time() + 5)
+d.sync()
 sys.exit(0 if finished else "no XdndFinished")
