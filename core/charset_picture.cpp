@@ -107,4 +107,37 @@ RgbImage drawMapPicture(const CharsetBuffer& charset, std::span<const std::uint8
     return drawMapPictureInView(charset, codes, columns, rows, grid, hiResColours(colours.bit0, colours.bit1), scale);
 }
 
+RgbImage drawColouredMapPicture(const CharsetBuffer& charset, std::span<const std::uint8_t> codes,
+                                std::span<const std::uint8_t> colours, int columns, int rows, bool grid,
+                                CellColourModel model, CharView view, std::span<const std::uint8_t> c64Colours,
+                                int scale)
+{
+    scale = std::max(scale, 1);
+    columns = std::max(columns, 0);
+    rows = std::max(rows, 0);
+    const int cell = kGlyphPixels * scale;
+    RgbImage image(columns * cell, rows * cell);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * columns + x;
+            const int code = at < codes.size() ? codes[at] : 0;
+            const CellLook look = cellLook(model, view, at < colours.size() ? colours[at] : kStartCellColour, c64Colours);
+            ViewColours cellColours;
+            cellColours.view = look.pairs ? CharView::C64Multicolour : CharView::HiRes;
+            std::copy(look.colour.begin(), look.colour.end(), cellColours.colour.begin());
+            const Packed packed = pack(cellColours);
+            const CharViewInfo& info = charViewInfo(cellColours.view);
+            drawGlyph(image, cell * x, cell * y, &charset[8 * code], scale, info, packed, code);
+            if (!grid)
+                continue;
+            const std::uint32_t dot[2] = {packed.colour[0], packed.colour[gridInkIndex(cellColours.view)]};
+            std::uint32_t* top = image.row(cell * y) + cell * x;
+            for (int s = 0; s < cell; ++s)
+                top[s] = dot[s % 2 == 0 && s > 0 ? 1 : 0];
+            for (int s = 1; s < cell; ++s)
+                image.row(cell * y + s)[cell * x] = dot[s % 2];
+        }
+    return image;
+}
+
 }  // namespace tilvero

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/cell_colours.h"
 #include "core/char_view.h"
 #include "core/editor_state.h"
 #include "core/rgb_image.h"
@@ -33,5 +34,14 @@ RgbImage drawMapPictureInView(const CharsetBuffer& charset, std::span<const std:
                               int rows, bool grid, const ViewColours& colours, int scale);
 RgbImage drawMapPicture(const CharsetBuffer& charset, std::span<const std::uint8_t> codes, int columns, int rows,
                         bool grid, GlyphColours colours, int scale);
+
+// The map with a colour a cell (colours, row by row as codes), as the
+// machine shows it: each cell in its own look (cellLook), the grid dotting
+// its top and left edge in the cell's colour 0 and its ink (the set pixels'
+// colour, a multicolour cell's pair 11). c64Colours as cellLook takes them.
+RgbImage drawColouredMapPicture(const CharsetBuffer& charset, std::span<const std::uint8_t> codes,
+                                std::span<const std::uint8_t> colours, int columns, int rows, bool grid,
+                                CellColourModel model, CharView view, std::span<const std::uint8_t> c64Colours,
+                                int scale);
 
 }  // namespace tilvero
