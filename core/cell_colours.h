@@ -29,10 +29,6 @@ std::string_view cellColourModelName(CellColourModel model);  // "c64", "zx", "p
 // (black twice); the CGA's, with dark yellow shown as brown.
 std::span<const Rgb> cellPalette(CellColourModel model);
 
-// The byte every cell holds at start and the pen's first value: white (or
-// yellow on the C64) on black, as the editor's own map shows it.
-inline constexpr std::uint8_t kStartCellColour = 0x07;
-
 // How one map cell is drawn: hi-res (a bit a pixel, colour[0] clear,
 // colour[1] set) or, in the C64's multicolour view, a multicolour cell (a
 // pair a pixel, colour[0..3]).

@@ -13,7 +13,13 @@ void nextRow(EditorState& s)
     s.textCursorRow = s.textCursorRow + 1 < size.rows ? s.textCursorRow + 1 : 0;
 }
 
-void writeAtCursor(EditorState& s, int code) { mapCell(s, s.textCursorColumn, s.textCursorRow) = code; }
+// Typing always writes the code, and the pen's colour with it where the paint mode paints colours.
+void writeAtCursor(EditorState& s, int code)
+{
+    mapCell(s, s.textCursorColumn, s.textCursorRow) = code;
+    if (s.paintMode != PaintMode::Codes)
+        cellColour(s, s.textCursorColumn, s.textCursorRow) = s.cellPen;
+}
 
 }  // namespace
 
