@@ -25,6 +25,14 @@ const TextCodes& currentTextCodes(const EditorState& state)
                : defaultTextCodes();
 }
 
+void setTextMachine(EditorState& s, EditorHost& host, int machine)
+{
+    if (machine < 0 || static_cast<std::size_t>(machine) >= textCodeTables().size())
+        return;
+    s.textMachine = machine;
+    host.showTextMachine();
+}
+
 bool textCursorOnMap(const EditorState& s) { return activeMapSize(s).contains(s.textCursorColumn, s.textCursorRow); }
 
 void placeTextCursor(EditorState& s, EditorHost& host, int column, int row)

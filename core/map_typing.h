@@ -9,6 +9,9 @@
 namespace tilvero {
 
 const TextCodes& currentTextCodes(const EditorState& state);
+// The machine whose codes typing writes from now on, an index of
+// textCodeTables(); another index changes nothing.
+void setTextMachine(EditorState& state, EditorHost& host, int machine);
 
 // Whether the text cursor lies on a cell of the active map.
 bool textCursorOnMap(const EditorState& state);

@@ -172,6 +172,8 @@ void Editor::redo()
 // The display rules for the data a step put back.
 void Editor::showDataChange(DataChange change)
 {
+    if (change.machine)
+        showTextMachine();
     if (change.mapSize)
         showMapSize();  // the map is drawn again at its size
     if (change.glyphs || change.colours)
@@ -393,11 +395,18 @@ void Editor::fitMapCanvas()
     renderer_.prepareMapCanvas();
 }
 
-void Editor::refuseCharacter(char32_t c)
+// The "Machine" submenu marks the machine typing writes for.
+void Editor::showTextMachine()
 {
-    platform_.beep();
-    renderer_.showRefusedCharacter(c);
+    if (!mainMenuExists_)
+        return;
+    const std::string_view current = currentTextCodes(state_).name;
+    for (const Command& c : commands())
+        if (!c.machine.empty())
+            platform_.setMenuItemChecked(c.id, c.machine == current);
 }
+
+void Editor::refuseCharacter(char32_t) { platform_.beep(); }
 
 void Editor::messageBox(std::string_view title, std::string_view text, std::string_view path)
 {

@@ -176,25 +176,6 @@ std::string mapWindowTitle(const EditorState& state, int column, int row)
     title += '[';
     title += hex2(g);
     title += ']';
-    title += ' ';
-    title += currentTextCodes(state).title;  // the machine typing writes for
-    return title;
-}
-
-std::string refusedCharacterTitle(const EditorState& state, char32_t c)
-{
-    std::string title = "Character map: ";
-    title += currentTextCodes(state).title;
-    title += " has no ";
-    if ((c > ' ' && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) {
-        title += quoted(static_cast<int>(c));  // Latin-1, as every title's 8-bit text
-    } else {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string hex;
-        for (char32_t v = c; v || hex.size() < 4; v >>= 4)
-            hex.insert(hex.begin(), digits[v & 15]);
-        title += "U+" + hex;
-    }
     return title;
 }
 
@@ -772,12 +753,6 @@ void Renderer::showDragPreview(int px, int py)
 
 // The outline stays where it is when the same cell is hovered again and its
 // picture did not change.
-void Renderer::showRefusedCharacter(char32_t c)
-{
-    if (state_.mapWindowAvailable)
-        platform_.setWindowTitle(MapWindowNumber, refusedCharacterTitle(state_, c));
-}
-
 void Renderer::showMapHover(int column, int row)
 {
     if (!state_.mapWindowAvailable)

@@ -22,10 +22,8 @@ std::string mainWindowTitle(const EditorState& state);  // titleBase + " " + cod
 std::string dataFieldText(const EditorState& state);    // "0,24,36,66,126,66,66,0"
 std::string rangeBeginLabelText(int position);          // "BeginRange:65:A"
 std::string rangeEndLabelText(int position);            // "End range:5"
-// The hover text, then the machine whose codes typing writes.
+// The hover text: "Character map (3,2):35[23]".
 std::string mapWindowTitle(const EditorState& state, int column, int row);
-// A typed character the machine lacks: "Character map: ZX80 has no '~'".
-std::string refusedCharacterTitle(const EditorState& state, char32_t c);
 
 // The stores that draw glyph cells: the widest the processor has, or those
 // of the baseline instruction set alone. Both draw the same pixels; the
@@ -50,8 +48,6 @@ public:
     void showOverviewHover(int px, int py);
     void showDragPreview(int px, int py);
     void showMapHover(int column, int row);
-    // The map window's title says that the machine lacks `c`, until the next hover.
-    void showRefusedCharacter(char32_t c);
 
     // Forgets what the pictures are known to show: the next drawing of each
     // renders it whole and reports the whole canvas.

@@ -55,7 +55,7 @@ MY=$WY
 xdotool mousemove $((MX + 16 * 2 + 8)) $((MY + 16 * 3 + 8)) click 1
 # The pointer rests on the last cell, so its hover outline is away from the text.
 xdotool mousemove $((MX + 16 * 39 + 8)) $((MY + 16 * 24 + 8))
-wait_title "$MAP_WIN" "Character map (39,24):71[47] C64 CAPS"
+wait_title "$MAP_WIN" "Character map (39,24):71[47]"
 xdotool windowfocus --sync "$MAP_WIN" type --delay 30 "HELLO, WORLD 64"
 xdotool key --delay 30 BackSpace Return
 xdotool type --delay 30 "more"
@@ -93,7 +93,7 @@ MAP_WIN=$(wait_window '^Character map')
 window_geometry "$MAP_WIN"
 xdotool mousemove $((WX + 8)) $((WY + 8)) click 1
 xdotool mousemove $((WX + 16 * 40 + 8)) $((WY + 16 * 49 + 8))
-wait_title "$MAP_WIN" "Character map (40,49):72[48] IBM PC CGA"
+wait_title "$MAP_WIN" "Character map (40,49):72[48]"
 TEXT=$(/usr/bin/python3 -c "
 import random
 random.seed(21)

@@ -101,11 +101,16 @@ TEST(RenderingTexts, MapWindowTitleNamesTheCellAndItsCode)
 {
     EditorState s;
     mapCell(s, 3, 2) = 65;
-    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):65[41] IBM PC CGA");
+    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):65[41]");
     mapCell(s, 3, 2) = 0;
-    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):0[00] IBM PC CGA");
+    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):0[00]");
     mapCell(s, 79, 49) = 255;
-    EXPECT_EQ(mapWindowTitle(s, 79, 49), "Character map (79,49):255[FF] IBM PC CGA");
+    EXPECT_EQ(mapWindowTitle(s, 79, 49), "Character map (79,49):255[FF]");
+    // The machine typing writes for is the menu's to show, never the title's.
+    for (int machine = 0; machine < 8; ++machine) {
+        s.textMachine = machine;
+        EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):0[00]") << machine;
+    }
 }
 
 TEST_F(RenderingTest, UpdateRangeLabelsWritesBothLabelsFromTheTrackBars)
@@ -416,12 +421,12 @@ TEST_F(MapRenderingTest, MapHoverRedrawsAndOutlinesTheCellInRed)
                 ASSERT_NE(renderer.mapCanvas.pixel(x, y), kRed) << x << "," << y;
         }
     expectOutsideUntouched(32, 24);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):65[41] IBM PC CGA");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):65[41]");
     // The next hover starts from a fresh map: the old outline is gone.
     renderer.showMapHover(0, 0);
     EXPECT_EQ(renderer.mapCanvas.pixel(48, 34), kC0);
     EXPECT_EQ(renderer.mapCanvas.pixel(15, 0), kRed);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (0,0):0[00] IBM PC CGA");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (0,0):0[00]");
     // A cell far off the map: redrawn, nothing outlined, no cell named.
     renderer.showMapHover(INT_MAX, INT_MIN);
     EXPECT_EQ(renderer.mapCanvas.pixel(15, 0), kC0);

@@ -421,7 +421,7 @@ TEST_F(IncrementalRenderingTest, RepeatedDrawingsThatChangeNothingReportNothing)
     EXPECT_TRUE(platform.canvasUpdateLog.empty());
     // Texts are written all the same: a typed DataField text is replaced.
     EXPECT_EQ(platform.texts[DataFieldGadget], "0,0,0,0,0,0,0,0");
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):35[23] IBM PC CGA");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):35[23]");
 }
 
 TEST_F(IncrementalRenderingTest, InvalidateAndRefusedDrawingsMakeTheNextDrawingWhole)

@@ -38,42 +38,91 @@ protected:
     Editor editor{platform};
 };
 
-// Each built-in charset makes typing write its machine's codes; "Hex
-// numbers" and a font keep the machine; at start-up it is code page 437.
+// The "Machine" submenu's marks: the command checked, or -1 when not exactly one is.
+int checkedMachine(const FakePlatform& platform)
+{
+    int checked = -1, count = 0;
+    for (int id = CmdMachineIbmCga; id <= CmdMachineJupiterAce; ++id) {
+        const auto it = platform.menuChecked.find(id);
+        if (it != platform.menuChecked.end() && it->second) {
+            checked = id;
+            ++count;
+        }
+    }
+    return count == 1 ? checked : -1;
+}
+
+// Each built-in charset makes typing write its machine's codes and checks
+// that machine in the menu; "Hex numbers" and a font keep the machine; at
+// start-up it is code page 437. The hover title never names it.
 TEST_F(TypingTest, EachCharsetWritesItsOwnCodes)
 {
     const struct {
         int command;
         std::string text;
         std::vector<int> codes;
-        const char* title;
+        int machine;
     } cases[] = {
-        {-1, "Az~", {65, 122, 126}, "IBM PC CGA"},
-        {CmdCharsetC64, "Az@\xC2\xA3", {1, 26, 0, 28}, "C64 CAPS"},
-        {CmdCharsetAtariXl, "A a!", {33, 0, 97, 1}, "Atari XL"},
-        {CmdCharsetIbm866, "A\xD0\x96\xD0\xB6", {65, 134, 166}, "IBM PC 866"},
-        {CmdCharsetZxSpectrum, "A\xC2\xA9\xE2\x86\x91", {65, 127, 94}, "ZX Spectrum"},
-        {CmdCharsetZx80, "Az0 .", {38, 63, 28, 0, 27}, "ZX80"},
-        {CmdCharsetMicrosha, "A\xD0\xAE\xD1\x8F", {65, 96, 113}, "Microsha(USSR)"},
-        {CmdCharsetJupiterAce, "A\xE2\x96\x98", {65, 2}, "Jupiter Ace"},
-        {CmdHexNumbers, "A", {65}, "Jupiter Ace"},
+        {-1, "Az~", {65, 122, 126}, CmdMachineIbmCga},
+        {CmdCharsetC64, "Az@\xC2\xA3", {1, 26, 0, 28}, CmdMachineC64},
+        {CmdCharsetAtariXl, "A a!", {33, 0, 97, 1}, CmdMachineAtariXl},
+        {CmdCharsetIbm866, "A\xD0\x96\xD0\xB6", {65, 134, 166}, CmdMachineIbm866},
+        {CmdCharsetZxSpectrum, "A\xC2\xA9\xE2\x86\x91", {65, 127, 94}, CmdMachineZxSpectrum},
+        {CmdCharsetZx80, "Az0 .", {38, 63, 28, 0, 27}, CmdMachineZx80},
+        {CmdCharsetMicrosha, "A\xD0\xAE\xD1\x8F", {65, 96, 113}, CmdMachineMicrosha},
+        {CmdCharsetJupiterAce, "A\xE2\x96\x98", {65, 2}, CmdMachineJupiterAce},
+        {CmdHexNumbers, "A", {65}, CmdMachineJupiterAce},
     };
     for (const auto& k : cases) {
         if (k.command >= 0)
             send(EditorEvent::menu(k.command));
+        EXPECT_EQ(checkedMachine(platform), k.machine) << k.command;
         click(0, 3);
         type(k.text);
         for (std::size_t i = 0; i < k.codes.size(); ++i)
-            EXPECT_EQ(cell(static_cast<int>(i), 3), k.codes[i]) << k.title << " character " << i;
-        EXPECT_EQ(cursor(), std::pair(static_cast<int>(k.codes.size()), 3)) << k.title;
+            EXPECT_EQ(cell(static_cast<int>(i), 3), k.codes[i]) << k.command << " character " << i;
+        EXPECT_EQ(cursor(), std::pair(static_cast<int>(k.codes.size()), 3)) << k.command;
+        mapCell(editor.state(), 1, 1) = 0x3A;
         send(EditorEvent::control(MapCanvasGadget, EvPointerMove, 20, 20));
-        EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (1,1):" + std::to_string(cell(1, 1)) + "[" +
-                                                       [&] {
-                                                           char hex[3];
-                                                           std::snprintf(hex, sizeof hex, "%02X", cell(1, 1));
-                                                           return std::string(hex);
-                                                       }() + "] " + k.title);
+        EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (1,1):58[3A]") << k.command;
     }
+}
+
+// The machine is a choice of its own: the submenu sets it without touching
+// glyphs or colours, and it makes no undo step; a built-in charset's step
+// takes the machine it replaced back and forth with its glyphs.
+TEST_F(TypingTest, TheMachineMenuChoosesTheCodesAndUndoOfACharsetBringsItsMachineBack)
+{
+    const CharsetBuffer glyphs = editor.state().charset;
+    send(EditorEvent::menu(CmdMachineC64));
+    EXPECT_EQ(checkedMachine(platform), CmdMachineC64);
+    EXPECT_EQ(editor.state().charset, glyphs);
+    EXPECT_EQ(editor.history().undoSteps(), 0u);
+    click(0, 0);
+    type("A@");
+    EXPECT_EQ(cell(0, 0), 1);
+    EXPECT_EQ(cell(1, 0), 0);
+
+    send(EditorEvent::menu(CmdMachineZx80));
+    send(EditorEvent::menu(CmdCharsetAtariXl));
+    EXPECT_EQ(checkedMachine(platform), CmdMachineAtariXl);
+    send(EditorEvent::menu(CmdMachineMicrosha));  // overruled by the undo, as a map size is
+    send(EditorEvent::menu(CmdUndo));
+    EXPECT_EQ(editor.state().charset, glyphs);
+    EXPECT_EQ(checkedMachine(platform), CmdMachineZx80);
+    send(EditorEvent::menu(CmdRedo));  // the Atari set again, with its machine
+    EXPECT_EQ(checkedMachine(platform), CmdMachineAtariXl);
+    send(EditorEvent::menu(CmdUndo));
+    click(0, 1);
+    type("A");
+    EXPECT_EQ(cell(0, 1), 38) << "the ZX80's A";
+    // A charset that changes no glyph makes no step, but still chooses its machine.
+    send(EditorEvent::menu(CmdCharsetAtariXl));
+    send(EditorEvent::menu(CmdMachineIbmCga));
+    const std::size_t steps = editor.history().undoSteps();
+    send(EditorEvent::menu(CmdCharsetAtariXl));
+    EXPECT_EQ(editor.history().undoSteps(), steps);
+    EXPECT_EQ(checkedMachine(platform), CmdMachineAtariXl);
 }
 
 TEST_F(TypingTest, KeysMoveWrapAndEraseWithinTheActiveMap)
@@ -130,24 +179,25 @@ TEST_F(TypingTest, KeysMoveWrapAndEraseWithinTheActiveMap)
     EXPECT_EQ(cursor(), std::pair(39, 23));
 }
 
+// A character the machine lacks writes nothing and beeps; the title keeps
+// the hover text.
 TEST_F(TypingTest, CharactersTheMachineLacksChangeNothingButBeep)
 {
     send(EditorEvent::menu(CmdCharsetZx80));
     click(2, 2);
+    send(EditorEvent::control(MapCanvasGadget, EvPointerMove, 16 * 9 + 1, 16 * 9 + 1));
+    const std::string hover = platform.titles[MapWindowNumber];
+    EXPECT_EQ(hover, "Character map (9,9):41[29]");
     type("A~B\tC");  // a tab is no text; a tilde the ZX80 has not
     EXPECT_EQ(cell(2, 2), 38);
     EXPECT_EQ(cell(3, 2), 39);
     EXPECT_EQ(cell(4, 2), 40);
     EXPECT_EQ(cursor(), std::pair(5, 2));
     EXPECT_EQ(platform.beeps, 1);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map: ZX80 has no '~'");
-    type("\xE2\x86\x90\xFF");  // an arrow the ZX80 lacks; a stray byte that is no UTF-8
-    EXPECT_EQ(platform.beeps, 2);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map: ZX80 has no U+2190");
-    type("\xC3\xA9");  // titles are 8-bit text: Latin-1 shows as itself
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map: ZX80 has no '\xE9'");
+    type("\xE2\x86\x90\xFF\xC3\xA9");  // an arrow and an accent the ZX80 lacks; a stray byte that is no UTF-8
     EXPECT_EQ(platform.beeps, 3);
     EXPECT_EQ(cursor(), std::pair(5, 2));
+    EXPECT_EQ(platform.titles[MapWindowNumber], hover);
 }
 
 TEST_F(TypingTest, ARunOfTypingIsOneUndoStep)
