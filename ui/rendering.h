@@ -99,12 +99,15 @@ private:
 
     Colours currentColours() const;
     void updatePatterns();
+    // The grid's two colours as they are, or swapped (the text cursor's cell).
+    enum class GridInk { Plain, Inverted };
     // tables[i]: the 256 row patterns of cell i, 16 pixels each.
     void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                       const std::uint32_t* const* tables, int count, bool grid, int rowRepeat);
+                       const std::uint32_t* const* tables, int count, bool grid, int rowRepeat,
+                       GridInk ink = GridInk::Plain);
     template <int Lines>
     void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                        const std::uint32_t* const* tables, int count, bool grid);
+                        const std::uint32_t* const* tables, int count, bool grid, GridInk ink);
     void renderOverviewImage();
     bool renderEditorCanvas();
     void renderMapCanvas(bool keepOutline);
@@ -124,6 +127,7 @@ private:
     std::uint32_t gridLeftEven_ = 0, gridLeftOdd_ = 0;
     // A whole map line of cell tops under the grid.
     std::array<std::uint32_t, 16 * kMapColumns> gridTopLine_{};
+    std::array<std::uint32_t, 16> gridTopLineInverted_{};  // one cell's, its two colours swapped
 
     // What each picture shows, so that a redraw renders only the cells whose
     // picture changes. A picture not known renders whole.
@@ -151,7 +155,7 @@ private:
     std::array<int, kGlyphCount> mapGlyphUses_{};     // active cells showing each code
     bool mapOutlineShown_ = false;  // the hover outline of this cell is on the map
     int mapOutlineColumn_ = 0, mapOutlineRow_ = 0;
-    int mapTextCursorCell_ = -1;  // the cell (51*x+y) the text cursor is drawn on, or -1
+    int mapTextCursorCell_ = -1;  // the cell (51*x+y) shown inverted as the text cursor, or -1
 };
 
 }  // namespace tilvero

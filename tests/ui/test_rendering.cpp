@@ -570,6 +570,13 @@ struct Reference {
                         map.setPixel(16 * x, 16 * y + u, s.colorBit0);
                         map.setPixel(16 * x, 16 * y + u + 1, s.colorBit1);
                     }
+        // The text cursor, while shown: every pixel of its cell, grid dots
+        // included, in the other of the two colours.
+        if (s.textCursorShown && s.textCursorColumn >= 0 && s.textCursorColumn < s.mapWidth &&
+            s.textCursorRow >= 0 && s.textCursorRow < s.mapHeight)
+            for (int y = 16 * s.textCursorRow; y < 16 * s.textCursorRow + 16; ++y)
+                for (int x = 16 * s.textCursorColumn; x < 16 * s.textCursorColumn + 16; ++x)
+                    map.setPixel(x, y, map.pixel(x, y) == s.colorBit1 ? s.colorBit0 : s.colorBit1);
     }
     RgbImage overview{256, 256}, canvas{256, 256}, editor{128, 128}, map{1280, 800};
 };
@@ -610,6 +617,10 @@ TEST_F(RenderingTest, FastRendererMatchesTheLiteralReference)
             state.cursorColumn = random() % 16;
             state.cursorRow = random() % 16;
             state.currentChar = static_cast<std::uint8_t>(16 * state.cursorRow + state.cursorColumn);
+            // The text cursor shown in most rounds, on the map's edges too, or hidden.
+            state.textCursorShown = round % 4 != 3;
+            state.textCursorColumn = round % 3 == 0 ? width - 1 : static_cast<int>(random() % width);
+            state.textCursorRow = round % 5 == 0 ? height - 1 : static_cast<int>(random() % height);
             renderer.refreshCharset();
             reference.render(state);
             SCOPED_TRACE(::testing::Message() << "map " << width << "x" << height << " round " << round

@@ -1,7 +1,7 @@
 // Typing on the map through the editor's event path: the text cursor a click
-// places, the codes of the machine the last built-in charset named, the keys
-// that move and erase, what a machine lacks, the cursor's outline, and a run
-// of typing as one undo step.
+// places, the codes of the machine chosen, the keys that move and erase,
+// what a machine lacks, when and how the cursor shows, and a run of typing
+// as one undo step.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -225,40 +225,105 @@ TEST_F(TypingTest, ARunOfTypingIsOneUndoStep)
     EXPECT_EQ(cell(0, 1), 'W');
 }
 
-// The cursor's outline lies one pixel inside its cell, in a colour of its
-// own that stands out on the light and the dark charsets, beside the red
-// hover outline; it follows the cursor and leaves no trace behind.
-TEST_F(TypingTest, TheCursorHasAnOutlineOfItsOwn)
+// The map as a renderer draws it that never saw the cursor shown.
+RgbImage plainMap(const EditorState& state)
+{
+    EditorState copy = state;
+    copy.textCursorShown = false;
+    FakePlatform otherPlatform;
+    Renderer fresh(copy, otherPlatform);
+    fresh.prepareMapCanvas();
+    fresh.redrawMap();
+    return fresh.mapCanvas;
+}
+
+// The first pixel (x, y) where the two pictures differ inside the active map, or (-1, -1).
+std::pair<int, int> firstDifference(const RgbImage& a, const RgbImage& b, const EditorState& s)
+{
+    for (int y = 0; y < 16 * s.mapHeight; ++y)
+        for (int x = 0; x < 16 * s.mapWidth; ++x)
+            if (a.row(y)[x] != b.row(y)[x])
+                return {x, y};
+    return {-1, -1};
+}
+
+// A click shows the map as it is, the cell under the pointer outlined in red
+// as the hover left it; the cursor's place is kept, not drawn. A typing key
+// shows the cursor as its cell inverted, the glyph's and the grid's colours
+// swapped, so no pixel of the glyph is hidden; a hover keeps it; a click, a
+// stroke on either canvas, a command and undo hide it again.
+TEST_F(TypingTest, TheCursorShowsOnlyWhileTypingAsItsCellInverted)
 {
     const RgbImage& map = editor.renderer().mapCanvas;
-    const std::uint32_t magenta = packRgb({255, 0, 255}), red = packRgb({255, 0, 0});
+    const auto hover = [&](int column, int row) {
+        send(EditorEvent::control(MapCanvasGadget, EvPointerMove, 16 * column + 3, 16 * row + 5));
+    };
     for (int command : {CmdCharsetZxSpectrum, CmdCharsetC64, CmdCharsetIbmCga}) {
+        SCOPED_TRACE(command);
         send(EditorEvent::menu(command));
-        for (const Rgb colour : {editor.state().colorBit0, editor.state().colorBit1})
-            EXPECT_NE(packRgb(colour), magenta) << command;
+        const auto& s = editor.state();
+        hover(5, 3);
         click(5, 3);
-        send(EditorEvent::control(MapCanvasGadget, EvPointerMove, 16 * 5 + 8, 16 * 3 + 8));
-        for (int i = 0; i < 14; ++i) {
-            EXPECT_EQ(map.row(16 * 3 + 1)[16 * 5 + 1 + i], magenta) << i;
-            EXPECT_EQ(map.row(16 * 3 + 14)[16 * 5 + 1 + i], magenta) << i;
-            EXPECT_EQ(map.row(16 * 3 + 1 + i)[16 * 5 + 14], magenta) << i;
-            EXPECT_EQ(map.row(16 * 3)[16 * 5 + i], red) << "the hover outline stays as it was";
+        hover(5, 3);
+        EXPECT_EQ(cursor(), std::pair(5, 3));
+        RgbImage expected = plainMap(s);
+        expected.outline(16 * 5, 16 * 3, 16, 16, {255, 0, 0});
+        EXPECT_EQ(firstDifference(map, expected, s), std::pair(-1, -1)) << "after the click";
+
+        type("A");
+        ASSERT_EQ(cursor(), std::pair(6, 3));
+        expected = plainMap(s);
+        const std::uint32_t ink = packRgb(s.colorBit1), paper = packRgb(s.colorBit0);
+        for (int y = 16 * 3; y < 16 * 4; ++y)
+            for (int x = 16 * 6; x < 16 * 7; ++x) {
+                std::uint32_t& p = expected.row(y)[x];
+                p = p == ink ? paper : ink;
+            }
+        EXPECT_EQ(firstDifference(map, expected, s), std::pair(-1, -1)) << "the cursor after typing";
+        hover(20, 10);
+        expected.outline(16 * 20, 16 * 10, 16, 16, {255, 0, 0});
+        EXPECT_EQ(firstDifference(map, expected, s), std::pair(-1, -1)) << "a hover keeps the cursor";
+
+        // Every other typing key shows it too; each of these hides it.
+        const EditorEvent hiders[] = {
+            EditorEvent::control(MapCanvasGadget, EvLeftDown, 16 * 8, 16 * 8, LeftButtonBit),
+            EditorEvent::control(MapCanvasGadget, EvRightDown, 16 * 8, 16 * 8, RightButtonBit),
+            EditorEvent::control(EditorCanvasGadget, EvLeftDown, 3, 3, LeftButtonBit),
+            EditorEvent::control(OverviewCanvasGadget, EvLeftDown, 3, 3, LeftButtonBit),
+            EditorEvent::control(ShiftLeftButtonGadget, 0),
+            EditorEvent::menu(CmdPen1),
+            EditorEvent::menu(CmdUndo),
+        };
+        const int keys[] = {VkReturn, VkRight, VkBackspace, VkDelete, VkDown, VkUp, VkLeft};
+        for (std::size_t i = 0; i < std::size(hiders); ++i) {
+            key(keys[i]);
+            EXPECT_TRUE(s.textCursorShown) << "key " << keys[i];
+            EXPECT_NE(firstDifference(map, plainMap(s), s), std::pair(-1, -1)) << "key " << keys[i];
+            send(hiders[i]);
+            for (int up : {EvLeftUp, EvRightUp})
+                for (int gadget : {MapCanvasGadget, EditorCanvasGadget, OverviewCanvasGadget})
+                    send(EditorEvent::control(gadget, up, 3, 3));
+            EXPECT_FALSE(s.textCursorShown) << i;
+            const auto [x, y] = firstDifference(map, plainMap(s), s);
+            EXPECT_TRUE(x < 0 || (s.textCursorColumn != x / 16 || s.textCursorRow != y / 16))
+                << "after " << i << " the cursor's cell differs at " << x << "," << y;
         }
-        key(VkDown);
-        key(VkUp);
-        key(VkDown);
-        EXPECT_EQ(map.row(16 * 4 + 1)[16 * 5 + 1], magenta);
-        // The cell left behind is drawn again: as a renderer that never saw the cursor there draws it.
-        FakePlatform otherPlatform;
-        Renderer fresh(editor.state(), otherPlatform);
-        fresh.prepareMapCanvas();
-        fresh.redrawMap();
-        for (int y = 16 * 3 + 1; y < 16 * 4; ++y)
-            for (int x = 16 * 5 + 1; x < 16 * 6; ++x)
-                ASSERT_EQ(map.row(y)[x], fresh.mapCanvas.row(y)[x]) << x << "," << y;
-        EXPECT_EQ(fresh.mapCanvas.row(16 * 4 + 1)[16 * 5 + 1], magenta) << "a whole redraw shows the cursor";
     }
 }
 
+// A stroke across the map, then Ctrl+Z: the map shows exactly what it
+// showed before, the cursor placed by an earlier click still undrawn.
+TEST_F(TypingTest, AStrokeUndoneGivesBackTheMapsPixels)
+{
+    click(30, 20);
+    const RgbImage before = editor.renderer().mapCanvas;
+    send(EditorEvent::control(MapCanvasGadget, EvLeftDown, 16 * 2 + 8, 16 * 2 + 8, LeftButtonBit));
+    for (int x = 2; x <= 9; ++x)
+        send(EditorEvent::control(MapCanvasGadget, EvPointerMove, 16 * x + 8, 16 * 2 + 8 + x, LeftButtonBit));
+    send(EditorEvent::control(MapCanvasGadget, EvLeftUp, 16 * 9 + 8, 16 * 3));
+    EXPECT_EQ(cell(9, 3), 0);
+    send(EditorEvent::menu(CmdUndo));
+    EXPECT_EQ(firstDifference(editor.renderer().mapCanvas, before, editor.state()), std::pair(-1, -1));
+}
 }  // namespace
 }  // namespace tilvero
