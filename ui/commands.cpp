@@ -87,18 +87,13 @@ constexpr Row keysOnly(CommandId id, std::string_view keys, Handler run)
 void glyphOp(E e, GlyphOp op) { applyGlyphOp(e.state(), e, op); }
 void mapSize(E e, int width, int height) { setMapSize(e.state(), e, width, height); }
 
-void chooseMachine(E e, C c)
-{
-    const auto tables = textCodeTables();
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        if (tables[i].name == c.machine)
-            setTextMachine(e.state(), e, static_cast<int>(i));
-}
-
 // A machine of the "Machine" submenu: a radio item, no step of its own.
 constexpr Row machineRow(CommandId id, std::string_view text, std::string_view name)
 {
-    return row(id, text, chooseMachine).machine(name).mark(Mark::Radio).recordsNothing();
+    return row(id, text, [](E e, C c) { setTextMachine(e.state(), e, textCodesIndex(c.machine)); })
+        .machine(name)
+        .mark(Mark::Radio)
+        .recordsNothing();
 }
 
 void loadPreset(E e, C c)

@@ -195,6 +195,8 @@ TEST(CommandTable, TheMachineCommandsNameEveryTableOnce)
         EXPECT_LE(c.id, CmdMachineJupiterAce);
         const TextCodes* codes = textCodesNamed(c.machine);
         ASSERT_NE(codes, nullptr) << c.machine;
+        ASSERT_GE(textCodesIndex(c.machine), 0);
+        EXPECT_EQ(&textCodeTables()[static_cast<std::size_t>(textCodesIndex(c.machine))], codes);
         EXPECT_EQ(c.text, codes->title);
         EXPECT_TRUE(named.insert(c.machine).second);
         const auto charset = std::find_if(commands().begin(), commands().end(),
@@ -203,6 +205,7 @@ TEST(CommandTable, TheMachineCommandsNameEveryTableOnce)
         EXPECT_EQ(charset->text, c.text);
     }
     EXPECT_EQ(named.size(), textCodeTables().size());
+    EXPECT_EQ(textCodesIndex("c128"), -1);
 }
 
 TEST(CommandTable, TheEightCharsetCommandsNameTheirPresets)
