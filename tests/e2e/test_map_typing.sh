@@ -109,9 +109,10 @@ map_shows "$WORK/clicked.map" "the map after Ctrl+Z"
 save_map 1000
 cmp "$WORK/charmap.map" "$WORK/clicked.map" >&2 || fail "Ctrl+Z did not take back the typing"
 
-# "View" > "Machine" > "ZX80" (the eighth item of the view menu, past the
-# greyed "Colours…" the keys skip; the fourth machine): the same keys now
-# write the ZX80's codes (A is 38, a space 0) at the cursor the click left.
+# "View" > "Machine" > "ZX80" (the view menu's last item, seven keys down
+# from its first since the keys skip the greyed "Colours…"; the fourth
+# machine): the same keys now write the ZX80's codes (A is 38, a space 0) at
+# the cursor the last click left.
 menu $CHAR_MENU Right Down Down Down Down Down Down Down Right Down Down Down Return
 xdotool windowfocus --sync "$MAP_WIN" type --delay 30 "A A"
 save_map 1000
