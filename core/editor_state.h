@@ -87,11 +87,14 @@ struct EditorState {
     // Typing on the map: the text cursor's cell (-1 until a click on the map
     // places it), the column the typing started in, which Return and the
     // right edge go back to, and the machine whose codes it writes (an index
-    // of textCodeTables(); 0 is the IBM PC CGA's code page 437).
+    // of textCodeTables(); 0 is the IBM PC CGA's code page 437). The cursor
+    // is drawn only from a typing key on until the next click, stroke or
+    // command, so a click shows the map as it is.
     std::int32_t textCursorColumn = -1;
     std::int32_t textCursorRow = -1;
     std::int32_t textStartColumn = 0;
     std::int32_t textMachine = 0;
+    bool textCursorShown = false;
     // Colour a cell: the byte beside every map cell, with the meaning the
     // machine gives it; drawn only while cellColoursShown. The pen is the
     // byte that painting, typing and the new cells of an insert write.

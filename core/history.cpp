@@ -58,10 +58,14 @@ void writeData(EditorState& state, std::size_t pos, const std::uint8_t* src, std
 {
     while (len > 0) {
         std::size_t n;
-        if (pos >= kDataBytes) {
+        if (pos >= kMachineAt) {
+            n = 1;
+            state.textMachine = *src;
+            change.machine = true;
+        } else if (pos >= kDataBytes) {
             std::uint8_t size[kSizeBytes];
             sizeBytes(state.mapWidth, state.mapHeight, size);
-            n = std::min(len, kDataBytes + kSizeBytes - pos);
+            n = std::min(len, kMachineAt - pos);
             std::memcpy(size + (pos - kDataBytes), src, n);
             std::memcpy(&state.mapWidth, size, sizeof state.mapWidth);
             std::memcpy(&state.mapHeight, size + sizeof state.mapWidth, sizeof state.mapHeight);
@@ -133,6 +137,7 @@ void DataSnapshot::take(const EditorState& state)
     colours = colourBytes(state);
     mapWidth = state.mapWidth;
     mapHeight = state.mapHeight;
+    textMachine = state.textMachine;
 }
 
 bool DataSnapshot::sameAs(const EditorState& state) const
@@ -222,6 +227,8 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
     if (std::memcmp(oldSize, newSize, kSizeBytes) != 0)
         for (std::size_t i = 0; i < kSizeBytes; ++i)
             changed(kDataBytes + i, oldSize[i], newSize[i]);
+    if (before.textMachine != after.textMachine)
+        changed(kMachineAt, static_cast<std::uint8_t>(before.textMachine), static_cast<std::uint8_t>(after.textMachine));
     flush();
 }
 

@@ -29,6 +29,10 @@ inline constexpr std::size_t kDataBytes = kColoursAt + kColourBytes;
 // alone makes no step; a step that changes data and the size as well (a
 // picture import) takes the size back and forth with it.
 inline constexpr std::size_t kSizeBytes = 2 * sizeof(std::int32_t);
+// Past the size, the machine whose text codes typing writes, as one byte. A
+// built-in charset chooses it with its glyphs, so undoing the charset brings
+// the machine before it back; a machine chosen alone makes no step.
+inline constexpr std::size_t kMachineAt = kDataBytes + kSizeBytes;
 
 using ColourBytes = std::array<std::uint8_t, kColourBytes>;
 ColourBytes colourBytes(const EditorState& state);
@@ -40,6 +44,7 @@ struct DataSnapshot {
     CellColourPlane cellColours{};
     ColourBytes colours{};
     std::int32_t mapWidth = 0, mapHeight = 0;
+    std::int32_t textMachine = 0;
 
     void take(const EditorState& state);
     bool sameAs(const EditorState& state) const;
@@ -51,7 +56,8 @@ struct DataChange {
     bool map = false;  // codes or cell colours
     bool colours = false;
     bool mapSize = false;
-    bool any() const { return glyphs || map || colours || mapSize; }
+    bool machine = false;
+    bool any() const { return glyphs || map || colours || mapSize || machine; }
 };
 
 class History {

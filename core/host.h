@@ -77,6 +77,7 @@ public:
     virtual void showRangeTrackBars() = 0;  // rangeBegin / rangeEnd
     virtual void showDragMode() = 0;        // the two drag-mode marks
     virtual void showMapGrid() = 0;         // the "Grid on map" check mark
+    virtual void showTextMachine() {}       // the mark of the machine typing writes for
     // MapCanvas at (0,0) sized 16*mapWidth x 16*mapHeight, the map window's
     // client area fitted to it in place, the map redrawn, the window shown
     // and activated. Does nothing when the map window is absent.

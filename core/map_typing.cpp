@@ -21,6 +21,15 @@ void writeAtCursor(EditorState& s, int code)
         cellColour(s, s.textCursorColumn, s.textCursorRow) = s.cellPen;
 }
 
+// A typing key shows the cursor where it lies on the active map; false when it lies elsewhere.
+bool showTextCursor(EditorState& s)
+{
+    if (!activeMapSize(s).contains(s.textCursorColumn, s.textCursorRow))
+        return false;
+    s.textCursorShown = true;
+    return true;
+}
+
 }  // namespace
 
 const TextCodes& currentTextCodes(const EditorState& state)
@@ -31,19 +40,35 @@ const TextCodes& currentTextCodes(const EditorState& state)
                : defaultTextCodes();
 }
 
+void setTextMachine(EditorState& s, EditorHost& host, int machine)
+{
+    if (machine < 0 || static_cast<std::size_t>(machine) >= textCodeTables().size())
+        return;
+    s.textMachine = machine;
+    host.showTextMachine();
+}
+
 bool textCursorOnMap(const EditorState& s) { return activeMapSize(s).contains(s.textCursorColumn, s.textCursorRow); }
 
-void placeTextCursor(EditorState& s, EditorHost& host, int column, int row)
+void placeTextCursor(EditorState& s, int column, int row)
 {
     s.textCursorColumn = column;
     s.textCursorRow = row;
     s.textStartColumn = column;
+    s.textCursorShown = false;
+}
+
+void hideTextCursor(EditorState& s, EditorHost& host)
+{
+    if (!s.textCursorShown)
+        return;
+    s.textCursorShown = false;
     host.redrawMap();
 }
 
 void moveTextCursor(EditorState& s, EditorHost& host, int dx, int dy)
 {
-    if (!textCursorOnMap(s))
+    if (!showTextCursor(s))
         return;
     const MapSize size = activeMapSize(s);
     s.textCursorColumn = std::clamp(s.textCursorColumn + dx, 0, size.columns - 1);
@@ -54,21 +79,21 @@ void moveTextCursor(EditorState& s, EditorHost& host, int dx, int dy)
 
 bool typeCharacter(EditorState& s, EditorHost& host, char32_t c)
 {
-    if (!textCursorOnMap(s))
+    if (!showTextCursor(s))
         return true;
     const int code = codeForCharacter(currentTextCodes(s), c);
-    if (code < 0)
-        return false;
-    writeAtCursor(s, code);
-    if (++s.textCursorColumn >= activeMapSize(s).columns)
-        nextRow(s);
-    host.redrawMap();
-    return true;
+    if (code >= 0) {
+        writeAtCursor(s, code);
+        if (++s.textCursorColumn >= activeMapSize(s).columns)
+            nextRow(s);
+    }
+    host.redrawMap();  // a refused character shows the cursor too, where it would have gone
+    return code >= 0;
 }
 
 void typeReturn(EditorState& s, EditorHost& host)
 {
-    if (!textCursorOnMap(s))
+    if (!showTextCursor(s))
         return;
     nextRow(s);
     host.redrawMap();
@@ -76,16 +101,18 @@ void typeReturn(EditorState& s, EditorHost& host)
 
 void typeBackspace(EditorState& s, EditorHost& host)
 {
-    if (!textCursorOnMap(s) || s.textCursorColumn == 0)
+    if (!showTextCursor(s))
         return;
-    --s.textCursorColumn;
-    writeAtCursor(s, currentTextCodes(s).space);
+    if (s.textCursorColumn > 0) {
+        --s.textCursorColumn;
+        writeAtCursor(s, currentTextCodes(s).space);
+    }
     host.redrawMap();
 }
 
 void typeDelete(EditorState& s, EditorHost& host)
 {
-    if (!textCursorOnMap(s))
+    if (!showTextCursor(s))
         return;
     writeAtCursor(s, currentTextCodes(s).space);
     host.redrawMap();

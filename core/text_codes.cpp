@@ -241,6 +241,12 @@ const TextCodes* textCodesNamed(std::string_view name)
     return nullptr;
 }
 
+int textCodesIndex(std::string_view name)
+{
+    const TextCodes* codes = textCodesNamed(name);
+    return codes ? static_cast<int>(codes - kTables) : -1;
+}
+
 const TextCodes& defaultTextCodes() { return kTables[0]; }
 
 int codeForCharacter(const TextCodes& codes, char32_t c)

@@ -24,6 +24,8 @@ struct TextCodes {
 std::span<const TextCodes> textCodeTables();
 // The table of a short name, or nullptr.
 const TextCodes* textCodesNamed(std::string_view name);
+// Its index in textCodeTables(), or -1.
+int textCodesIndex(std::string_view name);
 // The editor's machine at start: the IBM PC CGA's code page 437.
 const TextCodes& defaultTextCodes();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/map_typing.h"
 #include "core/text_codes.h"
 #include "files/charset_data.h"
 
@@ -84,10 +85,7 @@ void loadCharsetPreset(EditorState& state, EditorHost& host, const CharsetPreset
     state.colorBit0 = preset.colorBit0;
     state.colorBit1 = preset.colorBit1;
     // Typing on the map writes this machine's codes from now on.
-    const auto tables = textCodeTables();
-    for (std::size_t i = 0; i < tables.size(); ++i)
-        if (tables[i].name == preset.name)
-            state.textMachine = static_cast<std::int32_t>(i);
+    setTextMachine(state, host, textCodesIndex(preset.name));
     host.refreshCharset();
 }
 

@@ -245,6 +245,8 @@ std::optional<std::string> checkStateInvariants(const EditorState& s)
                       s.textCursorRow >= kMapRows - 1 || s.textStartColumn < 0 || s.textStartColumn >= kMapColumns - 1))
         return "text cursor (" + std::to_string(s.textCursorColumn) + "," + std::to_string(s.textCursorRow) +
                ") from column " + std::to_string(s.textStartColumn);
+    if (noCursor && s.textCursorShown)
+        return "text cursor shown before a click placed it";
     if (s.textMachine < 0 || s.textMachine > 7)
         return "text machine " + std::to_string(s.textMachine);
     return std::nullopt;

@@ -3,6 +3,7 @@
 #include "core/charset_ops.h"
 #include "core/glyph_ops.h"
 #include "core/map_ops.h"
+#include "core/map_typing.h"
 #include "files/file_ops.h"
 #include "files/presets.h"
 #include "ui/command_icons.h"
@@ -50,6 +51,12 @@ struct Row {
         r.command.preset = name;
         return r;
     }
+    constexpr Row machine(std::string_view name) const
+    {
+        Row r = *this;
+        r.command.machine = name;
+        return r;
+    }
     constexpr Row icon(std::span<const std::uint8_t> bmp) const
     {
         Row r = *this;
@@ -68,17 +75,26 @@ struct Row {
 // A command with a menu item.
 constexpr Row row(CommandId id, std::string_view text, Handler run)
 {
-    return {Command{id, text, true, {}, KeyScope::MainWindow, false, false, Mark::None, {}, Records::Step, {}, run}};
+    return {Command{id, text, true, {}, KeyScope::MainWindow, false, false, Mark::None, {}, Records::Step, {}, {}, run}};
 }
 
 // A command reached by its keys alone, in either window.
 constexpr Row keysOnly(CommandId id, std::string_view keys, Handler run)
 {
-    return {Command{id, {}, false, keys, KeyScope::BothWindows, false, false, Mark::None, {}, Records::Step, {}, run}};
+    return {Command{id, {}, false, keys, KeyScope::BothWindows, false, false, Mark::None, {}, Records::Step, {}, {}, run}};
 }
 
 void glyphOp(E e, GlyphOp op) { applyGlyphOp(e.state(), e, op); }
 void mapSize(E e, int width, int height) { setMapSize(e.state(), e, width, height); }
+
+// A machine of the "Machine" submenu: a radio item, no step of its own.
+constexpr Row machineRow(CommandId id, std::string_view text, std::string_view name)
+{
+    return row(id, text, [](E e, C c) { setTextMachine(e.state(), e, textCodesIndex(c.machine)); })
+        .machine(name)
+        .mark(Mark::Radio)
+        .recordsNothing();
+}
 
 void loadPreset(E e, C c)
 {
@@ -160,6 +176,14 @@ constexpr Command kCommands[] = {
     row(CmdPen1, "Pen 1", [](E e, C) { e.setPen(1); }).keys("1").mark(Mark::Radio).checkedAtStart().recordsNothing(),
     row(CmdPen2, "Pen 2", [](E e, C) { e.setPen(2); }).keys("2").mark(Mark::Radio).recordsNothing(),
     row(CmdPen3, "Pen 3", [](E e, C) { e.setPen(3); }).keys("3").mark(Mark::Radio).recordsNothing(),
+    machineRow(CmdMachineIbmCga, "IBM PC CGA", "cga").checkedAtStart(),
+    machineRow(CmdMachineC64, "C64 CAPS", "c64"),
+    machineRow(CmdMachineAtariXl, "Atari XL", "atari"),
+    machineRow(CmdMachineIbm866, "IBM PC 866", "cp866"),
+    machineRow(CmdMachineZxSpectrum, "ZX Spectrum", "zx"),
+    machineRow(CmdMachineZx80, "ZX80", "zx80"),
+    machineRow(CmdMachineMicrosha, "Microsha(USSR)", "microsha"),
+    machineRow(CmdMachineJupiterAce, "Jupiter Ace", "ace"),
 };
 
 constexpr int kCount = static_cast<int>(std::size(kCommands));
@@ -257,6 +281,18 @@ constexpr MenuLine kMainMenu[] = {
         item(CmdPen1),
         item(CmdPen2),
         item(CmdPen3),
+        separator(),
+        // As the "Charset" submenu lists them, without its separators: one run of radio items.
+        submenu("Machine"),
+            item(CmdMachineIbmCga),
+            item(CmdMachineIbm866),
+            item(CmdMachineZxSpectrum),
+            item(CmdMachineZx80),
+            item(CmdMachineJupiterAce),
+            item(CmdMachineC64),
+            item(CmdMachineAtariXl),
+            item(CmdMachineMicrosha),
+        end(),
     end(),
 };
 

@@ -75,6 +75,16 @@ enum CommandId : int {
     CmdPen1 = 56,
     CmdPen2 = 57,
     CmdPen3 = 58,
+    // The view menu's "Machine" submenu: the machine whose codes typing on
+    // the map writes, in the order of the text-code tables.
+    CmdMachineIbmCga = 59,
+    CmdMachineC64 = 60,
+    CmdMachineAtariXl = 61,
+    CmdMachineIbm866 = 62,
+    CmdMachineZxSpectrum = 63,
+    CmdMachineZx80 = 64,
+    CmdMachineMicrosha = 65,
+    CmdMachineJupiterAce = 66,
 };
 
 class Editor;
@@ -83,7 +93,7 @@ class Editor;
 enum class Mark {
     None,
     Check,  // a check box of its own
-    Radio,  // one of the exclusive drag-mode pair: a radio mark on the chosen one
+    Radio,  // one of a run of exclusive items (drag mode, view, pen, machine): a radio mark on the chosen one
 };
 
 // Where a command's keys act.
@@ -112,6 +122,7 @@ struct Command {
     std::span<const std::uint8_t> icon;  // a 32-bit BMP file shown beside the item; empty: none
     Records records;
     std::string_view preset;   // the built-in charset it loads, by short name
+    std::string_view machine;  // the machine it makes typing write for, by short name
     void (*run)(Editor& editor, const Command& command);
 };
 

@@ -14,6 +14,27 @@
 
 namespace tilvero {
 
+namespace {
+
+// What ends the showing of the text cursor: a press on a canvas (a click, a
+// stroke), a shift button, a drop and every command, undo and redo among
+// them. Typing, hovering and the range controls leave it.
+bool hidesTextCursor(const EditorEvent& e)
+{
+    switch (e.kind) {
+    case EditorEvent::Kind::Menu:
+    case EditorEvent::Kind::FileDrop: return true;
+    case EditorEvent::Kind::Control:
+        if (e.target >= ShiftLeftButtonGadget && e.target <= ShiftDownButtonGadget)
+            return true;
+        return (e.target == OverviewCanvasGadget || e.target == EditorCanvasGadget || e.target == MapCanvasGadget) &&
+               (e.type == EvLeftDown || e.type == EvRightDown || e.type == EvMiddleDown);
+    default: return false;
+    }
+}
+
+}  // namespace
+
 Editor::Editor(Platform& platform) : platform_(platform), renderer_(state_, platform) {}
 
 void Editor::startUp(const std::vector<std::string>& arguments, const std::string& currentDirectory)
@@ -73,6 +94,8 @@ bool Editor::handleEvent(const EditorEvent& event)
         return false;
     }
     recorder_.beforeEvent(event, state_);
+    if (hidesTextCursor(event))
+        hideTextCursor(state_, *this);
     switch (event.kind) {
     case EditorEvent::Kind::FileDrop:
         if (event.target == OverviewCanvasGadget || event.target == MapCanvasGadget) {
@@ -172,6 +195,8 @@ void Editor::redo()
 // The display rules for the data a step put back.
 void Editor::showDataChange(DataChange change)
 {
+    if (change.machine)
+        showTextMachine();
     if (change.mapSize)
         showMapSize();  // the map is drawn again at its size
     if (change.glyphs || change.colours)
@@ -316,7 +341,7 @@ void Editor::handleControlEvent(const EditorEvent& event)
         if ((type == EvLeftDown || (type == EvPointerMove && (event.buttons & LeftButtonBit))) && visible)
             setMapCell(state_, *this, column, row);
         if (type == EvLeftDown && visible)
-            placeTextCursor(state_, *this, column, row);
+            placeTextCursor(state_, column, row);
         break;
     }
     case RangeBeginTrackBarGadget:
@@ -393,11 +418,18 @@ void Editor::fitMapCanvas()
     renderer_.prepareMapCanvas();
 }
 
-void Editor::refuseCharacter(char32_t c)
+// The "Machine" submenu marks the machine typing writes for.
+void Editor::showTextMachine()
 {
-    platform_.beep();
-    renderer_.showRefusedCharacter(c);
+    if (!mainMenuExists_)
+        return;
+    const std::string_view current = currentTextCodes(state_).name;
+    for (const Command& c : commands())
+        if (!c.machine.empty())
+            platform_.setMenuItemChecked(c.id, c.machine == current);
 }
+
+void Editor::refuseCharacter(char32_t) { platform_.beep(); }
 
 void Editor::messageBox(std::string_view title, std::string_view text, std::string_view path)
 {

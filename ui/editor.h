@@ -121,6 +121,7 @@ public:
     void showDragMode() override;
     void showMapGrid() override;
     void showMapSize() override;
+    void showTextMachine() override;
     void refuseCharacter(char32_t c) override;
 
     // UserPort: handed on to the toolkit.

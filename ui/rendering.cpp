@@ -15,9 +15,6 @@ namespace {
 constexpr Rgb kHighlight{0, 255, 127};
 constexpr Rgb kHoverOutline{0, 255, 0};
 constexpr Rgb kPointerOutline{255, 0, 0};
-// The text cursor on the map: magenta, one pixel inside the cell, so that it
-// shows beside the red hover outline on dark and on light charsets alike.
-constexpr Rgb kTextCursorOutline{255, 0, 255};
 constexpr std::uint32_t kGridWhite = packRgb({255, 255, 255});
 constexpr std::uint32_t kGridBlack = packRgb({0, 0, 0});
 constexpr int kCellPixels = 16;
@@ -176,25 +173,6 @@ std::string mapWindowTitle(const EditorState& state, int column, int row)
     title += '[';
     title += hex2(g);
     title += ']';
-    title += ' ';
-    title += currentTextCodes(state).title;  // the machine typing writes for
-    return title;
-}
-
-std::string refusedCharacterTitle(const EditorState& state, char32_t c)
-{
-    std::string title = "Character map: ";
-    title += currentTextCodes(state).title;
-    title += " has no ";
-    if ((c > ' ' && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) {
-        title += quoted(static_cast<int>(c));  // Latin-1, as every title's 8-bit text
-    } else {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        std::string hex;
-        for (char32_t v = c; v || hex.size() < 4; v >>= 4)
-            hex.insert(hex.begin(), digits[v & 15]);
-        title += "U+" + hex;
-    }
     return title;
 }
 
@@ -246,6 +224,8 @@ void Renderer::updatePatterns()
     gridLeftOdd_ = colours.colour[gridInkIndex(colours.view)];
     for (std::size_t s = 0; s < gridTopLine_.size(); ++s)
         gridTopLine_[s] = (s % 2 == 0 && s % kCellPixels > 0) ? gridLeftOdd_ : gridLeftEven_;
+    for (std::size_t s = 0; s < gridTopLineInverted_.size(); ++s)
+        gridTopLineInverted_[s] = gridTopLine_[s] == gridLeftEven_ ? gridLeftOdd_ : gridLeftEven_;
 }
 
 // Draws a run of glyph cells, 16 * rowRepeat image rows from (left, top):
@@ -253,12 +233,13 @@ void Renderer::updatePatterns()
 // image rows; tables[i] holds cell i's patterns. The grid is drawn with the
 // glyphs, so every pixel is written once.
 void Renderer::renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                             const std::uint32_t* const* tables, int count, bool grid, int rowRepeat)
+                             const std::uint32_t* const* tables, int count, bool grid, int rowRepeat,
+                             GridInk ink)
 {
     if (rowRepeat == 2)
-        renderCellRows<4>(image, left, top, glyphs, tables, count, grid);
+        renderCellRows<4>(image, left, top, glyphs, tables, count, grid, ink);
     else
-        renderCellRows<2>(image, left, top, glyphs, tables, count, grid);
+        renderCellRows<2>(image, left, top, glyphs, tables, count, grid, ink);
 }
 
 namespace {
@@ -358,10 +339,12 @@ void setCellStores(CellStores stores) { cellStores = stores; }
 
 template <int Lines>
 void Renderer::renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                              const std::uint32_t* const* tables, int count, bool grid)
+                              const std::uint32_t* const* tables, int count, bool grid, GridInk ink)
 {
+    const bool inverted = ink == GridInk::Inverted;
     drawCells<Lines>(CellRun{image.row(top) + left, std::size_t(image.width()), glyphs, tables, count, grid,
-                             gridLeftEven_, gridLeftOdd_, gridTopLine_.data()});
+                             inverted ? gridLeftOdd_ : gridLeftEven_, inverted ? gridLeftEven_ : gridLeftOdd_,
+                             inverted ? gridTopLineInverted_.data() : gridTopLine_.data()});
 }
 
 // Renders the glyphs whose picture changed since the image last showed them,
@@ -426,8 +409,10 @@ void Renderer::renderMapCanvas(bool keepOutline)
     for (int c = 0; c < kGlyphCount; ++c)
         codeChanged[c] = glyphChanged[c & view.mapGlyphMask];
     const int restoredOutline = keepOutline ? -1 : outlineCell;
-    // The text cursor's cell renders again where the cursor leaves or arrives.
-    const int cursorCell = textCursorOnMap(state_) && state_.textCursorColumn < width && state_.textCursorRow < height
+    // The text cursor's cell, while it is shown, renders again where the
+    // cursor leaves or arrives.
+    const int cursorCell = state_.textCursorShown && textCursorOnMap(state_) && state_.textCursorColumn < width &&
+                                   state_.textCursorRow < height
                                ? kMapRows * state_.textCursorColumn + state_.textCursorRow
                                : -1;
     const int cursorShown = whole ? -1 : mapTextCursorCell_;
@@ -510,9 +495,18 @@ void Renderer::renderMapCanvas(bool keepOutline)
                           view.mapRowRepeat);
             x = end;
         }
-    if (cursorRendered)
-        mapCanvas.outline(kCellPixels * state_.textCursorColumn + 1, cellHeight * state_.textCursorRow + 1,
-                          kCellPixels - 2, cellHeight - 2, kTextCursorOutline);
+    // The cursor's cell as the machines show theirs: its bytes inverted, and
+    // with them the grid's two colours, so every pixel of the glyph stays seen.
+    if (cursorRendered) {
+        const auto code = static_cast<std::uint8_t>(state_.characterMap[cursorCell]);
+        std::uint8_t inverted[8];
+        for (int r = 0; r < 8; ++r)
+            inverted[r] = static_cast<std::uint8_t>(~glyphOf[code][r]);
+        glyphs[0] = inverted;
+        tables[0] = tableOf[code];
+        renderCellRow(mapCanvas, kCellPixels * state_.textCursorColumn, cellHeight * state_.textCursorRow, glyphs,
+                      tables, 1, grid, view.mapRowRepeat, GridInk::Inverted);
+    }
     mapTextCursorCell_ = cursorCell;
     mapGlyphs_ = state_.charset;
     mapColours_ = colours;
@@ -772,12 +766,6 @@ void Renderer::showDragPreview(int px, int py)
 
 // The outline stays where it is when the same cell is hovered again and its
 // picture did not change.
-void Renderer::showRefusedCharacter(char32_t c)
-{
-    if (state_.mapWindowAvailable)
-        platform_.setWindowTitle(MapWindowNumber, refusedCharacterTitle(state_, c));
-}
-
 void Renderer::showMapHover(int column, int row)
 {
     if (!state_.mapWindowAvailable)

@@ -22,10 +22,8 @@ std::string mainWindowTitle(const EditorState& state);  // titleBase + " " + cod
 std::string dataFieldText(const EditorState& state);    // "0,24,36,66,126,66,66,0"
 std::string rangeBeginLabelText(int position);          // "BeginRange:65:A"
 std::string rangeEndLabelText(int position);            // "End range:5"
-// The hover text, then the machine whose codes typing writes.
+// The hover text: "Character map (3,2):35[23]".
 std::string mapWindowTitle(const EditorState& state, int column, int row);
-// A typed character the machine lacks: "Character map: ZX80 has no '~'".
-std::string refusedCharacterTitle(const EditorState& state, char32_t c);
 
 // The stores that draw glyph cells: the widest the processor has, or those
 // of the baseline instruction set alone. Both draw the same pixels; the
@@ -50,8 +48,6 @@ public:
     void showOverviewHover(int px, int py);
     void showDragPreview(int px, int py);
     void showMapHover(int column, int row);
-    // The map window's title says that the machine lacks `c`, until the next hover.
-    void showRefusedCharacter(char32_t c);
 
     // Forgets what the pictures are known to show: the next drawing of each
     // renders it whole and reports the whole canvas.
@@ -103,12 +99,15 @@ private:
 
     Colours currentColours() const;
     void updatePatterns();
+    // The grid's two colours as they are, or swapped (the text cursor's cell).
+    enum class GridInk { Plain, Inverted };
     // tables[i]: the 256 row patterns of cell i, 16 pixels each.
     void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                       const std::uint32_t* const* tables, int count, bool grid, int rowRepeat);
+                       const std::uint32_t* const* tables, int count, bool grid, int rowRepeat,
+                       GridInk ink = GridInk::Plain);
     template <int Lines>
     void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                        const std::uint32_t* const* tables, int count, bool grid);
+                        const std::uint32_t* const* tables, int count, bool grid, GridInk ink);
     void renderOverviewImage();
     bool renderEditorCanvas();
     void renderMapCanvas(bool keepOutline);
@@ -128,6 +127,7 @@ private:
     std::uint32_t gridLeftEven_ = 0, gridLeftOdd_ = 0;
     // A whole map line of cell tops under the grid.
     std::array<std::uint32_t, 16 * kMapColumns> gridTopLine_{};
+    std::array<std::uint32_t, 16> gridTopLineInverted_{};  // one cell's, its two colours swapped
 
     // What each picture shows, so that a redraw renders only the cells whose
     // picture changes. A picture not known renders whole.
@@ -155,7 +155,7 @@ private:
     std::array<int, kGlyphCount> mapGlyphUses_{};     // active cells showing each code
     bool mapOutlineShown_ = false;  // the hover outline of this cell is on the map
     int mapOutlineColumn_ = 0, mapOutlineRow_ = 0;
-    int mapTextCursorCell_ = -1;  // the cell (51*x+y) the text cursor is drawn on, or -1
+    int mapTextCursorCell_ = -1;  // the cell (51*x+y) shown inverted as the text cursor, or -1
 };
 
 }  // namespace tilvero

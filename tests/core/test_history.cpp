@@ -129,6 +129,33 @@ TEST_F(HistoryTest, TheMapSizeRidesAlongWithAStepThatChangesData)
     EXPECT_EQ(state.mapWidth, 64);
 }
 
+TEST_F(HistoryTest, TheMachineRidesAlongWithAStepThatChangesData)
+{
+    EXPECT_FALSE(step([](EditorState& s) { s.textMachine = 5; }));
+    // A built-in charset: glyphs, colours and the machine, next to a size change
+    // so that one run of changed bytes reaches from the size into the machine.
+    ASSERT_TRUE(step([](EditorState& s) {
+        s.charset[9] ^= 0xFF;
+        s.colorBit0.r = 1;
+        s.mapHeight = 30;
+        s.textMachine = 7;
+    }));
+    state.textMachine = 2;  // chosen since: overruled by the undo
+    DataChange c = history.undo(state);
+    EXPECT_TRUE(c.machine && c.mapSize && c.glyphs && c.colours);
+    EXPECT_EQ(state.textMachine, 5);
+    EXPECT_EQ(state.mapHeight, 24);
+    c = history.redo(state);
+    EXPECT_TRUE(c.machine);
+    EXPECT_EQ(state.textMachine, 7);
+    EXPECT_EQ(state.mapHeight, 30);
+    // A step that keeps the machine leaves the one chosen since.
+    ASSERT_TRUE(step([](EditorState& s) { s.charset[0] ^= 1; }));
+    state.textMachine = 3;
+    EXPECT_FALSE(history.undo(state).machine);
+    EXPECT_EQ(state.textMachine, 3);
+}
+
 TEST_F(HistoryTest, NothingChangedRecordsNothingAndEmptyUndoDoesNothing)
 {
     EXPECT_FALSE(step([](EditorState&) {}));

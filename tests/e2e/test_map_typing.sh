@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Typing on the map of the real editor: with the C64 set loaded, a click on a
-# map cell, "HELLO, WORLD 64" typed, Backspace, Return and more text. The
-# saved map holds exactly the C64's screen codes, the map window shows the
-# text as the converter draws that map in the C64 glyphs, and Ctrl+Z takes
-# the typing back. Then 2,000 characters typed through XTest at full speed
-# on the 80 x 50 map all land, in order.
+# map cell shows the map exactly as the converter draws it, the cursor not
+# drawn; "HELLO, WORLD 64" typed, Backspace, Return and more text. The saved
+# map holds exactly the C64's screen codes, the map window shows the text as
+# the converter draws that map in the C64 glyphs with the cursor's cell
+# inverted, the next click hides the cursor, and Ctrl+Z takes the typing
+# back to the pixel. The ZX80 chosen in the "Machine" submenu writes its own
+# codes. Then 2,000 characters typed through XTest at full speed on the
+# 80 x 50 map all land, in order.
 source "$(dirname "$0")/lib.sh" "$1"
 start_x
 CONVERT="$(dirname "$BIN")/tilvero-convert"
@@ -42,6 +45,21 @@ open(path, 'wb').write(bytes(v for row in cells for v in row))
 PY
 }
 
+# map_shows MAP WHAT [map_expected.py steps...]: waits up to 5 s for the
+# whole map window to show MAP (40 x 25 C64 screen codes) as the converter
+# draws it in the C64 glyphs and colours, changed by the steps.
+map_shows() {
+    local map=$1 what=$2
+    shift 2
+    "$CONVERT" "$map" --size 40x25 --font "$WORK/c64.fnt" --grid --scale 2 --colors "#$PAPER,#$INK" "$WORK/drawn.png"
+    convert "$WORK/drawn.png" -depth 8 "$WORK/drawn.ppm"
+    /usr/bin/python3 "$HERE/map_expected.py" "$WORK/drawn.ppm" "$WORK/expected.ppm" "$@"
+    expect_crop "$WORK/expected.ppm" "$MX" "$MY" 640 400 "$what"
+}
+PAPER=2E2C9B
+INK=706DEB
+"$CONVERT" --preset c64 "$WORK/c64.fnt"
+
 start_editor
 # "Char" > "Charset" > "C64 CAPS", then "Map" > "C64 40x25".
 menu $CHAR_MENU Down Down Right Down Down Down Down Down Return
@@ -51,40 +69,61 @@ MAP_WIN=$(wait_window '^Character map')
 window_geometry "$MAP_WIN"
 MX=$WX
 MY=$WY
-# A click on cell (2,3) places the current glyph (0, "@") and the cursor.
+# A click on cell (2,3) places the current glyph (0, "@") and the text
+# cursor, which is not drawn: the map shows the glyph and the grid alone.
 xdotool mousemove $((MX + 16 * 2 + 8)) $((MY + 16 * 3 + 8)) click 1
+expected_map "$WORK/clicked.map" 40 25 2 3 "@"
+map_shows "$WORK/clicked.map" "the map after the click"
 # The pointer rests on the last cell, so its hover outline is away from the text.
 xdotool mousemove $((MX + 16 * 39 + 8)) $((MY + 16 * 24 + 8))
-wait_title "$MAP_WIN" "Character map (39,24):71[47] C64 CAPS"
+wait_title "$MAP_WIN" "Character map (39,24):71[47]"
+map_shows "$WORK/clicked.map" "the hover outline after the click" outline 39,24
 xdotool windowfocus --sync "$MAP_WIN" type --delay 30 "HELLO, WORLD 64"
 xdotool key --delay 30 BackSpace Return
 xdotool type --delay 30 "more"
 sleep 0.5
 
-save_map 1000
+# The map window shows the typed text as the converter draws that map, the
+# text cursor in cell (6,4) after MORE as the cell inverted; the redraws of
+# the typing took the hover outline away.
 expected_map "$WORK/typed.map" 40 25 2 3 "HELLO, WORLD 6 " 2 4 "MORE"
-cmp "$WORK/charmap.map" "$WORK/typed.map" >&2 || fail "the saved map does not hold the typed screen codes"
+map_shows "$WORK/typed.map" "the typed text and the cursor" invert 6,4 "$PAPER,$INK"
+screenshot "$WORK/typing.png"
+if [ -n "${TILVERO_KEEP_SCREENSHOT:-}" ]; then cp "$WORK/typing.png" "$TILVERO_KEEP_SCREENSHOT"; fi
 
-# The map window shows rows 3 and 4 as the converter draws the saved map in
-# the C64 glyphs and colours, but for the cursor's outline in cell (6,4).
-"$CONVERT" --preset c64 "$WORK/c64.fnt"
-"$CONVERT" "$WORK/charmap.map" --size 40x25 --font "$WORK/c64.fnt" --grid --scale 2 \
-    --colors '#2E2C9B,#706DEB' "$WORK/typed.png"
-screenshot "$WORK/screen.png"
-convert "$WORK/screen.png" -crop "640x16+$MX+$((MY + 48))" +repage -depth 8 "$WORK/row3.ppm"
-convert "$WORK/typed.png" -crop "640x16+0+48" +repage -depth 8 "$WORK/row3-expected.ppm"
-cmp -s "$WORK/row3.ppm" "$WORK/row3-expected.ppm" || fail "row 3 of the map window does not show the typed text"
-convert "$WORK/screen.png" -crop "96x16+$MX+$((MY + 64))" +repage -depth 8 "$WORK/row4.ppm"
-convert "$WORK/typed.png" -crop "96x16+0+64" +repage -depth 8 "$WORK/row4-expected.ppm"
-cmp -s "$WORK/row4.ppm" "$WORK/row4-expected.ppm" || fail "row 4 of the map window does not show the typed text"
-expect_pixel $((MX + 16 * 6 + 1)) $((MY + 16 * 4 + 1)) 255,0,255 "the text cursor's outline after MORE"
-
-# Ctrl+Z takes the whole run back; the click's glyph is a step of its own.
-xdotool windowfocus --sync "$MAP_WIN" key ctrl+z
-sleep 0.3
+# The next click hides the cursor again: cell (6,4) shows its blank, cell
+# (30,12) the glyph the click placed.
+xdotool mousemove $((MX + 16 * 30 + 8)) $((MY + 16 * 12 + 8)) click 1
+expected_map "$WORK/typed-clicked.map" 40 25 2 3 "HELLO, WORLD 6 " 2 4 "MORE" 30 12 "@"
+map_shows "$WORK/typed-clicked.map" "the map after the next click"
+# The saved map holds exactly the C64's screen codes.
 save_map 1000
-expected_map "$WORK/clicked.map" 40 25 2 3 "@"
+cmp "$WORK/charmap.map" "$WORK/typed-clicked.map" >&2 || fail "the saved map does not hold the typed screen codes"
+
+# Ctrl+Z takes back that click, then the whole run of typing; the click
+# that began it is a step of its own. The map shows its pixels of then.
+xdotool windowfocus --sync "$MAP_WIN" key ctrl+z
+sleep 0.2
+xdotool windowfocus --sync "$MAP_WIN" key ctrl+z
+map_shows "$WORK/clicked.map" "the map after Ctrl+Z"
+save_map 1000
 cmp "$WORK/charmap.map" "$WORK/clicked.map" >&2 || fail "Ctrl+Z did not take back the typing"
+
+# "View" > "Machine" > "ZX80" (the view menu's last item, seven keys down
+# from its first since the keys skip the greyed "Colours…"; the fourth
+# machine): the same keys now write the ZX80's codes (A is 38, a space 0) at
+# the cursor the last click left.
+menu $CHAR_MENU Right Down Down Down Down Down Down Down Right Down Down Down Return
+xdotool windowfocus --sync "$MAP_WIN" type --delay 30 "A A"
+save_map 1000
+expected_map "$WORK/zx80.map" 40 25 2 3 "@"
+/usr/bin/python3 - "$WORK/zx80.map" <<'PY'
+import sys
+cells = bytearray(open(sys.argv[1], 'rb').read())
+cells[40 * 12 + 30:40 * 12 + 33] = bytes([38, 0, 38])
+open(sys.argv[1], 'wb').write(cells)
+PY
+cmp "$WORK/charmap.map" "$WORK/zx80.map" >&2 || fail "the ZX80 chosen from the menu did not write its codes"
 
 # 2,000 characters at XTest's full speed on the 80 x 50 map, in the CGA set.
 menu $CHAR_MENU Down Down Right Return
@@ -93,7 +132,7 @@ MAP_WIN=$(wait_window '^Character map')
 window_geometry "$MAP_WIN"
 xdotool mousemove $((WX + 8)) $((WY + 8)) click 1
 xdotool mousemove $((WX + 16 * 40 + 8)) $((WY + 16 * 49 + 8))
-wait_title "$MAP_WIN" "Character map (40,49):72[48] IBM PC CGA"
+wait_title "$MAP_WIN" "Character map (40,49):72[48]"
 TEXT=$(/usr/bin/python3 -c "
 import random
 random.seed(21)

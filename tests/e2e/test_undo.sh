@@ -49,9 +49,9 @@ MAP_WIN=$(wait_window '^Character map')
 window_geometry "$MAP_WIN"
 MX=$WX
 MY=$WY
-# Columns 1 to 31: the press leaves the text cursor's outline in cell (0,0),
-# and the cursor is no part of an undo step.
-MAP_AREA="$((MX + 16)) $MY 496 384"
+# The whole map: the press places the text cursor, which is not drawn, so
+# Ctrl+Z gives back every pixel.
+MAP_AREA="$MX $MY 512 384"
 sleep 0.3
 crop "$WORK/map_before.ppm" $MAP_AREA
 xdotool mousemove $((MX + 8)) $((MY + 8)) mousedown 1

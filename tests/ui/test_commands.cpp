@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text_codes.h"
 #include "files/presets.h"
 #include "ui/command_icons.h"
 #include "ui/commands.h"
@@ -95,6 +96,14 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdPen1, {"1", KeyScope::MainWindow, true, false, Mark::Radio}},
         {CmdPen2, {"2", KeyScope::MainWindow, false, false, Mark::Radio}},
         {CmdPen3, {"3", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdMachineIbmCga, {"", KeyScope::MainWindow, true, false, Mark::Radio}},
+        {CmdMachineC64, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdMachineAtariXl, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdMachineIbm866, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdMachineZxSpectrum, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdMachineZx80, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdMachineMicrosha, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdMachineJupiterAce, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
     };
     const Special plain{"", KeyScope::MainWindow, false, false, Mark::None};
     for (const Command& c : commands()) {
@@ -108,7 +117,7 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         EXPECT_EQ(c.checked, want.checked);
         EXPECT_EQ(c.greyed, want.greyed);
         EXPECT_EQ(c.mark, want.mark);
-        // Undo itself, the colours a user picks and the view menu make no step.
+        // Undo itself, the colours a user picks and the view menu (machines too) make no step.
         const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1 ||
                             c.id >= CmdViewHiRes;
         EXPECT_EQ(c.records, noStep ? Records::Nothing : Records::Step);
@@ -132,6 +141,7 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdViewHiRes, "Hi-res"}, {CmdViewC64Multicolour, "C64 multicolour"}, {CmdViewAntic4, "Atari ANTIC 4"},
         {CmdViewAntic5, "Atari ANTIC 5 (double height)"}, {CmdViewColours, "Colours\x85"},  // the ellipsis in Windows-1252
         {CmdPen1, "Pen 1"}, {CmdPen2, "Pen 2"}, {CmdPen3, "Pen 3"},
+        {CmdMachineC64, "C64 CAPS"}, {CmdMachineMicrosha, "Microsha(USSR)"},
     };
     for (const auto& [id, text] : texts)
         EXPECT_EQ(commandText(id), text) << id;
@@ -166,7 +176,36 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
     const auto views = std::find(main.items.begin(), main.items.end(), CmdViewHiRes);
     EXPECT_EQ(std::vector<int>(views, main.items.end()),
               (std::vector<int>{CmdViewHiRes, CmdViewC64Multicolour, CmdViewAntic4, CmdViewAntic5, CmdViewColours,
-                                CmdPen1, CmdPen2, CmdPen3}));
+                                CmdPen1, CmdPen2, CmdPen3, CmdMachineIbmCga, CmdMachineIbm866, CmdMachineZxSpectrum,
+                                CmdMachineZx80, CmdMachineJupiterAce, CmdMachineC64, CmdMachineAtariXl,
+                                CmdMachineMicrosha}));
+}
+
+// Each machine of the "Machine" submenu names one text-code table, under
+// the text of the charset command that loads the same machine, and no two
+// name the same; no other command names a machine.
+TEST(CommandTable, TheMachineCommandsNameEveryTableOnce)
+{
+    std::set<std::string_view> named;
+    for (const Command& c : commands()) {
+        if (c.machine.empty())
+            continue;
+        SCOPED_TRACE(c.id);
+        EXPECT_GE(c.id, CmdMachineIbmCga);
+        EXPECT_LE(c.id, CmdMachineJupiterAce);
+        const TextCodes* codes = textCodesNamed(c.machine);
+        ASSERT_NE(codes, nullptr) << c.machine;
+        ASSERT_GE(textCodesIndex(c.machine), 0);
+        EXPECT_EQ(&textCodeTables()[static_cast<std::size_t>(textCodesIndex(c.machine))], codes);
+        EXPECT_EQ(c.text, codes->title);
+        EXPECT_TRUE(named.insert(c.machine).second);
+        const auto charset = std::find_if(commands().begin(), commands().end(),
+                                          [&](const Command& other) { return other.preset == c.machine; });
+        ASSERT_NE(charset, commands().end());
+        EXPECT_EQ(charset->text, c.text);
+    }
+    EXPECT_EQ(named.size(), textCodeTables().size());
+    EXPECT_EQ(textCodesIndex("c128"), -1);
 }
 
 TEST(CommandTable, TheEightCharsetCommandsNameTheirPresets)

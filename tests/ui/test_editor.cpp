@@ -344,7 +344,7 @@ TEST_F(EditorTest, MapInput)
     EXPECT_EQ(mapCell(state(), 5, 24), 37);
     // A plain move shows the hover title.
     control(MapCanvasGadget, EvPointerMove, 3 * 16, 2 * 16, 0);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):200[C8] IBM PC CGA");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):200[C8]");
     // Right click remembers the cell and opens the popup; its command uses it once.
     control(MapCanvasGadget, EvRightClick, 3 * 16 + 4, 5 * 16 + 4);
     EXPECT_EQ(state().mapPopupColumn, 3);

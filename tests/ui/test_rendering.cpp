@@ -101,11 +101,16 @@ TEST(RenderingTexts, MapWindowTitleNamesTheCellAndItsCode)
 {
     EditorState s;
     mapCell(s, 3, 2) = 65;
-    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):65[41] IBM PC CGA");
+    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):65[41]");
     mapCell(s, 3, 2) = 0;
-    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):0[00] IBM PC CGA");
+    EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):0[00]");
     mapCell(s, 79, 49) = 255;
-    EXPECT_EQ(mapWindowTitle(s, 79, 49), "Character map (79,49):255[FF] IBM PC CGA");
+    EXPECT_EQ(mapWindowTitle(s, 79, 49), "Character map (79,49):255[FF]");
+    // The machine typing writes for is the menu's to show, never the title's.
+    for (int machine = 0; machine < 8; ++machine) {
+        s.textMachine = machine;
+        EXPECT_EQ(mapWindowTitle(s, 3, 2), "Character map (3,2):0[00]") << machine;
+    }
 }
 
 TEST_F(RenderingTest, UpdateRangeLabelsWritesBothLabelsFromTheTrackBars)
@@ -416,12 +421,12 @@ TEST_F(MapRenderingTest, MapHoverRedrawsAndOutlinesTheCellInRed)
                 ASSERT_NE(renderer.mapCanvas.pixel(x, y), kRed) << x << "," << y;
         }
     expectOutsideUntouched(32, 24);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):65[41] IBM PC CGA");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):65[41]");
     // The next hover starts from a fresh map: the old outline is gone.
     renderer.showMapHover(0, 0);
     EXPECT_EQ(renderer.mapCanvas.pixel(48, 34), kC0);
     EXPECT_EQ(renderer.mapCanvas.pixel(15, 0), kRed);
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (0,0):0[00] IBM PC CGA");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (0,0):0[00]");
     // A cell far off the map: redrawn, nothing outlined, no cell named.
     renderer.showMapHover(INT_MAX, INT_MIN);
     EXPECT_EQ(renderer.mapCanvas.pixel(15, 0), kC0);
@@ -565,6 +570,13 @@ struct Reference {
                         map.setPixel(16 * x, 16 * y + u, s.colorBit0);
                         map.setPixel(16 * x, 16 * y + u + 1, s.colorBit1);
                     }
+        // The text cursor, while shown: every pixel of its cell, grid dots
+        // included, in the other of the two colours.
+        if (s.textCursorShown && s.textCursorColumn >= 0 && s.textCursorColumn < s.mapWidth &&
+            s.textCursorRow >= 0 && s.textCursorRow < s.mapHeight)
+            for (int y = 16 * s.textCursorRow; y < 16 * s.textCursorRow + 16; ++y)
+                for (int x = 16 * s.textCursorColumn; x < 16 * s.textCursorColumn + 16; ++x)
+                    map.setPixel(x, y, map.pixel(x, y) == s.colorBit1 ? s.colorBit0 : s.colorBit1);
     }
     RgbImage overview{256, 256}, canvas{256, 256}, editor{128, 128}, map{1280, 800};
 };
@@ -605,6 +617,10 @@ TEST_F(RenderingTest, FastRendererMatchesTheLiteralReference)
             state.cursorColumn = random() % 16;
             state.cursorRow = random() % 16;
             state.currentChar = static_cast<std::uint8_t>(16 * state.cursorRow + state.cursorColumn);
+            // The text cursor shown in most rounds, on the map's edges too, or hidden.
+            state.textCursorShown = round % 4 != 3;
+            state.textCursorColumn = round % 3 == 0 ? width - 1 : static_cast<int>(random() % width);
+            state.textCursorRow = round % 5 == 0 ? height - 1 : static_cast<int>(random() % height);
             renderer.refreshCharset();
             reference.render(state);
             SCOPED_TRACE(::testing::Message() << "map " << width << "x" << height << " round " << round

@@ -180,13 +180,14 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
     // A change of the state that no drawing follows: the next drawing, a
     // hover for instance, must still show exactly what a full one would.
     const auto silentChange = [&] {
-        switch (pick(4)) {
+        switch (pick(5)) {
         case 0: glyphRow(state, pick(256), pick(8)) ^= static_cast<std::uint8_t>(1 << pick(8)); break;
         case 1:  // the hovered cell, so a hover right after meets it
             mapCell(state, std::max(0, mapHoverColumn) % kMapColumns, std::max(0, mapHoverRow) % kMapRows) = pick(256);
             break;
         case 2: state.colorBit1.b = static_cast<std::uint8_t>(random()); break;
-        default: state.mapGridVisible = !state.mapGridVisible; break;
+        case 3: state.mapGridVisible = !state.mapGridVisible; break;
+        default: state.textCursorShown = !state.textCursorShown; break;
         }
     };
 
@@ -304,9 +305,13 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
             what = "current glyph";
             refresh();
             break;
-        case 13:  // the text cursor, sometimes gone or beyond the active area
-            state.textCursorColumn = pick(5) ? pick(std::max(1, state.mapWidth)) : pick(2) ? -1 : 79;
-            state.textCursorRow = state.textCursorColumn < 0 ? -1 : pick(5) ? pick(std::max(1, state.mapHeight)) : 49;
+        case 13:  // the text cursor, shown or hidden, sometimes gone or beyond the active area
+            if (pick(3)) {
+                state.textCursorColumn = pick(5) ? pick(std::max(1, state.mapWidth)) : pick(2) ? -1 : 79;
+                state.textCursorRow =
+                    state.textCursorColumn < 0 ? -1 : pick(5) ? pick(std::max(1, state.mapHeight)) : 49;
+            }
+            state.textCursorShown = pick(3) != 0;
             what = "text cursor";
             redrawMap();
             break;
@@ -421,7 +426,7 @@ TEST_F(IncrementalRenderingTest, RepeatedDrawingsThatChangeNothingReportNothing)
     EXPECT_TRUE(platform.canvasUpdateLog.empty());
     // Texts are written all the same: a typed DataField text is replaced.
     EXPECT_EQ(platform.texts[DataFieldGadget], "0,0,0,0,0,0,0,0");
-    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):35[23] IBM PC CGA");
+    EXPECT_EQ(platform.titles[MapWindowNumber], "Character map (3,2):35[23]");
 }
 
 TEST_F(IncrementalRenderingTest, InvalidateAndRefusedDrawingsMakeTheNextDrawingWhole)

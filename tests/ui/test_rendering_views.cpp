@@ -50,12 +50,14 @@ Colours coloursOf(const EditorState& s)
 
 // Draws as the definitions read, one primitive at a time.
 struct Reference {
-    // The glyph's pixels in a cell at (left, top), each glyph row `rowHeight` high.
-    static void glyph(RgbImage& image, const EditorState& s, int g, int left, int top, int rowHeight, bool highCode)
+    // The glyph's pixels in a cell at (left, top), each glyph row `rowHeight`
+    // high; `flip` is XORed into each row byte (0xFF: the cell inverted).
+    static void glyph(RgbImage& image, const EditorState& s, int g, int left, int top, int rowHeight, bool highCode,
+                      int flip = 0)
     {
         const Colours k = coloursOf(s);
         for (int y = 0; y < 8; ++y) {
-            const int row = glyphRow(s, g, y);
+            const int row = glyphRow(s, g, y) ^ flip;
             if (s.charView == CharView::HiRes) {
                 for (int x = 0; x < 8; ++x)
                     if ((row >> (7 - x)) & 1)
@@ -110,20 +112,35 @@ struct Reference {
                 const int code = mapCell(s, x, y);
                 glyph(map, s, atari(s.charView) ? code & 127 : code, 16 * x, h * y, h / 8, code >= 128);
             }
+        // The grid of the cell at (x, y) in its ink and colour 0.
+        const auto grid = [&](int x, int y, Rgb ink, Rgb paper) {
+            for (int u = 0; u < 16; u += 2) {
+                map.setPixel(16 * x + u, h * y, ink);
+                map.setPixel(16 * x + u + 1, h * y, paper);
+            }
+            for (int u = 0; u < h; u += 2) {
+                map.setPixel(16 * x, h * y + u, paper);
+                map.setPixel(16 * x, h * y + u + 1, ink);
+            }
+        };
         if (s.mapGridVisible)
             for (int y = 0; y < s.mapHeight; ++y)
-                for (int x = 0; x < s.mapWidth; ++x) {
-                    for (int u = 0; u < 16; u += 2) {
-                        map.setPixel(16 * x + u, h * y, ink);
-                        map.setPixel(16 * x + u + 1, h * y, k.c[0]);
-                    }
-                    for (int u = 0; u < h; u += 2) {
-                        map.setPixel(16 * x, h * y + u, k.c[0]);
-                        map.setPixel(16 * x, h * y + u + 1, ink);
-                    }
-                }
+                for (int x = 0; x < s.mapWidth; ++x)
+                    grid(x, y, ink, k.c[0]);
+        plainMap = map;
+        // The text cursor, while shown: its cell drawn again from the
+        // inverted bytes, the grid's ink and colour 0 swapped.
+        const int cx = s.textCursorColumn, cy = s.textCursorRow;
+        if (s.textCursorShown && cx >= 0 && cx < s.mapWidth && cy >= 0 && cy < s.mapHeight) {
+            const int code = mapCell(s, cx, cy);
+            map.fill(16 * cx, h * cy, 16, h, k.c[0]);
+            glyph(map, s, atari(s.charView) ? code & 127 : code, 16 * cx, h * cy, h / 8, code >= 128, 0xFF);
+            if (s.mapGridVisible)
+                grid(cx, cy, k.c[0], ink);
+        }
     }
-    RgbImage overview{256, 256}, canvas{256, 256}, editor{128, 128}, map{1280, 1600};
+    // The map with the text cursor, and without it, as pictures of the map show it.
+    RgbImage overview{256, 256}, canvas{256, 256}, editor{128, 128}, map{1280, 1600}, plainMap;
 };
 
 ::testing::AssertionResult samePicture(const RgbImage& actual, const RgbImage& expected, int w, int h)
@@ -156,6 +173,9 @@ void randomise(EditorState& s, std::mt19937& random)
     s.cursorColumn = static_cast<int>(random() % 16);
     s.cursorRow = static_cast<int>(random() % 16);
     s.currentChar = static_cast<std::uint8_t>(16 * s.cursorRow + s.cursorColumn);
+    s.textCursorShown = random() % 4 != 0;
+    s.textCursorColumn = static_cast<int>(random() % 32);
+    s.textCursorRow = static_cast<int>(random() % 24);
 }
 
 TEST(ViewRendering, EveryViewMatchesTheLiteralReference)
@@ -209,7 +229,8 @@ TEST(ViewRendering, EveryViewMatchesTheLiteralReference)
                 const RgbImage mapPicture =
                     drawMapPictureInView(state.charset, codes, width, height, state.mapGridVisible != 0, colours, 2);
                 EXPECT_EQ(mapPicture.height(), cellHeight * height);
-                EXPECT_TRUE(samePicture(mapPicture, reference.map, 16 * width, cellHeight * height)) << "map picture";
+                EXPECT_TRUE(samePicture(mapPicture, reference.plainMap, 16 * width, cellHeight * height))
+                    << "map picture";
                 if (::testing::Test::HasFailure())
                     return;
                 ++round;

@@ -92,6 +92,7 @@ struct Seen {
     std::map<int, bool> menuEnabled;
     CharView charView = CharView::HiRes;
     int pen = 1;
+    int textMachine = 0;
     std::size_t machineColourRequests = 0;
     std::map<int, int> trackBars;
     std::string beginLabel, endLabel;
@@ -239,6 +240,7 @@ protected:
         out.menuEnabled = platform->menuEnabled;
         out.charView = s.charView;
         out.pen = s.pen;
+        out.textMachine = s.textMachine;
         out.machineColourRequests = platform->machineColourRequests.size();
         out.trackBars = platform->trackBars;
         out.beginLabel = platform->texts[RangeBeginLabelGadget];
@@ -289,6 +291,7 @@ void expectSame(const Seen& got, const Seen& want)
     EXPECT_EQ(got.menuEnabled, want.menuEnabled);
     EXPECT_EQ(got.charView, want.charView);
     EXPECT_EQ(got.pen, want.pen);
+    EXPECT_EQ(got.textMachine, want.textMachine);
     EXPECT_EQ(got.machineColourRequests, want.machineColourRequests);
     EXPECT_EQ(got.trackBars, want.trackBars);
     EXPECT_EQ(got.beginLabel, want.beginLabel);
@@ -320,12 +323,23 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
             s.mapWindowShown = true;
         };
     };
-    auto preset = [](std::string_view name, Rgb paper, Rgb ink, int atari = 0) {
+    // The machine typing writes for, by its index of the text-code tables,
+    // checked alone in the "Machine" submenu.
+    auto machine = [](int index) {
+        return [index](Seen& s) {
+            s.textMachine = index;
+            s.menuChecked.clear();
+            for (int i = 0; i < 8; ++i)
+                s.menuChecked[CmdMachineIbmCga + i] = i == index;
+        };
+    };
+    auto preset = [&machine](std::string_view name, Rgb paper, Rgb ink, int index, int atari = 0) {
         return [=](Seen& s) {
             writeCharsetPreset(s.charset, *charsetPresetNamed(name));
             s.colorBit0 = paper;
             s.colorBit1 = ink;
             s.atariScreenCodes = atari;
+            machine(index)(s);
         };
     };
     // The six popup edits at (3, 2) on the 40 x 24 map, as they move the cells.
@@ -442,14 +456,14 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
              s.mapGrid = 0;
              s.menuChecked = {{CmdGridOnMap, false}};
          }},
-        {"IBM PC CGA", EditorEvent::menu(CmdCharsetIbmCga), preset("cga", black, white)},
-        {"C64 CAPS", EditorEvent::menu(CmdCharsetC64), preset("c64", {46, 44, 155}, {112, 109, 235})},
-        {"Atari XL", EditorEvent::menu(CmdCharsetAtariXl), preset("atari", {1, 78, 157}, {97, 174, 253}, 1)},
-        {"IBM PC 866", EditorEvent::menu(CmdCharsetIbm866), preset("cp866", black, white)},
-        {"ZX Spectrum", EditorEvent::menu(CmdCharsetZxSpectrum), preset("zx", {203, 203, 203}, black)},
-        {"ZX80", EditorEvent::menu(CmdCharsetZx80), preset("zx80", white, black)},
-        {"Microsha(USSR)", EditorEvent::menu(CmdCharsetMicrosha), preset("microsha", black, white)},
-        {"Jupiter Ace", EditorEvent::menu(CmdCharsetJupiterAce), preset("ace", black, white)},
+        {"IBM PC CGA", EditorEvent::menu(CmdCharsetIbmCga), preset("cga", black, white, 0)},
+        {"C64 CAPS", EditorEvent::menu(CmdCharsetC64), preset("c64", {46, 44, 155}, {112, 109, 235}, 1)},
+        {"Atari XL", EditorEvent::menu(CmdCharsetAtariXl), preset("atari", {1, 78, 157}, {97, 174, 253}, 2, 1)},
+        {"IBM PC 866", EditorEvent::menu(CmdCharsetIbm866), preset("cp866", black, white, 3)},
+        {"ZX Spectrum", EditorEvent::menu(CmdCharsetZxSpectrum), preset("zx", {203, 203, 203}, black, 4)},
+        {"ZX80", EditorEvent::menu(CmdCharsetZx80), preset("zx80", white, black, 5)},
+        {"Microsha(USSR)", EditorEvent::menu(CmdCharsetMicrosha), preset("microsha", black, white, 6)},
+        {"Jupiter Ace", EditorEvent::menu(CmdCharsetJupiterAce), preset("ace", black, white, 7)},
         {"Hex numbers", EditorEvent::menu(CmdHexNumbers),
          [](Seen& s) {
              writeHexCharset(s.charset);
@@ -517,6 +531,14 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
         {"Pen 1", EditorEvent::menu(CmdPen1), pen(1)},
         {"Pen 2", EditorEvent::menu(CmdPen2), pen(2)},
         {"Pen 3", EditorEvent::menu(CmdPen3), pen(3)},
+        {"IBM PC CGA", EditorEvent::menu(CmdMachineIbmCga), machine(0)},
+        {"C64 CAPS", EditorEvent::menu(CmdMachineC64), machine(1)},
+        {"Atari XL", EditorEvent::menu(CmdMachineAtariXl), machine(2)},
+        {"IBM PC 866", EditorEvent::menu(CmdMachineIbm866), machine(3)},
+        {"ZX Spectrum", EditorEvent::menu(CmdMachineZxSpectrum), machine(4)},
+        {"ZX80", EditorEvent::menu(CmdMachineZx80), machine(5)},
+        {"Microsha(USSR)", EditorEvent::menu(CmdMachineMicrosha), machine(6)},
+        {"Jupiter Ace", EditorEvent::menu(CmdMachineJupiterAce), machine(7)},
     };
     // The shift buttons are control events: they leave atariScreenCodes alone.
     auto button = [&](Rows rows) {

@@ -9,6 +9,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "core/char_view.h"
 #include "tests/widget/widget_fixture.h"
 #include "ui/commands.h"
 
@@ -25,14 +26,30 @@ TEST_F(WidgetTest, ColoursDialogOffersWhatEachSlotTakesAndGivesTheClickedEntry)
 {
     start();
     editor->handleEvent(EditorEvent::menu(CmdViewC64Multicolour));
-    std::vector<bool> colourRamEntries;
+    std::vector<bool> colourRamEntries, shownOffered, shownOfferedForSlot0;
     QString title, slotText;
+    // Whether the entry's button shows its colour as offered: its pixels, as
+    // the screen gets them, away from the frame and the diagonals are the
+    // palette's colour itself.
+    const auto looksOffered = [](QWidget* button, int entry) {
+        const QImage picture = button->grab().toImage();
+        const Rgb c = machinePalette(Machine::C64)[entry];
+        bool exact = true;
+        for (QPoint p : {QPoint(10, 3), QPoint(3, 10), QPoint(16, 10), QPoint(10, 16)})
+            exact = exact && picture.pixelColor(p) == QColor(c.r, c.g, c.b);
+        return exact;
+    };
     whenModal<QDialog>([&](QDialog* d) {
         title = d->windowTitle();
         slotText = child<QRadioButton>(d, "slot-3")->text();
-        child<QRadioButton>(d, "slot-3")->click();
         for (int entry = 0; entry < 16; ++entry)
-            colourRamEntries.push_back(child<QToolButton>(d, QStringLiteral("entry-%1").arg(entry))->isEnabled());
+            shownOfferedForSlot0.push_back(looksOffered(child<QToolButton>(d, QStringLiteral("entry-%1").arg(entry)), entry));
+        child<QRadioButton>(d, "slot-3")->click();
+        for (int entry = 0; entry < 16; ++entry) {
+            auto* button = child<QToolButton>(d, QStringLiteral("entry-%1").arg(entry));
+            colourRamEntries.push_back(button->isEnabled());
+            shownOffered.push_back(looksOffered(button, entry));
+        }
         child<QToolButton>(d, "entry-12")->click();  // greyed: nothing happens
         child<QToolButton>(d, "entry-5")->click();
         child<QRadioButton>(d, "slot-0")->click();
@@ -42,8 +59,11 @@ TEST_F(WidgetTest, ColoursDialogOffersWhatEachSlotTakesAndGivesTheClickedEntry)
     editor->handleEvent(EditorEvent::menu(CmdViewColours));
     EXPECT_EQ(title, "Colours");
     EXPECT_EQ(slotText, "11 colour RAM");
-    EXPECT_EQ(colourRamEntries, (std::vector<bool>{true, true, true, true, true, true, true, true, false, false, false,
-                                                   false, false, false, false, false}));
+    const std::vector<bool> firstEight{true, true, true, true, true, true, true, true,
+                                       false, false, false, false, false, false, false, false};
+    EXPECT_EQ(colourRamEntries, firstEight);
+    EXPECT_EQ(shownOffered, firstEight) << "colours 8 to 15 must look greyed for \"11 colour RAM\"";
+    EXPECT_EQ(shownOfferedForSlot0, std::vector<bool>(16, true));
     EXPECT_EQ(editor->state().c64Colours, (std::array<std::uint8_t, 4>{12, 1, 2, 5}));
 
     // The Atari offers its 128 colours, the even register values; a cancel changes nothing.

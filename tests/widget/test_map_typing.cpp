@@ -1,11 +1,80 @@
 // Typing on the real map window: keys routed by Qt to the active map window
-// become typing events, shortcuts keep their meaning, and the map canvas
-// never takes the keyboard focus.
+// become typing events, shortcuts keep their meaning, the map canvas never
+// takes the keyboard focus, and the "Machine" submenu chooses the codes.
+#include <QActionGroup>
+#include <QMenuBar>
+
 #include "tests/widget/widget_fixture.h"
 #include "ui/commands.h"
 
 namespace tilvero::testing {
 namespace {
+
+// The submenu or item of `menu` with the text.
+QMenu* submenuOf(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* a : actions)
+        if (a->menu() && a->text() == text)
+            return a->menu();
+    return nullptr;
+}
+QAction* itemOf(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+        if (!a->menu() && a->text() == text)
+            return a;
+    return nullptr;
+}
+QStringList checkedItems(QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions())
+        if (a->isChecked())
+            out << a->text();
+    return out;
+}
+
+// The submenu lists the eight machines as one exclusive group, the current
+// one checked: a built-in charset chosen from its menu checks its machine,
+// a machine chosen by the user is checked and its codes typed.
+TEST_F(WidgetTest, TheMachineSubmenuFollowsTheCharsetAndChoosesTheTypingCodes)
+{
+    start();
+    QMenuBar* bar = platform->mainWindow()->menuBar();
+    QMenu* machines = submenuOf(submenuOf(bar->actions(), "View")->actions(), "Machine");
+    ASSERT_NE(machines, nullptr);
+    QStringList texts;
+    for (QAction* a : machines->actions()) {
+        texts << a->text();
+        EXPECT_TRUE(a->isCheckable());
+        ASSERT_NE(a->actionGroup(), nullptr);
+        EXPECT_EQ(a->actionGroup(), machines->actions().first()->actionGroup());
+    }
+    EXPECT_EQ(texts, (QStringList{"IBM PC CGA", "IBM PC 866", "ZX Spectrum", "ZX80", "Jupiter Ace", "C64 CAPS",
+                                  "Atari XL", "Microsha(USSR)"}));
+    EXPECT_EQ(machines->actions().first()->actionGroup()->exclusionPolicy(),
+              QActionGroup::ExclusionPolicy::Exclusive);
+    EXPECT_EQ(checkedItems(machines), QStringList{"IBM PC CGA"});
+
+    QMenu* charsets = submenuOf(submenuOf(bar->actions(), "Char")->actions(), "Charset");
+    itemOf(charsets, "C64 CAPS")->trigger();
+    EXPECT_EQ(checkedItems(machines), QStringList{"C64 CAPS"});
+    itemOf(charsets, "Hex numbers")->trigger();
+    EXPECT_EQ(checkedItems(machines), QStringList{"C64 CAPS"}) << "the hex digits keep the machine";
+    itemOf(machines, "ZX80")->trigger();
+    EXPECT_EQ(checkedItems(machines), QStringList{"ZX80"});
+    EXPECT_EQ(menuCommands().back(), CmdMachineZx80);
+
+    editor->handleEvent(EditorEvent::menu(CmdMapSize40x25));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(platform->mapWindow()));
+    QWidget* canvas = widget("MapCanvas");
+    press(canvas, Qt::LeftButton, {16 * 2 + 4, 16 * 1 + 4});
+    release(canvas, Qt::LeftButton, {16 * 2 + 4, 16 * 1 + 4});
+    QTest::keyClick(platform->mapWindow()->windowHandle(), 'A', Qt::ShiftModifier);
+    QTest::keyClick(platform->mapWindow()->windowHandle(), '1');
+    EXPECT_EQ(mapCell(editor->state(), 2, 1), 38) << "the ZX80's A";
+    EXPECT_EQ(mapCell(editor->state(), 3, 1), 29) << "the ZX80's 1";
+}
 
 TEST_F(WidgetTest, KeysTypedOnTheActiveMapWindowWriteTheMachinesCodes)
 {

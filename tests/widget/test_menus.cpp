@@ -123,6 +123,15 @@ TEST_F(WidgetTest, MenuBarHasEveryItemInOrderWithItsStartState)
         "View/Pen 1\t1 [x]",
         "View/Pen 2\t2 [ ]",
         "View/Pen 3\t3 [ ]",
+        "View/---",
+        "View/Machine/IBM PC CGA [x]",
+        "View/Machine/IBM PC 866 [ ]",
+        "View/Machine/ZX Spectrum [ ]",
+        "View/Machine/ZX80 [ ]",
+        "View/Machine/Jupiter Ace [ ]",
+        "View/Machine/C64 CAPS [ ]",
+        "View/Machine/Atari XL [ ]",
+        "View/Machine/Microsha(USSR) [ ]",
     };
     const QMenuBar* bar = platform->mainWindow()->menuBar();
     EXPECT_EQ(bar->objectName(), "MainMenu");

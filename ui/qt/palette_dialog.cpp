@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -18,6 +19,38 @@ QString swatchStyle(Rgb c)
 {
     return QStringLiteral("background-color: rgb(%1, %2, %3); border: 1px solid gray;").arg(c.r).arg(c.g).arg(c.b);
 }
+
+// An entry of the palette, painted by itself: a style sheet's background
+// looks the same greyed or not. One the chosen slot cannot take is washed
+// out toward the window's colour and crossed through.
+class Swatch final : public QToolButton {
+public:
+    Swatch(Rgb colour, QWidget* parent) : QToolButton(parent), colour_(colour.r, colour.g, colour.b) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect frame = rect().adjusted(0, 0, -1, -1);
+        if (isEnabled()) {
+            p.fillRect(rect(), colour_);
+            p.setPen(hasFocus() ? palette().color(QPalette::Highlight) : QColor(Qt::gray));
+            p.drawRect(frame);
+            return;
+        }
+        const QColor window = palette().color(QPalette::Window);
+        p.fillRect(rect(), QColor((colour_.red() + 2 * window.red()) / 3, (colour_.green() + 2 * window.green()) / 3,
+                                  (colour_.blue() + 2 * window.blue()) / 3));
+        p.setPen(palette().color(QPalette::Disabled, QPalette::WindowText));
+        p.drawLine(frame.topLeft(), frame.bottomRight());
+        p.drawLine(frame.topRight(), frame.bottomLeft());
+        p.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+        p.drawRect(frame);
+    }
+
+private:
+    QColor colour_;
+};
 
 class MachineColoursDialog final : public QDialog {
 public:
@@ -48,10 +81,9 @@ public:
         for (int entry = 0; entry < static_cast<int>(palette_.size()); ++entry) {
             if (machine == Machine::Atari && entry % 2)
                 continue;
-            auto* button = new QToolButton(this);
+            auto* button = new Swatch(palette_[entry], this);
             button->setObjectName(QStringLiteral("entry-%1").arg(entry));
             button->setFixedSize(20, 20);
-            button->setStyleSheet(swatchStyle(palette_[entry]));
             button->setToolTip(QStringLiteral("%1 ($%2)").arg(entry).arg(entry, 2, 16, QChar('0')).toUpper());
             const int at = machine == Machine::Atari ? (entry >> 4) + 16 * ((entry >> 1) & 7) : entry;
             grid->addWidget(button, at / columns, at % columns);
@@ -101,7 +133,7 @@ private:
     std::vector<std::uint8_t> chosen_;
     QButtonGroup* slotGroup_ = nullptr;
     std::vector<QLabel*> swatches_;
-    std::vector<std::pair<int, QToolButton*>> entries_;
+    std::vector<std::pair<int, Swatch*>> entries_;
 };
 
 }  // namespace
