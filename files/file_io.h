@@ -79,9 +79,10 @@ bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 // saying why and where; the object then leaves everything as it was, also
 // when it is destroyed without a commit. A stream (namesStream) cannot be
 // taken back and is refused: a program that writes one beside files writes
-// it after flush and before commit, so that a failed stream keeps the files
-// and a failed file leaves the stream unwritten. An output named twice
-// (the same folder and name) is refused with EINVAL.
+// it after flush and before commit, so that a failed stream keeps the old
+// files and a file that cannot be written or flushed leaves the stream
+// unwritten (only a placing that fails after that finds it written). An
+// output named twice (the same folder and name) is refused with EINVAL.
 class AtomicSave {
 public:
     explicit AtomicSave(TemporaryFile temporaryFile = TemporaryFile::UnnamedWherePossible);
