@@ -11,7 +11,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -279,6 +278,11 @@ std::string displayName(const std::string& path)
     return path == "-" ? "standard input" : path;
 }
 
+std::string displayOutput(const std::string& path)
+{
+    return path == "-" ? "standard output" : path;
+}
+
 // Reads into bytes from `count` on until the end or limit + 1 bytes, growing
 // the buffer as the bytes come: a small file costs a small buffer whatever
 // the limit, and one that grew since its size was taken is still read whole.
@@ -366,20 +370,33 @@ bool sameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-// A file is replaced atomically; standard output, a name of a descriptor
-// (/dev/stdout with the shell's ">> log") or a device is written as a stream.
-void writeOutput(const std::string& path, ByteSpan bytes, std::vector<std::string>* foldersToSync = nullptr)
+// One file the converter writes: the path as given, "-" for standard output.
+struct Output {
+    std::string path;
+    ByteSpan bytes;
+};
+
+// Files are replaced atomically and together; standard output, a name of a
+// descriptor (/dev/stdout with the shell's ">> log") or a device is written as
+// a stream. A stream cannot be taken back, so it is written once every file
+// is written and on disk, and before any takes its name: a failed file then
+// leaves every stream unwritten, and a failed stream every old file as it was.
+void writeOutputs(std::initializer_list<Output> outputs)
 {
-    if (path == "-") {
-        if (!writeToDescriptor(STDOUT_FILENO, bytes))
-            throw FileError{"standard output", std::strerror(errno)};
-        return;
+    AtomicSave save;
+    const auto isStream = [](const std::string& path) { return path == "-" || namesStream(path); };
+    for (const Output& o : outputs)
+        if (!isStream(o.path) && !save.add(o.path, o.bytes))
+            throw FileError{o.path, std::strerror(errno)};
+    if (!save.flush())
+        throw FileError{save.failedPath(), std::strerror(errno)};
+    for (const Output& o : outputs) {
+        if (o.path == "-" ? !writeToDescriptor(STDOUT_FILENO, o.bytes)
+                          : isStream(o.path) && !writeToStream(o.path, o.bytes))
+            throw FileError{displayOutput(o.path), std::strerror(errno)};
     }
-    const bool written = namesStream(path) ? writeToStream(path, bytes)
-                                           : writeFileAtomically(path, bytes, TemporaryFile::UnnamedWherePossible,
-                                                                 foldersToSync);
-    if (!written)
-        throw FileError{path, std::strerror(errno)};
+    if (!save.commit())
+        throw FileError{save.failedPath(), std::strerror(errno)};
 }
 
 // The base name up to its first '.', for labels and font names.
@@ -738,9 +755,9 @@ int run(const CommandLine& cl)
         }
     } catch (const ConvertError& e) {
         // What the output format cannot hold.
-        throw FileError{cl.output == "-" ? "standard output" : cl.output, e.what()};
+        throw FileError{displayOutput(cl.output), e.what()};
     }
-    writeOutput(cl.output, out);
+    writeOutputs({{cl.output, out}});
     return 0;
 }
 
@@ -860,33 +877,10 @@ int runPictureImport(const CommandLine& cl)
     settings.name = nameOf(cl.output, "map");
     settings.gzip = false;
     const Bytes mapBytes = writeMap(im.codes, im.columns, im.rows, *to, settings, nullptr);
-    // The two saves at once: each waits for its data to reach the disk, and
-    // their folder (mostly one) has both new names synced once.
-    std::optional<FileError> charsetFailure;
-    std::vector<std::string> charsetFolders, mapFolders;
-    std::thread charsetWriter;
     if (charsetFormat)
-        charsetWriter = std::thread([&] {
-            try {
-                writeOutput(cl.charsetPath, charsetBytes, &charsetFolders);
-            } catch (const FileError& e) {
-                charsetFailure = e;
-            }
-        });
-    std::optional<FileError> mapFailure;
-    try {
-        writeOutput(cl.output, mapBytes, &mapFolders);
-    } catch (const FileError& e) {
-        mapFailure = e;
-    }
-    if (charsetWriter.joinable())
-        charsetWriter.join();
-    mapFolders.insert(mapFolders.end(), charsetFolders.begin(), charsetFolders.end());
-    syncFolders(mapFolders);
-    if (charsetFailure)
-        throw *charsetFailure;
-    if (mapFailure)
-        throw *mapFailure;
+        writeOutputs({{cl.output, mapBytes}, {cl.charsetPath, charsetBytes}});
+    else
+        writeOutputs({{cl.output, mapBytes}});
     if (cl.verbose)
         std::fprintf(stderr, "%s: %dx%d cells at scale %d, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged\n",
                      input.c_str(), im.columns, im.rows, grid.scale, im.distinctCells, im.glyphs,

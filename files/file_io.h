@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,16 +61,47 @@ private:
 // written over the file in place (hard links then keep sharing it); should
 // that fail, the old bytes are written back. A FIFO, a device, a directory or
 // a name of a descriptor (namesStream) is refused, never replaced.
-// A program saving several files at once may pass foldersToSync: the folder
-// of each new name is then added to it instead of being synced here, for one
-// syncFolders once every file has its name.
 enum class TemporaryFile { UnnamedWherePossible, Named };
 bool writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                         TemporaryFile temporaryFile = TemporaryFile::UnnamedWherePossible,
-                         std::vector<std::string>* foldersToSync = nullptr);
+                         TemporaryFile temporaryFile = TemporaryFile::UnnamedWherePossible);
 
-// Each folder's names on disk, a folder named twice synced once.
-void syncFolders(const std::vector<std::string>& folders);
+// Several files replaced as one save, each as writeFileAtomically replaces
+// one: either every file takes its new bytes or every old file stays as it
+// was. add writes each new file beside its old one, flush brings them all to
+// the disk, and commit gives them their names one after the other. Each but
+// the last is swapped with its old file (renameat2 RENAME_EXCHANGE; where the
+// file system cannot swap, the old file keeps a second name, a hard link,
+// until the end), so that should a later one fail, the earlier ones are
+// swapped back. Files saved in place come last, their old bytes kept to be
+// written back. Between the first swap and the last placing the ending
+// signals wait, so only a kill (SIGKILL) in that moment can leave some files
+// new and others old. A step that fails returns false, errno and failedPath
+// saying why and where; the object then leaves everything as it was, also
+// when it is destroyed without a commit. A stream (namesStream) cannot be
+// taken back and is refused: a program that writes one beside files writes
+// it after flush and before commit, so that a failed stream keeps the old
+// files and a file that cannot be written or flushed leaves the stream
+// unwritten (only a placing that fails after that finds it written). An
+// output named twice (the same folder and name) is refused with EINVAL.
+class AtomicSave {
+public:
+    explicit AtomicSave(TemporaryFile temporaryFile = TemporaryFile::UnnamedWherePossible);
+    ~AtomicSave();
+    AtomicSave(const AtomicSave&) = delete;
+    AtomicSave& operator=(const AtomicSave&) = delete;
+
+    // The bytes are written at once; a file saved in place keeps a copy
+    // until commit.
+    bool add(const std::string& path, std::span<const std::uint8_t> bytes);
+    bool flush();
+    // Flushes first where that has not been done.
+    bool commit();
+    const std::string& failedPath() const;
+
+private:
+    struct Files;
+    std::unique_ptr<Files> files_;
+};
 
 // An output name that leads to no file a save may replace: a descriptor
 // (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one of them),

@@ -1,0 +1,40 @@
+#include "convert/screen_formats.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tilvero::convert {
+namespace {
+
+// One row a format; each format's reader and writer live in a file of its own.
+const ScreenFormat kFormats[] = {
+    {"", {}, CellColourModel::None},  // a placeholder until the first format is added
+};
+
+}  // namespace
+
+std::span<const ScreenFormat> screenFormats()
+{
+    return std::span(kFormats).subspan(kFormats[0].name.empty() ? 1 : 0);
+}
+
+const ScreenFormat* screenFormatNamed(std::string_view name)
+{
+    for (const ScreenFormat& f : screenFormats())
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+const ScreenFormat* screenFormatOfPath(std::string_view path)
+{
+    std::string lower(path);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const ScreenFormat& f : screenFormats())
+        for (std::string_view extension : f.extensions)
+            if (!extension.empty() && lower.size() > extension.size() && lower.ends_with(extension))
+                return &f;
+    return nullptr;
+}
+
+}  // namespace tilvero::convert
