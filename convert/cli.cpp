@@ -53,7 +53,7 @@ void printHelp()
         {"cga", "IBM PC CGA, code page 437"},
         {"c64", "Commodore 64, upper case and graphics, screen codes"},
         {"atari", "Atari XL, internal order, with its inverse half"},
-        {"cp866", "IBM PC, code page 866 (Cyrillic)"},
+        {"cp866", "IBM PC 866 (Cyrillic): code page 866 but for 240-253"},
         {"zx", "ZX Spectrum, 144 glyphs with its block graphics"},
         {"zx80", "ZX80, with its inverse half"},
         {"microsha", "Microsha (USSR), with its inverse half"},
@@ -121,7 +121,9 @@ void printHelp()
         "      --font F            map to picture: the charset to draw it with\n"
         "      --grid              map to picture: dot each cell's top and left edge\n"
         "      --codes MACHINE     text to map and back: the machine's character codes,\n"
-        "                          by the names of the presets\n"
+        "                          by the names of the presets (cp866 follows the\n"
+        "                          built-in IBM PC 866 set, whose 240-253 differ from\n"
+        "                          code page 866)\n"
         "      --clip              text to map: cut lines and rows the map has no room for\n"
         "      --replace X         text to map: the code X (0 to 255) for a character the\n"
         "                          machine lacks; map to text: the character X for a\n"

@@ -52,6 +52,18 @@ constexpr void inverseHalf(Table& t, int count, int at, std::initializer_list<in
         t[at + code] = kQuadrants[15];
 }
 
+// Codes of an inverse half whose glyph is a block Unicode's main block has,
+// though the glyph they invert is not (a bar off the cell's edge).
+struct Shown {
+    int code;
+    char32_t character;
+};
+constexpr void inverseBlocks(Table& t, std::initializer_list<Shown> shown)
+{
+    for (const Shown& s : shown)
+        t[s.code] = s.character;
+}
+
 // Code page 437's glyphs for the control codes and 127, as the IBM PC shows them.
 constexpr std::u32string_view kCp437Low =
     U"\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
@@ -104,6 +116,7 @@ constexpr Table zx()
     Table t{};
     sinclairAscii(t);
     // 128 + k: bit 0 top right, bit 1 top left, bit 2 bottom right, bit 3 bottom left.
+    t[128] = U'\u00A0';  // the graphics blank, beside the space as the C64's shifted space
     for (int k = 1; k < 16; ++k)
         t[128 + k] = kQuadrants[((k & 1) ? 2 : 0) | ((k & 2) ? 1 : 0) | ((k & 4) ? 8 : 0) | ((k & 8) ? 4 : 0)];
     return t;
@@ -158,8 +171,16 @@ constexpr Table c64()
     t[121] = U'\u2583';
     put(t, 123, U"\u2596\u259D\u2518\u2598\u259A");
     inverseHalf(t, 128, 128, {96});  // 96, the shifted space
+    // The inverses of the top bar (99), the right bars (103, 106, 118) and
+    // the top quarter and three eighths (119, 120).
+    inverseBlocks(t, {{227, U'\u2587'}, {231, U'\u258A'}, {234, U'\u258A'}, {246, U'\u258B'}, {247, U'\u2586'},
+                      {248, U'\u2585'}});
     return t;
 }
+
+// cbmcodecs2's screen codes: 101 and 103 are bars two pixels wide at the
+// cell's left and right edges, which it names as the one-eighth bars.
+constexpr AlsoReadAs kC64AlsoRead[] = {{U'\u258F', 101}, {U'\u2595', 103}};
 
 constexpr Table atari()
 {
@@ -173,6 +194,8 @@ constexpr Table atari()
     run(t, 97, 122, U'a');
     put(t, 123, U"\u2660|\u21B0\u25C0\u25B6");
     inverseHalf(t, 128, 128);
+    // The inverses of the right bar (66) and the top quarter (77).
+    inverseBlocks(t, {{194, U'\u258A'}, {205, U'\u2586'}});
     return t;
 }
 
@@ -191,14 +214,16 @@ constexpr Table microsha()
     // KOI-7: Ю А Б Ц Д Е Ф Г Х И Й К Л М Н О П Я Р С Т У Ж В Ь Ы З Ш Э Щ Ч.
     put(t, 96, U"\u042E\u0410\u0411\u0426\u0414\u0415\u0424\u0413\u0425\u0418\u0419\u041A\u041B\u041C\u041D"
                U"\u041E\u041F\u042F\u0420\u0421\u0422\u0423\u0416\u0412\u042C\u042B\u0417\u0428\u042D\u0429\u0427");
-    // 127, the solid block, is seven rows high: not a full block.
+    // 127, the solid block, is seven rows high: not a full block; its
+    // inverse is the bottom row.
     inverseHalf(t, 128, 128, {0, 8, 10, 12, 13, 24, 25, 26, 31});
+    inverseBlocks(t, {{255, U'\u2581'}});
     return t;
 }
 
 constexpr TextCodes kTables[] = {
     {"cga", "IBM PC CGA", 32, cga()},
-    {"c64", "C64 CAPS", 32, c64()},
+    {"c64", "C64 CAPS", 32, c64(), kC64AlsoRead},
     {"atari", "Atari XL", 0, atari()},
     {"cp866", "IBM PC 866", 32, cp866()},
     {"zx", "ZX Spectrum", 32, zx()},
@@ -248,6 +273,9 @@ int codeForCharacter(const TextCodes& codes, char32_t c)
     const int code = lookUp(codes, c);
     if (code >= 0)
         return code;
+    for (const AlsoReadAs& also : codes.alsoRead)
+        if (also.character == c)
+            return also.code;
     const char32_t capital = capitalOf(c);
     return capital ? lookUp(codes, capital) : -1;
 }

@@ -12,12 +12,21 @@
 
 namespace tilvero {
 
+// A character that other tables give a code, besides the one its glyph shows.
+struct AlsoReadAs {
+    char32_t character;
+    std::uint8_t code;
+};
+
 struct TextCodes {
     std::string_view name;   // the short name of its built-in charset ("c64")
     std::string_view title;  // as the charset's command reads ("C64 CAPS")
     std::uint8_t space;      // the code of a blank cell
     // By code: the character its glyph shows, 0 where it shows none.
     std::array<char32_t, 256> characters;
+    // Read on input only, after `characters`: what common tables put on a
+    // code whose glyph is drawn a pixel off that character's shape.
+    std::span<const AlsoReadAs> alsoRead = {};
 };
 
 // The eight machines, in the order of the built-in charsets' commands.
@@ -27,9 +36,10 @@ const TextCodes* textCodesNamed(std::string_view name);
 // The editor's machine at start: the IBM PC CGA's code page 437.
 const TextCodes& defaultTextCodes();
 
-// The code that shows `c`, the lowest where several do; -1 when the machine
-// has none. A small letter its set lacks is written as the capital, as the
-// machine's own keyboard would (C64 CAPS, ZX80, Microsha).
+// The code that shows `c`, the lowest where several do, else the code other
+// tables give it (`alsoRead`); -1 when the machine has none. A small letter
+// its set lacks is written as the capital, as the machine's own keyboard
+// would (C64 CAPS, ZX80, Microsha).
 int codeForCharacter(const TextCodes& codes, char32_t c);
 // The character code `code` shows, 0 for none (or a code outside 0..255).
 char32_t characterForCode(const TextCodes& codes, int code);

@@ -8,6 +8,7 @@
 #include "files/presets.h"
 #include "tests/convert/convert_support.h"
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace tilvero::testing {
@@ -33,6 +34,19 @@ protected:
     CharsetBuffer font;
 };
 
+// Text as one line, every run of white space one space: help and manual
+// pages break their lines where they like.
+std::string oneLine(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    return out;
+}
+
 TEST_F(ConvertCli, HelpAndVersionGoToStandardOutput)
 {
     RunResult r = convert("--help");
@@ -48,6 +62,12 @@ TEST_F(ConvertCli, HelpAndVersionGoToStandardOutput)
     EXPECT_NE(r.out.find("96, 128 or 256 glyphs\n                          (to the end of the charset)\n"),
               std::string::npos);
     EXPECT_EQ(r.out.find("glyphs (256)"), std::string::npos);
+    // cp866 names the built-in set, not the code page it departs from.
+    EXPECT_NE(oneLine(r.out).find("--codes MACHINE text to map and back: the machine's character codes, by the names "
+                                  "of the presets (cp866 follows the built-in IBM PC 866 set, whose 240-253 differ "
+                                  "from code page 866)"),
+              std::string::npos)
+        << r.out;
 
     r = convert("--version");
     EXPECT_EQ(r.status, 0);
@@ -322,6 +342,7 @@ TEST_F(ConvertCli, ManPageRendersWithoutWarnings)
                                "--unicode-table", "--colors", "--scale", "--name", "--asm", "--size", "--font",
                                "--grid", "--force", "--help", "--version"})
         EXPECT_NE(text.out.find(option), std::string::npos) << option;
+    EXPECT_NE(oneLine(text.out).find("set, which is code page 866 but for 240 to 253"), std::string::npos) << text.out;
 }
 
 }  // namespace
