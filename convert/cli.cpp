@@ -334,7 +334,7 @@ Bytes readInput(const std::string& path, std::size_t limit)
     return bytes;
 }
 
-std::size_t inputLimit(Format format, int at, int columns, int rows)
+std::size_t inputLimit(Format format, int at)
 {
     switch (format) {
     case Format::Raw:
@@ -349,7 +349,7 @@ std::size_t inputLimit(Format format, int at, int columns, int rows)
     case Format::Bmp:
         return kMaxImageFileBytes;
     case Format::Map:
-        return static_cast<std::size_t>(columns) * rows;
+        return kMaxMapFileBytes;
     case Format::Text:
         return kMaxTextBytes;
     case Format::C:
@@ -669,7 +669,7 @@ int run(const CommandLine& cl)
 
     // A font read from a file, its errors named after that file.
     auto fontFrom = [&](const std::string& path, Format format, int at, int scale) {
-        const Bytes bytes = readInput(path, inputLimit(format, at, 0, 0));
+        const Bytes bytes = readInput(path, inputLimit(format, at));
         try {
             return readFont(bytes, format, at, cl.colours, scale, cl.fourColour);
         } catch (const ConvertError& e) {
@@ -698,7 +698,7 @@ int run(const CommandLine& cl)
             }
             out = writeMap(cells, cl.columns, cl.rows, to, settings, nullptr);
         } else if (mapInput && textOutput) {
-            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
+            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
             std::string text;
             try {
                 text = mapToText(readMap(bytes, cl.columns, cl.rows), *cl.codes, cl.columns, cl.rows,
@@ -708,7 +708,7 @@ int run(const CommandLine& cl)
             }
             out.assign(text.begin(), text.end());
         } else if (mapInput) {
-            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
+            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
             Bytes cells;
             try {
                 cells = readMap(bytes, cl.columns, cl.rows);
@@ -820,7 +820,7 @@ int runPictureImport(const CommandLine& cl)
         const auto fontFormat = formatOfPath(cl.matchPath);
         if (!fontFormat || !isFontInput(*fontFormat))
             throw UsageError{"cannot tell the charset format of '" + cl.matchPath + "' from its name"};
-        const Bytes fontBytes = readInput(cl.matchPath, inputLimit(*fontFormat, 0, 0, 0));
+        const Bytes fontBytes = readInput(cl.matchPath, inputLimit(*fontFormat, 0));
         try {
             font = readFont(fontBytes, *fontFormat, 0, std::nullopt, 0, cl.fourColour);
         } catch (const ConvertError& e) {

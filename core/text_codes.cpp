@@ -1,6 +1,10 @@
 #include "core/text_codes.h"
 
+#include <utf8proc.h>
+
+#include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 namespace tilvero {
 namespace {
@@ -283,6 +287,57 @@ int codeForCharacter(const TextCodes& codes, char32_t c)
 char32_t characterForCode(const TextCodes& codes, int code)
 {
     return code >= 0 && code < 256 ? codes.characters[code] : 0;
+}
+
+std::u32string composedCharacters(std::u32string_view text)
+{
+    std::string utf8;
+    for (char32_t c : text)
+        appendUtf8(utf8, c);
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+    const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
+    // Canonical decomposition first, in Unicode's order, then composition.
+    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+    std::vector<utf8proc_int32_t> buffer(text.size() + 1);
+    utf8proc_ssize_t count = utf8proc_decompose(bytes, length, buffer.data(), static_cast<utf8proc_ssize_t>(buffer.size()), options);
+    if (count > static_cast<utf8proc_ssize_t>(buffer.size())) {
+        buffer.resize(static_cast<std::size_t>(count));
+        count = utf8proc_decompose(bytes, length, buffer.data(), count, options);
+    }
+    if (count >= 0)
+        count = utf8proc_normalize_utf32(buffer.data(), count, options);
+    if (count < 0)
+        return std::u32string(text);
+    return std::u32string(buffer.begin(), buffer.begin() + count);
+}
+
+std::string quotedCharacter(char32_t c)
+{
+    bool invisible = c > 0x10FFFF;
+    if (!invisible) {
+        switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+        case UTF8PROC_CATEGORY_CC:
+        case UTF8PROC_CATEGORY_CF:
+        case UTF8PROC_CATEGORY_CS:
+        case UTF8PROC_CATEGORY_CO:
+        case UTF8PROC_CATEGORY_CN:
+        case UTF8PROC_CATEGORY_ZL:
+        case UTF8PROC_CATEGORY_ZP:
+        case UTF8PROC_CATEGORY_MN:
+        case UTF8PROC_CATEGORY_MC:
+        case UTF8PROC_CATEGORY_ME: invisible = true; break;
+        case UTF8PROC_CATEGORY_ZS: invisible = c != U' '; break;
+        default: break;
+        }
+    }
+    if (invisible) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+        return buffer;
+    }
+    std::string quoted = "'";
+    appendUtf8(quoted, c);
+    return quoted + "'";
 }
 
 char32_t decodeUtf8(std::string_view text, std::size_t& pos)

@@ -44,6 +44,16 @@ int codeForCharacter(const TextCodes& codes, char32_t c);
 // The character code `code` shows, 0 for none (or a code outside 0..255).
 char32_t characterForCode(const TextCodes& codes, int code);
 
+// The characters as a text editor saves them, composed (Unicode's NFC): "e"
+// then U+0301 is "é"; a mark Unicode composes with nothing before it stays
+// a character of its own.
+std::u32string composedCharacters(std::u32string_view text);
+
+// A character as a message names it: itself in quotes ('Є'), or U+XXXX where
+// it shows nothing by itself: a control or format character, a space other
+// than U+0020, a combining mark alone, a private or unassigned code point.
+std::string quotedCharacter(char32_t c);
+
 // One character decoded from UTF-8 at `pos`, which moves past it; 0 and no
 // move for a malformed or overlong sequence, a surrogate or a value past
 // U+10FFFF (a NUL byte decodes as 0 too, and moves).

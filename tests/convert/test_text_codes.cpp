@@ -500,7 +500,7 @@ TEST_F(TextCodesTest, TextThatDoesNotFitOrLacksCharactersNamesWhere)
     } cases[] = {
         {"long.txt out.map --codes cga --size 4x3", 1, "long.txt: line 2: longer than the map's 4 columns"},
         {"long.txt out.map --codes cga --size 5x2", 1, "long.txt: line 3: more lines than the map's 2 rows"},
-        {"tilde.txt out.map --codes zx80 --size 4x2", 1, "tilde.txt: line 2, column 2: U+007E '~' is not in the ZX80 set"},
+        {"tilde.txt out.map --codes zx80 --size 4x2", 1, "tilde.txt: line 2, column 2: '~' is not in the ZX80 set"},
         {"broken.txt out.map --codes cga --size 4x2", 1, "broken.txt: line 1, column 2: not UTF-8"},
         {"tilde.txt out.map --size 4x2", 2, "tilvero-convert: text needs the machine"},
         {"tilde.txt out.map --codes vic20", 2, "tilvero-convert: --codes takes the name"},
@@ -518,6 +518,92 @@ TEST_F(TextCodesTest, TextThatDoesNotFitOrLacksCharactersNamesWhere)
     EXPECT_EQ(readFileBytes(file("clipped.map")), (Bytes{'A', 'B', ' ', ' ', 'A', 'B', 'C', 'D'}));
     convertOk("tilde.txt replaced.map --codes zx80 --size 4x2 --replace '$0C'");
     EXPECT_EQ(readFileBytes(file("replaced.map")), (Bytes{38, 39, 0, 0, 38, 12, 39, 0}));
+}
+
+// Text as editors save it: a tab is the spaces to the next multiple of 8
+// columns, as coreutils' expand writes them; decomposed letters are read as
+// Python's unicodedata composes them (NFC). The columns of messages count
+// cells, a tab's too.
+TEST_F(TextCodesTest, TabsAndDecomposedLettersReadAsTheirEditorsShowThem)
+{
+    // CGA: tabs between and after text, and é, ñ, Å decomposed; C64: the
+    // bars other tables name.
+    const std::string cga = "A\tB\t\tC\n\tx\te\xCC\x81\nn\xCC\x83" "A\xCC\x8A \xC3\xA9\n12345678\t|\n";
+    writeFileText(file("cga.txt"), cga);
+    tool("expand -t 8 cga.txt > cga-expanded.txt");
+    tool("python3 -c \"import sys, unicodedata; sys.stdout.write(unicodedata.normalize('NFC', open('cga-expanded.txt', "
+         "encoding='utf-8').read()))\" > cga-composed.txt");
+    ASSERT_EQ(readFileText(file("cga-composed.txt")).find('\t'), std::string::npos);
+    convertOk("cga.txt cga.map --codes cga --size 32x4");
+    convertOk("cga-composed.txt cga-composed.map --codes cga --size 32x4");
+    const Bytes map = readFileBytes(file("cga.map"));
+    ASSERT_EQ(map.size(), 128u);
+    EXPECT_EQ(map, readFileBytes(file("cga-composed.map")));
+    EXPECT_EQ(map[24], 'C');
+    EXPECT_EQ(map[32 + 8], 'x');
+    EXPECT_EQ(map[32 + 16], 130) << "e and U+0301 as one é";
+    EXPECT_EQ(map[32 + 17], ' ');
+    EXPECT_EQ((Bytes{map[64], map[65], map[66], map[67]}), (Bytes{164, 143, ' ', 130}));
+    EXPECT_EQ(map[96 + 16], '|');
+
+    writeFileText(file("c64.txt"), "\xE2\x96\x8F\xE2\x96\x95\xE2\x96\x8E\n");  // ▏ ▕ ▎
+    convertOk("c64.txt c64.map --codes c64 --size 3x1");
+    EXPECT_EQ(readFileBytes(file("c64.map")), (Bytes{101, 103, 101}));
+    convertOk("c64.map c64-back.txt --codes c64 --size 3x1 --replace '?'");
+    EXPECT_EQ(readFileText(file("c64-back.txt")), "\xE2\x96\x8E?\xE2\x96\x8E\n") << "written as the glyphs show them";
+
+    const struct {
+        std::string text;
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"\t\t\t\tx\n", "--size 32x1", "line 1: longer than the map's 32 columns"},  // x in column 33
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ\t\n", "--size 30x1", "line 1: longer than the map's 30 columns"},
+        {"\tQ\xCC\x81\n", "--size 32x1", "line 1, column 10: U+0301 is not in the IBM PC CGA set"},
+        {"\t\xC3(\n", "--size 32x1", "line 1, column 9: not UTF-8"},
+        {"e\xCC\x81\xC3(\n", "--size 32x1", "line 1, column 2: not UTF-8"},
+    };
+    for (const auto& k : cases) {
+        writeFileText(file("case.txt"), k.text);
+        const RunResult r = convert("case.txt case.map --codes cga " + k.arguments);
+        EXPECT_EQ(r.status, 1) << k.message;
+        EXPECT_EQ(r.err.substr(0, 10 + k.message.size()), "case.txt: " + k.message) << r.err;
+    }
+    writeFileText(file("clip.txt"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ\tx\xC3(\n");
+    convertOk("clip.txt clip.map --codes cga --size 30x1 --clip");
+    EXPECT_EQ(readFileBytes(file("clip.map")), (Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O',
+                                                      'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', ' ', ' ', ' ', ' '}));
+}
+
+// A refused character is quoted as itself, but for those that show nothing
+// by themselves, which are named by their code point.
+TEST_F(TextCodesTest, ARefusedCharacterIsQuotedAsItselfUnlessItIsInvisible)
+{
+    const struct {
+        std::string character;  // UTF-8
+        std::string shown;
+    } cases[] = {
+        {"\xD0\x84", "'\xD0\x84'"},               // Є
+        {"~", "'~'"},
+        {"\xF0\x9F\xAE\x8F", "'\xF0\x9F\xAE\x8F'"},  // U+1FB8F, a block of Legacy Computing
+        {"\xC2\xA0", "U+00A0"},                   // no-break space
+        {"\xE3\x80\x80", "U+3000"},               // ideographic space
+        {"\xCC\x81", "U+0301"},                   // a combining mark alone
+        {"\xE2\x83\x9D", "U+20DD"},               // an enclosing circle
+        {"\xE2\x80\x8B", "U+200B"},               // zero width space, a format character
+        {"\xC2\xAD", "U+00AD"},                   // soft hyphen
+        {"\x07", "U+0007"},                       // a control
+        {"\xC2\x85", "U+0085"},
+        {"\xE2\x80\xA8", "U+2028"},               // line separator
+        {"\xEE\x80\x80", "U+E000"},               // private use
+        {"\xF4\x8F\xBF\xBF", "U+10FFFF"},         // a noncharacter
+    };
+    for (const auto& k : cases) {
+        writeFileText(file("one.txt"), "0" + k.character + "\n");  // 0 takes no accent
+        const RunResult r = convert("one.txt one.map --codes zx80 --size 4x1");
+        EXPECT_EQ(r.status, 1) << k.shown;
+        EXPECT_EQ(r.err, "one.txt: line 1, column 2: " + k.shown + " is not in the ZX80 set (--replace CODE writes another)\n");
+    }
 }
 
 TEST_F(TextCodesTest, MapToTextNamesTheCellOfACodeWithoutCharacter)
