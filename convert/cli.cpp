@@ -52,7 +52,7 @@ void printHelp()
         {"cga", "IBM PC CGA, code page 437"},
         {"c64", "Commodore 64, upper case and graphics, screen codes"},
         {"atari", "Atari XL, internal order, with its inverse half"},
-        {"cp866", "IBM PC, code page 866 (Cyrillic)"},
+        {"cp866", "IBM PC 866 (Cyrillic): code page 866 but for 240-253"},
         {"zx", "ZX Spectrum, 144 glyphs with its block graphics"},
         {"zx80", "ZX80, with its inverse half"},
         {"microsha", "Microsha (USSR), with its inverse half"},
@@ -120,7 +120,9 @@ void printHelp()
         "      --font F            map to picture: the charset to draw it with\n"
         "      --grid              map to picture: dot each cell's top and left edge\n"
         "      --codes MACHINE     text to map and back: the machine's character codes,\n"
-        "                          by the names of the presets\n"
+        "                          by the names of the presets (cp866 follows the\n"
+        "                          built-in IBM PC 866 set, whose 240-253 differ from\n"
+        "                          code page 866)\n"
         "      --clip              text to map: cut lines and rows the map has no room for\n"
         "      --replace X         text to map: the code X (0 to 255) for a character the\n"
         "                          machine lacks; map to text: the character X for a\n"
@@ -336,7 +338,7 @@ Bytes readInput(const std::string& path, std::size_t limit)
     return bytes;
 }
 
-std::size_t inputLimit(Format format, int at, int columns, int rows)
+std::size_t inputLimit(Format format, int at)
 {
     switch (format) {
     case Format::Raw:
@@ -351,7 +353,7 @@ std::size_t inputLimit(Format format, int at, int columns, int rows)
     case Format::Bmp:
         return kMaxImageFileBytes;
     case Format::Map:
-        return static_cast<std::size_t>(columns) * rows;
+        return kMaxMapFileBytes;
     case Format::Text:
         return kMaxTextBytes;
     case Format::C:
@@ -684,7 +686,7 @@ int run(const CommandLine& cl)
 
     // A font read from a file, its errors named after that file.
     auto fontFrom = [&](const std::string& path, Format format, int at, int scale) {
-        const Bytes bytes = readInput(path, inputLimit(format, at, 0, 0));
+        const Bytes bytes = readInput(path, inputLimit(format, at));
         try {
             return readFont(bytes, format, at, cl.colours, scale, cl.fourColour);
         } catch (const ConvertError& e) {
@@ -713,7 +715,7 @@ int run(const CommandLine& cl)
             }
             out = writeMap(cells, cl.columns, cl.rows, to, settings, nullptr);
         } else if (mapInput && textOutput) {
-            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
+            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
             std::string text;
             try {
                 text = mapToText(readMap(bytes, cl.columns, cl.rows), *cl.codes, cl.columns, cl.rows,
@@ -723,7 +725,7 @@ int run(const CommandLine& cl)
             }
             out.assign(text.begin(), text.end());
         } else if (mapInput) {
-            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
+            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
             Bytes cells;
             try {
                 cells = readMap(bytes, cl.columns, cl.rows);
@@ -835,7 +837,7 @@ int runPictureImport(const CommandLine& cl)
         const auto fontFormat = formatOfPath(cl.matchPath);
         if (!fontFormat || !isFontInput(*fontFormat))
             throw UsageError{"cannot tell the charset format of '" + cl.matchPath + "' from its name"};
-        const Bytes fontBytes = readInput(cl.matchPath, inputLimit(*fontFormat, 0, 0, 0));
+        const Bytes fontBytes = readInput(cl.matchPath, inputLimit(*fontFormat, 0));
         try {
             font = readFont(fontBytes, *fontFormat, 0, std::nullopt, 0, cl.fourColour);
         } catch (const ConvertError& e) {

@@ -50,7 +50,12 @@ Font readPrgFont(ByteSpan bytes, int at);
 ByteSpan glyphBytes(const CharsetBuffer& glyphs, GlyphRange range);
 Bytes writePrg(ByteSpan payload, std::uint16_t loadAddress);
 
-// At most columns * rows bytes; missing cells are 0.
+// A map file is read in whole up to this size, so that one of the wrong
+// size can be named by its own.
+inline constexpr std::size_t kMaxMapFileBytes = 64 * 1024;
+
+// Exactly columns * rows bytes: a map file that is shorter or longer is
+// refused, naming both sizes (past kMaxMapFileBytes, as "more than").
 Bytes readMap(ByteSpan bytes, int columns, int rows);
 
 // ---- Source code --------------------------------------------------------------

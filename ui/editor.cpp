@@ -367,6 +367,7 @@ void Editor::handleTyping(const EditorEvent& event)
     default: break;
     }
     const std::string& text = event.text;
+    std::u32string typed;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
         const char32_t c = decodeUtf8(text, pos);
@@ -374,9 +375,17 @@ void Editor::handleTyping(const EditorEvent& event)
             ++pos;
             continue;
         }
+        typed += c;
+    }
+    // An input method may hand over a letter and its accent apart.
+    for (const char32_t c : composedCharacters(typed)) {
+        if (c == U'\t') {
+            typeTab(state_, *this);
+            continue;
+        }
         if (c < 32 || c == 127 || (c >= 0x80 && c < 0xA0))
-            continue;  // control characters (Tab, Escape) are no text
-        if (!typeCharacter(state_, *this, c))
+            continue;  // other control characters (Escape) are no text
+        if (!typeCharacter(state_, *this, c, &lastTyped_))
             refuseCharacter(c);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "core/editor_state.h"
 #include "core/host.h"
+#include "core/map_typing.h"
 #include "ui/platform.h"
 #include "ui/rendering.h"
 #include "ui/undo_recorder.h"
@@ -143,6 +144,7 @@ private:
     EditorState state_;
     Renderer renderer_;
     UndoRecorder recorder_;
+    LastTyped lastTyped_;  // where a combining accent typed next goes
     bool running_ = true;
     bool mainMenuExists_ = false;
     bool rangePopupExists_ = false;

@@ -472,12 +472,13 @@ TEST(ConvertHostile, ShortPrgAndEmptyRawFilesAndOversizedMaps)
     EXPECT_EQ(messageOf([] { readRawFont({}, 0); }), "empty file");
     EXPECT_EQ(messageOf([] { readPrgFont(Bytes{0x00}, 0); }), "too short for a PRG file: no load address");
     EXPECT_EQ(messageOf([] { readPrgFont(Bytes{0x00, 0x30}, 0); }), "PRG file holds no bytes after its load address");
-    EXPECT_EQ(messageOf([] { readMap(Bytes(1000), 32, 24); }),
-              "more than the 32x24 cells of the map size (use --size WxH)");
-    const Bytes shorter = readMap(Bytes(768, 7), 40, 25);
-    ASSERT_EQ(shorter.size(), 1000u);
-    EXPECT_EQ(shorter[767], 7);
-    EXPECT_EQ(shorter[768], 0);
+    // A map is its cells, neither padded nor cut.
+    EXPECT_EQ(messageOf([] { readMap(Bytes(1000), 32, 24); }), "1000 bytes, not the 768 cells of a 32x24 map (--size WxH)");
+    EXPECT_EQ(messageOf([] { readMap(Bytes(768, 7), 40, 25); }), "768 bytes, not the 1000 cells of a 40x25 map (--size WxH)");
+    EXPECT_EQ(messageOf([] { readMap(Bytes(1), 1, 2); }), "1 byte, not the 2 cells of a 1x2 map (--size WxH)");
+    EXPECT_EQ(messageOf([] { readMap(Bytes(kMaxMapFileBytes + 1), 80, 50); }),
+              "more than 65536 bytes, not the 4000 cells of a 80x50 map (--size WxH)");
+    EXPECT_EQ(readMap(Bytes(1000, 7), 40, 25), Bytes(1000, 7));
 }
 
 // ---- Sources -------------------------------------------------------------------
