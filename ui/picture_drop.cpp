@@ -15,9 +15,12 @@ namespace {
 constexpr const char* kTitle = "Picture";
 
 // The editor's colours where the picture is drawn in them (the clear one
-// stays clear), else the picture's own two.
+// stays clear), else the picture's own two; those alone where the editor's
+// two are one colour, which could be either bit.
 TwoColourRule editorColours(const EditorState& state)
 {
+    if (state.colorBit0 == state.colorBit1)
+        return {};
     return {TwoColourRule::Kind::Preferred, state.colorBit0, state.colorBit1};
 }
 
@@ -27,16 +30,17 @@ void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes,
     const CellGrid grid = isFourColour(state.charView)
                               ? convert::readFourColourCells(bytes, type, 0, viewColours(state))
                               : convert::readPictureCells(bytes, type, {editorColours(state), 0});
-    const std::size_t distinct = distinctCells(grid).cells.size();
+    const int glyphs = distinctCells(grid).glyphs, limit = grid.glyphLimit();
     PictureImport im;
-    if (distinct > static_cast<std::size_t>(kGlyphCount)) {
-        const std::string question = "The picture has " + std::to_string(distinct) +
-                                     " distinct cells, more than 256 glyphs. Merge the nearest to fit it into 256?";
+    if (glyphs > limit) {
+        const std::string question = "The picture has " + std::to_string(glyphs) + " distinct cells, more than " +
+                                     std::to_string(limit) + " glyphs. Merge the nearest to fit it into " +
+                                     std::to_string(limit) + "?";
         if (!host.askYesNo(kTitle, question))
             return;
-        im = importFitted(grid, 0, kGlyphCount);
+        im = importFitted(grid, 0, limit);
     } else {
-        im = importExact(grid, 0, kGlyphCount);
+        im = importExact(grid, 0, limit);
     }
     state.charset = im.charset;
     state.characterMap.fill(0);
@@ -60,8 +64,9 @@ void importSheet(EditorState& state, EditorHost& host, convert::ByteSpan bytes, 
     }
     // The editor's colours where the sheet is drawn in them, else its own two.
     const GlyphColours editor{state.colorBit0, state.colorBit1};
-    const convert::Font font = convert::readSheet(
-        image, drawnIn(image, editor.bit0, editor.bit1) ? std::optional<GlyphColours>(editor) : std::nullopt, 0);
+    const bool inEditorColours = editor.bit0 != editor.bit1 && drawnIn(image, editor.bit0, editor.bit1);
+    const convert::Font font =
+        convert::readSheet(image, inEditorColours ? std::optional<GlyphColours>(editor) : std::nullopt, 0);
     state.charset = font.glyphs;
     host.refreshCharset();
 }
