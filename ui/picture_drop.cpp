@@ -15,12 +15,9 @@ namespace {
 constexpr const char* kTitle = "Picture";
 
 // The editor's colours where the picture is drawn in them (the clear one
-// stays clear), else the picture's own two; those alone where the editor's
-// two are one colour, which could be either bit.
+// stays clear), else the picture's own two.
 TwoColourRule editorColours(const EditorState& state)
 {
-    if (state.colorBit0 == state.colorBit1)
-        return {};
     return {TwoColourRule::Kind::Preferred, state.colorBit0, state.colorBit1};
 }
 
@@ -64,9 +61,8 @@ void importSheet(EditorState& state, EditorHost& host, convert::ByteSpan bytes, 
     }
     // The editor's colours where the sheet is drawn in them, else its own two.
     const GlyphColours editor{state.colorBit0, state.colorBit1};
-    const bool inEditorColours = editor.bit0 != editor.bit1 && drawnIn(image, editor.bit0, editor.bit1);
-    const convert::Font font =
-        convert::readSheet(image, inEditorColours ? std::optional<GlyphColours>(editor) : std::nullopt, 0);
+    const convert::Font font = convert::readSheet(
+        image, drawnIn(image, editor.bit0, editor.bit1) ? std::optional<GlyphColours>(editor) : std::nullopt, 0);
     state.charset = font.glyphs;
     host.refreshCharset();
 }
