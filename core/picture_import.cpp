@@ -602,31 +602,26 @@ CellGrid cutViewCells(const IndexedPicture& picture, int scale, CharView view)
     return grid;
 }
 
-DistinctCells distinctCells(const CellGrid& grid)
+namespace {
+
+// ANTIC's cells: one in COLPF3 is the cell of its glyph, one of both 11
+// colours a cell of its glyph and its pixels of COLPF3.
+DistinctCells distinctAnticCells(const CellGrid& grid)
 {
     DistinctCells d;
     d.mode = grid.mode;
     std::unordered_map<Cell, std::uint32_t> index;
-    index.reserve(grid.cells.size() * 2);
-    d.of.resize(grid.cells.size());
-    // Cells of both 11 colours, by their glyph and their pixels of colour 4.
     std::map<std::pair<Cell, Cell>, std::uint32_t> mixedIndex;
     std::vector<Cell> mixed;
+    d.of.resize(grid.cells.size());
     for (std::size_t k = 0; k < grid.cells.size(); ++k) {
         const Cell c = grid.cells[k];
-        const Cell four = grid.colour4.empty() ? 0 : grid.colour4[k] & kLowBits;
+        const Cell four = grid.colour4[k] & kLowBits;
         const bool both = four && four != pairs11(c);
         const auto next = static_cast<std::uint32_t>(d.cells.size());
-        std::uint32_t at = 0;
-        bool added = false;
-        if (both) {
-            const auto [it, a] = mixedIndex.try_emplace({c, four}, next);
-            at = it->second, added = a;
-        } else {
-            const auto [it, a] = index.try_emplace(c, next);
-            at = it->second, added = a;
-        }
-        if (added) {
+        const std::uint32_t at =
+            both ? mixedIndex.try_emplace({c, four}, next).first->second : index.try_emplace(c, next).first->second;
+        if (at == next) {
             d.cells.push_back(c);
             d.uses.push_back(0);
             mixed.push_back(both ? four : 0);
@@ -641,6 +636,30 @@ DistinctCells distinctCells(const CellGrid& grid)
         std::sort(glyphs.begin(), glyphs.end());
         d.glyphs = static_cast<int>(std::unique(glyphs.begin(), glyphs.end()) - glyphs.begin());
     }
+    return d;
+}
+
+}  // namespace
+
+DistinctCells distinctCells(const CellGrid& grid)
+{
+    if (!grid.colour4.empty())
+        return distinctAnticCells(grid);
+    DistinctCells d;
+    d.mode = grid.mode;
+    std::unordered_map<Cell, std::uint32_t> index;
+    index.reserve(grid.cells.size() * 2);
+    d.of.resize(grid.cells.size());
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        const auto [it, added] = index.try_emplace(grid.cells[k], static_cast<std::uint32_t>(d.cells.size()));
+        if (added) {
+            d.cells.push_back(grid.cells[k]);
+            d.uses.push_back(0);
+        }
+        ++d.uses[it->second];
+        d.of[k] = it->second;
+    }
+    d.glyphs = static_cast<int>(d.cells.size());
     return d;
 }
 
@@ -863,11 +882,11 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
     // A cell in COLPF3 is shown as well by the code below 128 of a glyph as
     // near whose 11s miss its COLPF3: the lowest such wins the tie. Found
     // once a distinct cell, when first needed.
-    std::vector<int> lowCode(d.cells.size(), -2);
+    std::vector<int> lowCode(grid.colour4.empty() ? 0 : d.cells.size(), -2);
     for (std::size_t k = 0; k < grid.cells.size(); ++k) {
         const std::size_t i = d.of[k];
         std::uint32_t g = best[i];
-        bool high = drawnInColour4(grid, d, k, candidates[g]);
+        const bool high = !grid.colour4.empty() && drawnInColour4(grid, d, k, candidates[g]);
         if (high && (d.mixed.empty() || !d.mixed[i])) {
             if (lowCode[i] == -2) {
                 lowCode[i] = -1;
@@ -876,11 +895,12 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
                         !(pairs11(candidates[j]) & pairs11(d.cells[i])))
                         lowCode[i] = j;
             }
-            if (lowCode[i] >= 0)
-                g = static_cast<std::uint32_t>(lowCode[i]), high = false;
+            g = lowCode[i] >= 0 ? static_cast<std::uint32_t>(lowCode[i]) : g + 128;
+        } else if (high) {
+            g += 128;
         }
-        out.codes[k] = static_cast<std::uint8_t>(g + (high ? 128 : 0));
-        used[g] = true;
+        out.codes[k] = static_cast<std::uint8_t>(g);
+        used[g & (limit - 1)] = true;
     }
     out.glyphs = static_cast<int>(std::count(used.begin(), used.end(), true));
     out.error = weightedError(d, distance);
