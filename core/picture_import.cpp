@@ -358,7 +358,7 @@ void updateCentres(const DistinctCells& d, const std::vector<std::uint32_t>& bes
         updateBitCentres(d, best, centres, members);
 }
 
-// The last code a map shows, past which first may not start.
+// The glyphs a map of the grid shows; a first code past them is refused.
 int glyphLimitFrom(const CellGrid& grid, int first)
 {
     const int limit = grid.glyphLimit();
