@@ -283,7 +283,7 @@ TEST_F(PictureDrop, APictureInAViewWhoseColoursRepeatIsRefused)
     const Case cases[] = {
         {CmdViewC64Multicolour, 2, 1, false, "colours 01 ($D022) and 10 ($D023) are both #FFFFFF"},
         {CmdViewAntic4, 4, 3, true, "colours 11 COLPF2 and 11 of codes 128-255 COLPF3 are both "},
-        {CmdViewAntic5, 3, 0, false, "colours 00 COLBK and 11 COLPF2 are both #000000"},
+        {CmdViewAntic5, 3, 0, false, "colours 00 COLBK and 11 COLPF2 are both #040404"},  // the Atari's black
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
