@@ -111,8 +111,9 @@ void printHelp()
         "                          two wide a bit pair, 00 01 10 11 in colours C0..C3\n"
         "      --colors C0,C1,C2,C3\n"
         "                          with a four-colour --mode: 00 01 10 11 (antic4/5:\n"
-        "                          a fifth, COLPF3, for pair 11 of map codes 128-255);\n"
-        "                          default: the machine's colours at power-on\n"
+        "                          a fifth, COLPF3, for pair 11 of map codes 128-255,\n"
+        "                          else its colour at power-on); default: the\n"
+        "                          machine's colours at power-on; no colour twice\n"
         "      --scale N           picture pixels per glyph pixel, 1 to %d (write: 2)\n"
         "      --name NAME         C or assembler label, BDF family (from OUTPUT's name)\n"
         "      --asm DIALECT       ca65 (.byte), acme (!byte) or z80 (defb: pasmo, z80asm)\n"
@@ -134,7 +135,8 @@ void printHelp()
         "Picture to map (the map row by row, as wide as the picture in cells):\n"
         "      --charset F         write the glyphs to F, in any charset format\n"
         "      --fit               merge near-duplicate cells to fit the glyphs\n"
-        "      --glyphs N          at most N glyphs, 1 to 256 (256 minus --first)\n"
+        "      --glyphs N          at most N glyphs, 1 to 256 (256 minus --first;\n"
+        "                          antic4 and antic5 128 minus --first)\n"
         "      --first N           the first glyph's code (0)\n"
         "      --match FONT        draw the picture with FONT's glyphs, nearest first\n"
         "      --inverse           with --match: codes 128-255 are the inverses of 0-127\n"
@@ -187,8 +189,27 @@ std::uint16_t loadAddressOption(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
+// A colour that --colors names twice: a picture in it could not be read, and
+// a picture written in it could not be read back.
+void refuseRepeatedColours(const std::vector<Rgb>& colours, std::string_view text, bool fifthTaken)
+{
+    for (std::size_t j = 1; j < colours.size(); ++j)
+        for (std::size_t i = 0; i < j; ++i) {
+            if (colours[i] != colours[j])
+                continue;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "#%02X%02X%02X", colours[i].r, colours[i].g, colours[i].b);
+            if (fifthTaken && j == 4)
+                throw UsageError{"--colors '" + std::string(text) + "' has C" + std::to_string(i) + " " + hex +
+                                 ", the colour COLPF3 has at power-on: name a fifth colour"};
+            throw UsageError{"--colors '" + std::string(text) + "' names " + hex + " twice: each colour stands for one " +
+                             (colours.size() == 2 ? "bit" : "pair of bits")};
+        }
+}
+
 // A four-colour mode's --colors: four colours, or five where the mode has
-// colour 4 (the Atari's COLPF3); with four, colour 4 is colour 3.
+// colour 4 (the Atari's COLPF3); with four, colour 4 is the one it has at
+// power-on.
 ViewColours fourColoursOption(CharView view, std::string_view text)
 {
     const CharViewInfo& info = charViewInfo(view);
@@ -208,6 +229,10 @@ ViewColours fourColoursOption(CharView view, std::string_view text)
         throw UsageError{"--colors takes " + std::string(info.colour4ForHighCodes ? "four or five" : "four") +
                          " colours C0,C1,C2,C3 as #RRGGBB with --mode " + std::string(info.name) + ", not '" +
                          std::string(text) + "'"};
+    const bool fifthTaken = info.colour4ForHighCodes && colours.size() == 4;
+    if (fifthTaken)
+        colours.push_back(startColours(view).colour[4]);
+    refuseRepeatedColours(colours, text, fifthTaken);
     ViewColours out;
     out.view = view;
     for (std::size_t i = 0; i < out.colour.size(); ++i)
@@ -222,6 +247,7 @@ GlyphColours coloursOption(std::string_view text)
     const auto fg = comma == std::string_view::npos ? std::nullopt : parseColour(text.substr(comma + 1));
     if (!bg || !fg)
         throw UsageError{"--colors takes two colours BG,FG as #RRGGBB, not '" + std::string(text) + "'"};
+    refuseRepeatedColours({*bg, *fg}, text, false);
     return {*bg, *fg};
 }
 
@@ -789,6 +815,12 @@ int runPictureImport(const CommandLine& cl)
         throw UsageError{"--colors and --threshold cannot be combined"};
     if (cl.fourColour && cl.threshold)
         throw UsageError{"--threshold makes two colours: a four-colour --mode takes its four"};
+    // ANTIC 4 and 5 show glyphs 0..127; codes 128..255 show them with COLPF3.
+    const CharViewInfo& view = charViewInfo(cl.mode);
+    const int limit = view.colour4ForHighCodes ? kGlyphCount / 2 : kGlyphCount;
+    if (cl.inverse && view.colour4ForHighCodes)
+        throw UsageError{"--inverse cannot go with --mode " + std::string(view.name) +
+                         ": its codes 128-255 show COLPF3, not inverses"};
     std::optional<Format> charsetFormat;
     if (!cl.charsetPath.empty()) {
         if (cl.charsetPath == cl.output || sameFile(cl.charsetPath, cl.output))
@@ -799,10 +831,14 @@ int runPictureImport(const CommandLine& cl)
         if (*charsetFormat == Format::Asm && !cl.dialect)
             throw UsageError{"assembler output needs --asm ca65, acme or z80"};
     }
-    const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
-    if (cl.first + budget > kGlyphCount)
+    const std::string last =
+        std::to_string(limit - 1) + (limit < kGlyphCount ? ", the last --mode " + std::string(view.name) + " shows" : "");
+    if (cl.first >= limit)
+        throw UsageError{"--first " + std::to_string(cl.first) + " is past glyph " + last};
+    const int budget = cl.glyphs.value_or(limit - cl.first);
+    if (cl.first + budget > limit)
         throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
-                         " goes past glyph 255"};
+                         " goes past glyph " + last};
     if (!cl.force)
         for (const std::string* output : {&cl.output, &cl.charsetPath})
             for (const std::string* source : {&cl.input, &cl.matchPath})
@@ -853,6 +889,8 @@ int runPictureImport(const CommandLine& cl)
             im = cl.fit ? importFitted(grid, cl.first, budget) : importExact(grid, cl.first, budget);
         } catch (const TooManyCells& e) {
             throw FileError{input, std::string(e.what()) + " (--fit merges the nearest)"};
+        } catch (const MixedCell& e) {
+            throw FileError{input, std::string(e.what()) + " (--fit draws it with the nearest)"};
         }
         font.glyphs = im.charset;
         font.colours = colours;

@@ -638,10 +638,15 @@ Font readSheetInView(const RgbImage& image, const ViewColours& colours, int scal
 {
     scale = sheetScale(image, scale);
     // A sheet shows glyphs, never colour 4: colours 0..3 give the pair's value.
+    try {
+        requireDistinctColours(colours, 4);
+    } catch (const PictureError& e) {
+        throw ConvertError(e.what());
+    }
     std::set<std::uint32_t> stray;
     std::map<std::uint32_t, int> value;
-    for (int v = 3; v >= 0; --v)
-        value[packRgb(colours.colour[v])] = v;  // the lowest value of colours named twice
+    for (int v = 0; v < 4; ++v)
+        value[packRgb(colours.colour[v])] = v;
     Font font;
     for (int n = 0; n < kGlyphCount; ++n) {
         const int left = scale * 8 * (n % 16), top = scale * 8 * (n / 16);

@@ -49,9 +49,8 @@ CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& 
 
 CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view)
 {
-    const CellMode mode =
-        charViewInfo(view.view).mapRowRepeat == 2 ? CellMode::FourColourTall : CellMode::FourColour;
-    return cutCells(fourColourPicture(decodeScreen(bytes, type), view), scale, mode);
+    requireDistinctColours(view, charViewInfo(view.view).colour4ForHighCodes ? 5 : 4);  // before decoding
+    return cutViewCells(fourColourPicture(decodeScreen(bytes, type), view), scale, view.view);
 }
 
 std::optional<ImageType> pictureTypeOfPath(std::string_view path)

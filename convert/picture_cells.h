@@ -19,7 +19,9 @@ CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& 
                           GlyphColours* colours = nullptr);
 
 // The same picture seen in a four-colour view: its pixels in the view's
-// colours 0..3, cells of 4 x 8 wide pixels (twice as high in ANTIC 5).
+// colours 0..3 (and COLPF3 in ANTIC 4 and 5), cells of 4 x 8 wide pixels
+// (twice as high in ANTIC 5). PictureError for colours of the view that
+// repeat.
 CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view);
 
 // A name ending in .png or .bmp, in any case.

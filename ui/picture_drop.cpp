@@ -27,16 +27,17 @@ void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes,
     const CellGrid grid = isFourColour(state.charView)
                               ? convert::readFourColourCells(bytes, type, 0, viewColours(state))
                               : convert::readPictureCells(bytes, type, {editorColours(state), 0});
-    const std::size_t distinct = distinctCells(grid).cells.size();
+    const int glyphs = distinctCells(grid).glyphs, limit = grid.glyphLimit();
     PictureImport im;
-    if (distinct > static_cast<std::size_t>(kGlyphCount)) {
-        const std::string question = "The picture has " + std::to_string(distinct) +
-                                     " distinct cells, more than 256 glyphs. Merge the nearest to fit it into 256?";
+    if (glyphs > limit) {
+        const std::string question = "The picture has " + std::to_string(glyphs) + " distinct cells, more than " +
+                                     std::to_string(limit) + " glyphs. Merge the nearest to fit it into " +
+                                     std::to_string(limit) + "?";
         if (!host.askYesNo(kTitle, question))
             return;
-        im = importFitted(grid, 0, kGlyphCount);
+        im = importFitted(grid, 0, limit);
     } else {
-        im = importExact(grid, 0, kGlyphCount);
+        im = importExact(grid, 0, limit);
     }
     state.charset = im.charset;
     state.characterMap.fill(0);

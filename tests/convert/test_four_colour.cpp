@@ -109,12 +109,12 @@ TEST_F(ConvertFourColour, MapPicturesShowColpf3ForHighCodesAndAntic5TwiceAsHigh)
         {"c64mc", 4, false, 1, false},
         {"antic4", 5, true, 1, true},
         {"antic5", 5, true, 2, false},
-        {"antic5", 4, true, 2, true},  // four colours: COLPF3 is the fourth
+        {"antic5", 4, true, 2, true},  // four colours: COLPF3 has its power-on colour
     };
     for (const Case& c : cases) {
         std::vector<Rgb> used = colours;
         if (c.colourCount == 4)
-            used[4] = used[3];
+            used[4] = startColours(CharView::Antic5).colour[4];
         SCOPED_TRACE(std::string(c.mode) + (c.grid ? " with grid" : ""));
         convertOk(std::string("screen.map --size 40x25 --font font.fnt screen.png --scale 1 --mode ") + c.mode +
                   " --colors '" + colourArgument(colours, c.colourCount) + "'" + (c.grid ? " --grid" : ""));

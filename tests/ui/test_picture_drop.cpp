@@ -9,6 +9,7 @@
 #include <random>
 
 #include "convert/formats.h"
+#include "core/char_view.h"
 #include "core/charset_picture.h"
 #include "core/picture_import.h"
 #include "fuzz/fuzz_support.h"
@@ -206,6 +207,115 @@ TEST_F(PictureDrop, OtherDropsAreLoadedAsBefore)
     drop(MapCanvasGadget, dir.file("screen.map"));
     EXPECT_EQ(mapCell(state(), 0, 0), 'B');
     EXPECT_EQ(mapCell(state(), 3, 0), 2);
+}
+
+// In ANTIC 4 and 5 a map code of 128..255 shows glyph code - 128 with
+// COLPF3: a screen drawn so, codes 0..255, dropped in that view, shows again
+// as it was drawn.
+TEST_F(PictureDrop, AScreenInAnAnticViewShowsAgainAsItWasDrawn)
+{
+    for (const CommandId view : {CmdViewAntic4, CmdViewAntic5}) {
+        SCOPED_TRACE(static_cast<int>(view));
+        editor.handleEvent(EditorEvent::menu(view));
+        screen(40, 24, 256, 17);
+        const ViewColours colours = viewColours(state());
+        const RgbImage picture = drawMapPictureInView(glyphs, codes, 40, 24, false, colours, 1);
+        drop(MapCanvasGadget, write("antic.png", convert::encodePng(picture)));
+        EXPECT_TRUE(platform.messages.empty());
+        EXPECT_TRUE(platform.questions.empty());
+        const RgbImage shown = drawMapPictureInView(glyphs, codes, 40, 24, true, colours, 2);
+        const RgbImage& canvas = editor.renderer().mapCanvas;
+        ASSERT_GE(canvas.height(), shown.height());
+        ASSERT_GE(canvas.width(), shown.width());
+        for (int y = 0; y < shown.height(); ++y)
+            ASSERT_TRUE(std::equal(shown.row(y), shown.row(y) + shown.width(), canvas.row(y))) << "row " << y;
+        EXPECT_GT(std::count_if(state().characterMap.begin(), state().characterMap.end(), [](int c) { return c >= 128; }),
+                  0);
+    }
+}
+
+// ANTIC shows 128 glyphs: a screen of 200 distinct cells asks to fit into
+// 128, and the error the fit leaves is what the map shows wrong.
+TEST_F(PictureDrop, MoreThan128CellsInAnAnticViewAskToFitInto128)
+{
+    editor.handleEvent(EditorEvent::menu(CmdViewAntic4));
+    ViewColours fourColours = viewColours(state());
+    fourColours.view = CharView::C64Multicolour;  // every code its own glyph: 200 of them
+    std::mt19937 rng(4);
+    for (auto& b : glyphs)
+        b = static_cast<std::uint8_t>(rng());
+    codes.assign(40 * 24, 0);
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        codes[i] = static_cast<std::uint8_t>(i < 200 ? i : rng() % 200);
+    const RgbImage picture = drawMapPictureInView(glyphs, codes, 40, 24, false, fourColours, 1);
+    const std::string path = write("many.png", convert::encodePng(picture));
+    platform.yesNoAnswers.push_back(true);
+    drop(MapCanvasGadget, path);
+    ASSERT_EQ(platform.questions.size(), 1u);
+    EXPECT_EQ(platform.questions[0].text,
+              "The picture has 200 distinct cells, more than 128 glyphs. Merge the nearest to fit it into 128?");
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_TRUE(std::all_of(state().charset.begin() + 1024, state().charset.end(), [](std::uint8_t b) { return b == 0; }));
+    std::vector<std::uint8_t> map(40 * 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 40; ++x)
+            map[static_cast<std::size_t>(y) * 40 + x] = static_cast<std::uint8_t>(mapCell(state(), x, y));
+    const RgbImage shown = drawMapPictureInView(state().charset, map, 40, 24, false, viewColours(state()), 1);
+    std::uint64_t wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            wrong += shown.row(y)[x] != picture.row(y)[x];
+    const CellGrid grid = cutViewCells(fourColourPicture(picture, viewColours(state())), 0, CharView::Antic4);
+    EXPECT_EQ(wrong / 2, importFitted(grid, 0, 128).error);
+}
+
+// A view whose colours repeat cannot have a picture read in them: one
+// message box names the two, and nothing changes. A sheet reads colours
+// 0..3 only.
+TEST_F(PictureDrop, APictureInAViewWhoseColoursRepeatIsRefused)
+{
+    struct Case {
+        CommandId view;
+        int slot, sameAs;
+        bool sheetRead;
+        std::string says;
+    };
+    const Case cases[] = {
+        {CmdViewC64Multicolour, 2, 1, false, "colours 01 ($D022) and 10 ($D023) are both #FFFFFF"},
+        {CmdViewAntic4, 4, 3, true, "colours 11 COLPF2 and 11 of codes 128-255 COLPF3 are both "},
+        {CmdViewAntic5, 3, 0, false, "colours 00 COLBK and 11 COLPF2 are both #040404"},  // the Atari's black
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        editor.handleEvent(EditorEvent::menu(c.view));
+        const EditorState start = state();
+        const Machine machine = charViewInfo(state().charView).machine;
+        std::span<std::uint8_t> slots = machineColours(state(), machine);
+        slots[c.slot] = slots[c.sameAs];
+        const ViewColours colours = viewColours(state());
+        screen(8, 4, 30, 2);
+        const std::string screenPath = write("s.png", convert::encodePng(drawMapPictureInView(glyphs, codes, 8, 4, false, colours, 1)));
+        const std::string sheetPath = write("sheet.png", convert::encodePng(drawCharsetSheetInView(glyphs, colours, 1)));
+        for (const bool sheet : {false, true}) {
+            const testing::EditorData before = testing::dataOf(state());
+            platform.messages.clear();
+            drop(sheet ? OverviewCanvasGadget : MapCanvasGadget, sheet ? sheetPath : screenPath);
+            if (sheet && c.sheetRead) {
+                EXPECT_TRUE(platform.messages.empty());
+                EXPECT_EQ(state().charset, glyphs);
+                continue;
+            }
+            ASSERT_EQ(platform.messages.size(), 1u) << (sheet ? "sheet" : "screen");
+            EXPECT_EQ(platform.messages[0].title, "Picture");
+            EXPECT_TRUE(platform.messages[0].text.starts_with(c.says)) << platform.messages[0].text;
+            EXPECT_TRUE(platform.messages[0].text.ends_with(", so a picture in them cannot be read: " +
+                                                            (sheet ? sheetPath : screenPath)))
+                << platform.messages[0].text;
+            EXPECT_TRUE(testing::dataOf(state()) == before);
+        }
+        std::copy(start.c64Colours.begin(), start.c64Colours.end(), state().c64Colours.begin());
+        std::copy(start.atariColours.begin(), start.atariColours.end(), state().atariColours.begin());
+    }
 }
 
 }  // namespace
