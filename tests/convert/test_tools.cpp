@@ -352,19 +352,25 @@ TEST_F(ConvertTools, PalettedPngsDecodeToTheColoursImageMagickReads)
         ASSERT_EQ(png[25], kind.colourType) << kind.arguments;
         const char trns[] = "tRNS";
         EXPECT_EQ(std::search(png.begin(), png.end(), trns, trns + 4) != png.end(), kind.transparent) << kind.arguments;
-        tool("convert v.png -alpha off -depth 8 rgb:pixels.rgb");
-        const Bytes rgb = readFileBytes(file("pixels.rgb"));
+        // With alpha: a pixel ImageMagick reads as fully transparent is the transparent pixel.
+        tool("convert v.png -depth 8 rgba:pixels.rgba");
+        const Bytes rgba = readFileBytes(file("pixels.rgba"));
         const auto paletted = convert::decodePalettedPng(png);
         ASSERT_TRUE(paletted) << kind.arguments;
         const RgbImage expanded = convert::decodePng(png);
         ASSERT_EQ(paletted->width, 24);
         ASSERT_EQ(paletted->height, 16);
-        ASSERT_EQ(rgb.size(), 24u * 16 * 3) << kind.arguments;
+        ASSERT_EQ(rgba.size(), 24u * 16 * 4) << kind.arguments;
+        std::size_t transparent = 0;
         for (std::size_t i = 0; i < 24 * 16; ++i) {
             const std::uint32_t colour = paletted->colours[paletted->indices[i]];
-            ASSERT_EQ(colour, packRgb({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]})) << kind.arguments << ", pixel " << i;
+            const std::uint8_t* p = &rgba[4 * i];
+            ASSERT_TRUE(p[3] == 0 || p[3] == 255) << kind.arguments << ", pixel " << i;
+            transparent += p[3] == 0;
+            ASSERT_EQ(colour, p[3] ? packRgb({p[0], p[1], p[2]}) : kTransparentPixel) << kind.arguments << ", pixel " << i;
             ASSERT_EQ(colour, expanded.data()[i]) << kind.arguments << ", pixel " << i;
         }
+        EXPECT_EQ(transparent > 0, kind.transparent) << kind.arguments;
     }
     // Other PNGs are left to the RGB decoding.
     for (const char* other : {"PNG24:v.png", "PNG48:v.png", "-colorspace Gray PNG:v16.png"}) {

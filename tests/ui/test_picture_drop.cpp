@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <numeric>
 #include <random>
 
 #include "convert/formats.h"
@@ -88,19 +89,89 @@ TEST_F(PictureDrop, AScreenOnTheMapBecomesTheCharsetAndTheMapAtTheSizeThatHoldsI
                                                                                   {0, 0, 0}, {255, 255, 255}}),
                                                       1),
                                              0, 256);
-        EXPECT_EQ(state().charset, im.charset);
-        for (int x = 0; x < kMapColumns; ++x)
-            for (int y = 0; y < kMapRows; ++y) {
+        // These pictures have no empty cell: the one glyph past theirs is
+        // kept empty for the cells around a smaller picture.
+        EXPECT_TRUE(std::equal(im.charset.begin(), im.charset.begin() + 8 * im.glyphs, state().charset.begin()));
+        EXPECT_TRUE(std::all_of(state().charset.begin() + 8 * im.glyphs, state().charset.end(),
+                                [](std::uint8_t b) { return b == 0; }));
+        std::vector<std::uint8_t> shownCodes;
+        for (int y = 0; y < c.mapHeight; ++y)
+            for (int x = 0; x < c.mapWidth; ++x) {
                 const bool inside = x < c.columns && y < c.rows;
-                ASSERT_EQ(mapCell(state(), x, y), inside ? im.codes[y * c.columns + x] : 0) << x << "," << y;
+                ASSERT_EQ(mapCell(state(), x, y), inside ? im.codes[y * c.columns + x] : im.glyphs) << x << "," << y;
+                shownCodes.push_back(static_cast<std::uint8_t>(mapCell(state(), x, y)));
             }
-        // The map window shows the picture, each pixel a 2 x 2 square, grid over it.
-        const RgbImage shown = drawMapPicture(state().charset, std::vector<std::uint8_t>(im.codes), c.columns, c.rows,
-                                              true, {}, 2);
+        // The map window shows the picture, each pixel a 2 x 2 square, and
+        // around it the clear colour, grid over both.
+        const RgbImage shown = drawMapPicture(state().charset, shownCodes, c.mapWidth, c.mapHeight, true,
+                                              {state().colorBit0, state().colorBit1}, 2);
         const RgbImage& canvas = editor.renderer().mapCanvas;
         for (int y = 0; y < shown.height(); ++y)
             ASSERT_TRUE(std::equal(shown.row(y), shown.row(y) + shown.width(), canvas.row(y))) << "row " << y;
+        for (int y = 0; y < 8 * c.mapHeight; ++y)
+            for (int x = 8 * c.columns; x < 8 * c.mapWidth; x += 8)
+                ASSERT_EQ(shown.pixel(2 * x + 1, 2 * y), state().colorBit0) << "beside the picture at " << x << "," << y;
     }
+}
+
+TEST_F(PictureDrop, CellsAroundASmallerPictureShowAnEmptyGlyph)
+{
+    const GlyphColours editorColours{state().colorBit0, state().colorBit1};
+    // A picture with an empty cell of its own: its code is the one around it.
+    RgbImage withEmpty = screen(20, 10, 30, 7, editorColours);
+    withEmpty.fill(16, 8, 8, 8, editorColours.bit0);  // cell (2,1) empty, after 20 + 2 cells of glyphs
+    drop(MapCanvasGadget, write("empty.png", convert::encodePng(withEmpty)));
+    ASSERT_TRUE(platform.messages.empty());
+    const int emptyCode = mapCell(state(), 2, 1);
+    EXPECT_TRUE(std::all_of(state().charset.begin() + 8 * emptyCode, state().charset.begin() + 8 * emptyCode + 8,
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(mapCell(state(), 20, 0), emptyCode);
+    EXPECT_EQ(mapCell(state(), 31, 23), emptyCode);
+
+    // 256 distinct cells, none empty, on a map larger than the picture:
+    // only 255 fit beside the empty glyph, and the question says so.
+    screen(1, 1, 1, 8);  // 256 random glyphs, each with a set pixel (a row 0 would be a 1 in 2^64)
+    std::vector<std::uint8_t> every(256);
+    std::iota(every.begin(), every.end(), 0);
+    const RgbImage full = drawMapPicture(glyphs, every, 32, 8, false, editorColours, 1);
+    const std::string path = write("full.png", convert::encodePng(full));
+    platform.yesNoAnswers.push_back(true);
+    drop(MapCanvasGadget, path);
+    ASSERT_EQ(platform.questions.size(), 1u);
+    EXPECT_EQ(platform.questions[0].text, "The picture has 256 distinct cells, more than the 255 glyphs beside an "
+                                          "empty one around it. Merge the nearest to fit it into 255?");
+    std::vector<bool> used(256, false);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            used[mapCell(state(), x, y)] = true;
+    EXPECT_EQ(std::count(used.begin(), used.end(), true), 255);
+    const int around = mapCell(state(), 0, 8);
+    EXPECT_FALSE(used[around]);
+    EXPECT_TRUE(std::all_of(state().charset.begin() + 8 * around, state().charset.begin() + 8 * around + 8,
+                            [](std::uint8_t b) { return b == 0; }));
+    // The same picture exactly the map's size needs no empty glyph: all 256 exact, no question.
+    platform.questions.clear();
+    every.resize(32 * 24);
+    std::fill(every.begin() + 256, every.end(), 7);
+    drop(MapCanvasGadget, write("exact.png", convert::encodePng(drawMapPicture(glyphs, every, 32, 24, false,
+                                                                                editorColours, 1))));
+    EXPECT_TRUE(platform.questions.empty());
+    EXPECT_EQ(state().mapWidth, 32);
+    EXPECT_EQ(state().mapHeight, 24);
+    EXPECT_EQ(state().charset, glyphs);
+}
+
+TEST_F(PictureDrop, ABlankTemplateTakesTheScaleOfAMapSize)
+{
+    // 320 x 200 of one colour is 40 x 25 cells, not 8 x 5 at scale 5.
+    drop(MapCanvasGadget, write("blank.bmp", convert::encodeImage(RgbImage(320, 200, {0, 0, 0}), convert::ImageType::Bmp)));
+    ASSERT_TRUE(platform.messages.empty());
+    EXPECT_EQ(state().mapWidth, 40);
+    EXPECT_EQ(state().mapHeight, 25);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(mapCell(state(), x, y), 0);
+    EXPECT_TRUE(std::all_of(state().charset.begin(), state().charset.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(PictureDrop, MoreDistinctCellsThanGlyphsAskWhetherToFit)
