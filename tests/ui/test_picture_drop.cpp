@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/support/editor_data.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/picture_files.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
 
@@ -251,6 +252,92 @@ TEST_F(PictureDrop, ABadPictureIsOneMessageBoxAndNothingChanged)
         EXPECT_TRUE(testing::dataOf(state()) == before);
         EXPECT_EQ(state().mapWidth, 40);
         EXPECT_EQ(state().mapHeight, 24);
+        EXPECT_EQ(editor.history().undoSteps(), 0u);
+    }
+}
+
+TEST_F(PictureDrop, PicturesAsPaintProgramsSaveThemAreReadAsThePngOfTheSameScreen)
+{
+    // A 20 x 10 screen on the editor's clear colour, its first pixel clear;
+    // the charset and map its plain PNG gives are what every form must give.
+    const GlyphColours editorColours{state().colorBit0, state().colorBit1};
+    RgbImage picture = screen(20, 10, 40, 21, editorColours);
+    picture.setPixel(0, 0, editorColours.bit0);
+    const auto stateAfter = [&](const std::string& name, const std::vector<std::uint8_t>& bytes, int gadget) {
+        platform.messages.clear();
+        drop(gadget, write(name, bytes));
+        EXPECT_TRUE(platform.messages.empty()) << name << ": " << platform.messages.front().text;
+        return testing::dataOf(state());
+    };
+    const testing::EditorData reference = stateAfter("screen.png", convert::encodePng(picture), MapCanvasGadget);
+
+    // Indices of black and white: the picture's own colours.
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            indices.push_back(picture.pixel(x, y) == editorColours.bit1);
+    const std::vector<Rgb> palette = {editorColours.bit0, editorColours.bit1};
+    EXPECT_TRUE(stateAfter("screen.gif", testing::gifFile(160, 80, palette, {{0, 0, 160, 80, indices, true}}),
+                           MapCanvasGadget) == reference);
+    EXPECT_TRUE(stateAfter("screen.bmp", testing::bmpOfRuns(160, 80, 8, palette, testing::rle8Runs(indices, 160, 80)),
+                           MapCanvasGadget) == reference);
+    // Transparent ground, GIF and PNG: clear whatever the ink's colour,
+    // here the editor's clear colour itself.
+    const std::vector<Rgb> inkOnly = {{99, 99, 99}, editorColours.bit0};
+    EXPECT_TRUE(stateAfter("ground.gif", testing::gifFile(160, 80, inkOnly, {{0, 0, 160, 80, indices, false, 0}}),
+                           MapCanvasGadget) == reference);
+    RgbImage ink(160, 80, {99, 99, 99});
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        if (indices[i])
+            ink.setPixel(static_cast<int>(i % 160), static_cast<int>(i / 160), editorColours.bit0);
+    const std::vector<std::uint8_t> ground = testing::withTransparency(convert::encodePng(ink), {0});
+    EXPECT_TRUE(stateAfter("ground.png", ground, MapCanvasGadget) == reference);
+
+    // A sheet as a GIF on the overview.
+    CharsetBuffer sheet{};
+    for (int i = 0; i < kCharsetBytes; ++i)
+        sheet[i] = static_cast<std::uint8_t>(i * 29 + 3);
+    const RgbImage sheetPicture = drawCharsetSheet(sheet, editorColours, 1);
+    std::vector<std::uint8_t> sheetIndices;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            sheetIndices.push_back(sheetPicture.pixel(x, y) == editorColours.bit1);
+    stateAfter("sheet.gif", testing::gifFile(128, 128, palette, {{0, 0, 128, 128, sheetIndices}}), OverviewCanvasGadget);
+    EXPECT_EQ(state().charset, sheet);
+}
+
+TEST_F(PictureDrop, AJpegOrAPartlyTransparentPictureIsOneMessageBoxAndNothingChanged)
+{
+    const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    // A palette entry of alpha 40, the first pixel's.
+    RgbImage picture = screen(2, 1, 2, 3);
+    picture.setPixel(0, 0, {1, 1, 1});
+    const std::vector<std::uint8_t> part = testing::withTransparency(convert::encodePng(picture), {40});
+    const std::string lossy = "a JPEG picture: JPEG is lossy, its pixels are not the ones drawn (save the picture as "
+                              "PNG, GIF or BMP): ";
+    const struct {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        int gadget;
+        std::string says;
+    } cases[] = {
+        {"photo.jpg", jpeg, MapCanvasGadget, lossy},
+        {"photo.jpeg", jpeg, OverviewCanvasGadget, lossy},
+        {"renamed.png", jpeg, MapCanvasGadget, lossy},
+        {"renamed.gif", jpeg, OverviewCanvasGadget, lossy},
+        {"part.png", part, MapCanvasGadget, "pixel (0,0) is partly transparent (alpha 40 of 255)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.bytes);
+        const testing::EditorData before = testing::dataOf(state());
+        platform.messages.clear();
+        drop(c.gadget, path);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].title, "Picture");
+        EXPECT_EQ(platform.messages[0].text.substr(0, c.says.size()), c.says);
+        EXPECT_TRUE(platform.messages[0].text.ends_with(": " + path)) << platform.messages[0].text;
+        EXPECT_TRUE(testing::dataOf(state()) == before);
         EXPECT_EQ(editor.history().undoSteps(), 0u);
     }
 }
