@@ -242,6 +242,23 @@ TEST_F(ConvertTools, DebianConsoleFontsReadAsAnIndependentReadingGivesThem)
     // The two named in the README, by name.
     for (const char* name : {"Lat15-VGA8.psf.gz", "CyrSlav-VGA8.psf.gz"})
         convertOk(shellQuote(std::string("/usr/share/consolefonts/") + name) + " named.fnt");
+    // The example of the README, the help and the manual runs as written,
+    // from a folder of its own.
+    const std::string readme = readFileText(std::string(TILVERO_SOURCE_DIR) + "/README.md");
+    const std::string help = convert("--help").out;
+    const std::string manual = sh("MANWIDTH=200 man -l " + shellQuote(std::string(TILVERO_SOURCE_DIR) +
+                                                                       "/convert/tilvero-convert.1") + " | col -b").out;
+    for (const auto& [where, text] : {std::pair{"README", readme}, std::pair{"--help", help}, std::pair{"manual", manual}}) {
+        const std::size_t at = text.find("Lat15-VGA8.psf.gz");
+        ASSERT_NE(at, std::string::npos) << where;
+        const std::size_t begin = text.rfind("tilvero-convert ", at), end = text.find('\n', at);
+        ASSERT_NE(begin, std::string::npos) << where;
+        const std::string example = text.substr(begin, end - begin);
+        std::filesystem::remove(file("lat15.fnt"));
+        const RunResult r = sh(converter() + example.substr(std::string("tilvero-convert").size()));
+        EXPECT_EQ(r.status, 0) << where << ": " << example << "\n" << r.err;
+        EXPECT_EQ(readFileBytes(file("lat15.fnt")), readFileBytes(file("plain.fnt"))) << where << ": " << example;
+    }
 }
 
 TEST_F(ConvertTools, PsfxtableAcceptsThePsfAndItsTableAndGivesTheGlyphsBack)
