@@ -129,8 +129,9 @@ TEST(PictureGif, TheFirstFrameItsPlaceAndItsTransparentIndex)
         {huge, "picture is 4097x5 pixels, a glyph sheet is 128x128 times a scale of 1 to 16"},
         {cut, "bad GIF file: "},
     };
-    for (const auto& [bytes, says] : refused)
-        EXPECT_TRUE(messageOf([&] { convert::decodeImage(bytes, convert::ImageType::Gif); }).starts_with(says)) << says;
+    for (const auto& c : refused)
+        EXPECT_TRUE(messageOf([&] { convert::decodeImage(c.first, convert::ImageType::Gif); }).starts_with(c.second))
+            << c.second;
 }
 
 // What a GIF holds, read block by block: its frames, and whether the first is interlaced.

@@ -122,7 +122,7 @@ inline PictureBytes gifFile(int width, int height, const std::vector<Rgb>& palet
         // The rows in the order they are stored: interlaced in four passes.
         std::vector<int> rows;
         if (f.interlaced) {
-            for (const auto [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
+            for (const auto& [start, step] : {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}})
                 for (int y = start; y < f.height; y += step)
                     rows.push_back(y);
         } else {
