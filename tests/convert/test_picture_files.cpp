@@ -331,7 +331,12 @@ TEST_F(PictureFiles, TransparentPixelsAreTheBackgroundAndPartlyTransparentOnesRe
     pilWrite(transparent, "rgba.png", "rgba");
     pilWrite(transparent, "palette.png", "palette");
     pilWrite(transparent, "transparent.gif", "palette");
-    for (const char* name : {"rgba.png", "palette.png", "transparent.gif"}) {
+    RgbImage grey = screen(true);
+    std::replace(grey.data(), grey.data() + 320 * 200, packRgb(colours.bit1), packRgb({255, 255, 255}));
+    pilWrite(grey, "grey.png", "grey");
+    EXPECT_EQ(readFileBytes(file("grey.png"))[25], 0);  // a grey PNG, its tRNS naming level 0
+    for (const auto& [name, ink] : {std::pair{"rgba.png", "#AAAAFF"}, std::pair{"palette.png", "#AAAAFF"},
+                                    std::pair{"transparent.gif", "#AAAAFF"}, std::pair{"grey.png", "#FFFFFF"}}) {
         int width = 0, height = 0;
         const std::vector<std::uint32_t> pil = pilPixels(name, width, height);
         ASSERT_EQ(std::count(pil.begin(), pil.end(), kTransparentPixel),
@@ -340,15 +345,11 @@ TEST_F(PictureFiles, TransparentPixelsAreTheBackgroundAndPartlyTransparentOnesRe
         // The same map and glyphs as the opaque screen, whose clear colour was the more frequent.
         EXPECT_EQ(imported(name), reference) << name;
         // With --colors too, transparent being the background, not a third colour.
-        const RunResult r = convert(std::string(name) + " named.map --charset named.fnt --colors '#123456,#AAAAFF'");
+        const RunResult r =
+            convert(std::string(name) + " named.map --charset named.fnt --colors '#123456," + ink + "'");
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
         EXPECT_EQ(readFileBytes(file("named.map")), reference.first) << name;
     }
-    RgbImage grey = screen(true);
-    std::replace(grey.data(), grey.data() + 320 * 200, packRgb(colours.bit1), packRgb({255, 255, 255}));
-    pilWrite(grey, "grey.png", "grey");
-    EXPECT_EQ(readFileBytes(file("grey.png"))[25], 0);  // a grey PNG
-    EXPECT_EQ(imported("grey.png"), reference);
     // A sheet on a transparent ground.
     pilWrite(sheet, "sheet.png", "palette");
     convertOk("sheet.png sheet.fnt");

@@ -304,6 +304,11 @@ TEST_F(PictureDrop, PicturesAsPaintProgramsSaveThemAreReadAsThePngOfTheSameScree
             sheetIndices.push_back(sheetPicture.pixel(x, y) == editorColours.bit1);
     stateAfter("sheet.gif", testing::gifFile(128, 128, palette, {{0, 0, 128, 128, sheetIndices}}), OverviewCanvasGadget);
     EXPECT_EQ(state().charset, sheet);
+    // On a transparent ground, in the editor's clear colour: still ink.
+    state().charset = {};
+    stateAfter("ground-sheet.gif", testing::gifFile(128, 128, inkOnly, {{0, 0, 128, 128, sheetIndices, false, 0}}),
+               OverviewCanvasGadget);
+    EXPECT_EQ(state().charset, sheet);
 }
 
 TEST_F(PictureDrop, AJpegOrAPartlyTransparentPictureIsOneMessageBoxAndNothingChanged)
