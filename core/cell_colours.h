@@ -24,6 +24,11 @@ CellColourModel cellColourModelOf(std::string_view machineName);
 CellColourModel cellColourModel(const EditorState& state);
 std::string_view cellColourModelName(CellColourModel model);  // "c64", "zx", "pc"; empty for None
 
+// What painting the map writes: the paint mode's, but only codes for a
+// machine that keeps no colour a cell.
+bool paintsCodes(const EditorState& state);
+bool paintsColours(const EditorState& state);
+
 // Each model's 16 colours, by palette index: the C64's Pepto palette; the
 // Spectrum's colours 0..7 at the ULA's normal level, then 8..15 bright
 // (black twice); the CGA's, with dark yellow shown as brown.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/cell_colours.h"
+
 namespace tilvero {
 
 namespace {
@@ -54,9 +56,9 @@ std::optional<MapSize> mapSizeHolding(int columns, int rows)
 
 void paintMapCell(EditorState& state, int x, int y, int code)
 {
-    if (state.paintMode != PaintMode::Colours)
+    if (paintsCodes(state))
         mapCell(state, x, y) = code;
-    if (state.paintMode != PaintMode::Codes)
+    if (paintsColours(state))
         cellColour(state, x, y) = state.cellPen;
 }
 

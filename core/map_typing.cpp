@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/cell_colours.h"
+
 namespace tilvero {
 namespace {
 
@@ -17,7 +19,7 @@ void nextRow(EditorState& s)
 void writeAtCursor(EditorState& s, int code)
 {
     mapCell(s, s.textCursorColumn, s.textCursorRow) = code;
-    if (s.paintMode != PaintMode::Codes)
+    if (paintsColours(s))
         cellColour(s, s.textCursorColumn, s.textCursorRow) = s.cellPen;
 }
 
