@@ -82,6 +82,11 @@ struct CellGrid {
     // codes 128..255 in colour 4 (COLPF3): each cell's pixels of colour 4 as
     // pairs 11, which cells holds as 11 too. Empty in the other views.
     std::vector<Cell> colour4;
+    // A screen of both kinds of C64 cell (the multicolour view with cell
+    // colours): 1 for a multicolour cell, whose pixels are pairs, 0 for a
+    // hi-res one. mode is HiRes, and every error counts the picture's narrow
+    // pixels, a wide one wrong as two. Empty in every other grid.
+    std::vector<std::uint8_t> pairCells;
     // The glyphs a map of these cells can show.
     int glyphLimit() const { return colour4.empty() ? kGlyphCount : kGlyphCount / 2; }
 };
@@ -95,6 +100,10 @@ int pictureScale(const IndexedPicture& picture, CellMode mode = CellMode::HiRes)
 // scale 0 takes pictureScale. Throws PictureError for a picture that is not
 // whole cells, not one colour across each block, or larger than 80 x 50 cells.
 CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode = CellMode::HiRes);
+
+// The same picture at scale 1, its values whatever they are (scale 0 takes
+// pictureScale, and scale is set to the one taken); the same refusals.
+IndexedPicture unscaledPicture(const IndexedPicture& picture, int& scale);
 
 // A four-colour view's picture (values 0..3, and 4 for colour 4 where the
 // view has it) cut into the cells of that view.
@@ -112,6 +121,9 @@ struct DistinctCells {
     // Per cell, the low bit of each pair of colour 4 in a cell of both pair
     // 11 colours, 0 in the others; empty when there is no such cell.
     std::vector<Cell> mixed;
+    // Per cell, as the grid's pairCells: a multicolour and a hi-res cell of
+    // the same bits are two cells (their pixels count apart) of one glyph.
+    std::vector<std::uint8_t> pairCells;
     int glyphs = 0;  // distinct glyphs among cells: what an exact import needs
 };
 DistinctCells distinctCells(const CellGrid& grid);
@@ -158,8 +170,10 @@ bool hasInverseHalf(const CharsetBuffer& font);
 
 // The simple baseline for a fit: the glyphs of the budget most used distinct
 // cells kept (of cells used equally often, those that appear first), every
-// cell drawn with the nearest code of the kept. The error it leaves.
+// cell drawn with the nearest code of the kept. The error it leaves, and
+// the import it is (the kept glyphs numbered from first in order of use).
 std::uint64_t keepMostUsedError(const CellGrid& grid, int budget);
+PictureImport importMostUsed(const CellGrid& grid, int first, int budget);
 
 // ---- Two colours from an RGB picture -----------------------------------------
 
