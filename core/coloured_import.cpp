@@ -4,8 +4,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
-#include <unordered_set>
+
+#include "core/cpu_features.h"
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace tilvero {
 
@@ -95,6 +100,61 @@ private:
     int tolerance_;
 };
 
+// out[i] = table[in[i]], and the bits of all that out holds.
+std::uint8_t lookUpEach(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const std::array<std::uint8_t, 256>& table)
+{
+    std::uint8_t all = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = table[in[i]];
+        all |= out[i];
+    }
+    return all;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// A picture of at most 16 indices (most are: a four-bit PNG) looks up 32
+// pixels at a time; another gives up at once, returning 0xFF.
+__attribute__((target("avx2"))) std::uint8_t lookUpSixteen(const std::uint8_t* in, std::uint8_t* out, std::size_t n,
+                                                           const std::array<std::uint8_t, 256>& table)
+{
+    const __m256i lut = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data())));
+    const __m256i high = _mm256_set1_epi8(static_cast<char>(0xF0));
+    __m256i all = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        if (!_mm256_testz_si256(v, high))
+            return 0xFF;
+        const __m256i e = _mm256_shuffle_epi8(lut, v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), e);
+        all = _mm256_or_si256(all, e);
+    }
+    alignas(32) std::uint8_t bytes[32];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(bytes), all);
+    std::uint8_t folded = 0;
+    for (const std::uint8_t b : bytes)
+        folded |= b;
+    for (; i < n; ++i) {
+        if (in[i] >= 16)
+            return 0xFF;
+        out[i] = table[in[i]];
+        folded |= out[i];
+    }
+    return folded;
+}
+#endif
+
+std::uint8_t lookUp(const std::uint8_t* in, std::uint8_t* out, std::size_t n, const std::array<std::uint8_t, 256>& table)
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = cpuHasAvx2();
+    // 0xFF: more than 16 indices, or one too far, which the plain loop finds.
+    if (const std::uint8_t all = avx2 ? lookUpSixteen(in, out, n, table) : 0xFF; all != 0xFF)
+        return all;
+#endif
+    return lookUpEach(in, out, n, table);
+}
+
 }  // namespace
 
 IndexedPicture paletteIndexes(const RgbImage& image, CellColourModel model, int tolerance)
@@ -127,18 +187,19 @@ IndexedPicture paletteIndexes(const RgbImage& image, CellColourModel model, int 
 IndexedPicture paletteIndexes(const PalettedPicture& picture, CellColourModel model, int tolerance)
 {
     const PaletteReader reader(model, tolerance);
-    // Only the indices a pixel uses are looked up, so an unused entry far
-    // from every colour is no fault.
-    std::array<int, 256> entry;
-    entry.fill(-2);
+    // Every index's entry, 0xFF for one too far: only a pixel of it is a
+    // fault. Then one table lookup a pixel, the faults gathered as they go.
+    std::array<std::uint8_t, 256> entry{};
+    for (int i = 0; i < 256; ++i) {
+        const int e = reader.entryOf(picture.colours[i]);
+        entry[i] = static_cast<std::uint8_t>(e < 0 ? 0xFF : e);
+    }
     IndexedPicture out{picture.width, picture.height, std::vector<std::uint8_t>(picture.indices.size())};
-    for (std::size_t i = 0; i < picture.indices.size(); ++i) {
-        int& e = entry[picture.indices[i]];
-        if (e == -2)
-            e = reader.entryOf(picture.colours[picture.indices[i]]);
-        if (e < 0)
-            reader.refuse(i, picture.width, picture.colours[picture.indices[i]]);
-        out.pixels[i] = static_cast<std::uint8_t>(e);
+    const std::uint8_t faults = lookUp(picture.indices.data(), out.pixels.data(), out.pixels.size(), entry);
+    if (faults & 0x80) {
+        const std::uint8_t* in = picture.indices.data();
+        const auto at = std::find(out.pixels.begin(), out.pixels.end(), 0xFF) - out.pixels.begin();
+        reader.refuse(static_cast<std::size_t>(at), picture.width, picture.colours[in[at]]);
     }
     return out;
 }
@@ -152,22 +213,44 @@ CellColoursRefused::CellColoursRefused(int cellColumn, int cellRow, const std::s
 
 namespace {
 
-// One cell of the picture: its 64 pixels' entries row by row, which
-// entries it has and how many of each.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+
+// 0x80 in each byte of x that is zero.
+constexpr std::uint64_t zeroBytes(std::uint64_t x)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// The entries of two pixels, the second's in the high nibble.
+constexpr std::array<std::uint16_t, 256> kPairSets = [] {
+    std::array<std::uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i)
+        t[i] = static_cast<std::uint16_t>(1u << (i & 15) | 1u << (i >> 4));
+    return t;
+}();
+
+// One cell of the picture: its 64 pixels' entries row by row (a row's
+// eight in one word, the leftmost in its lowest byte) and which entries
+// it has.
 struct CellPixels {
-    std::array<std::uint8_t, 64> entry{};
+    std::array<std::uint64_t, 8> row{};
     std::uint16_t set = 0;
-    std::array<std::uint8_t, kEntries> count{};
     bool inPairs = true;  // pixels 2p and 2p+1 of every row one colour
 
-    // The cell's pixels of an entry, as glyph bits.
+    int entry(int i) const { return static_cast<int>((row[i / 8] >> (8 * (i % 8))) & 0xFF); }
+    // The cell's pixels of an entry, as glyph bits: each row's bytes that
+    // are e, their high bits gathered leftmost first.
     Cell maskOf(int e) const
     {
         Cell m = 0;
-        for (int i = 0; i < 64; ++i)
-            m |= Cell{entry[i] == e} << bitOf(i);
+        for (int y = 0; y < 8; ++y) {
+            const std::uint64_t same = (zeroBytes(row[y] ^ (kEveryByte * static_cast<std::uint64_t>(e))) >> 7) & kEveryByte;
+            m |= ((same * 0x8040201008040201u) >> 56) << (8 * y);
+        }
         return m;
     }
+    int count(int e) const { return std::popcount(maskOf(e)); }
     static int bitOf(int i) { return 8 * (i / 8) + 7 - i % 8; }
 };
 
@@ -216,17 +299,16 @@ bool c64Shows(std::uint16_t set, bool inPairs, CharView view, const C64Shared& s
     return c64ShowsHiRes(set, view, s.b) || (view == CharView::C64Multicolour && c64ShowsMulticolour(set, inPairs, s));
 }
 
-// A multicolour cell's pairs for its pixels: $D021 00, $D022 01, $D023 10,
-// its own colour 11, the lowest where shared colours repeat.
+// A multicolour cell's pairs for its pixels (in pairs): $D021 00, $D022
+// 01, $D023 10, its own colour 11, the lowest where shared colours repeat.
+// A pair's right pixel is its low bit.
 Cell c64Pairs(const CellPixels& c, const C64Shared& s, int own)
 {
-    Cell bits = 0;
-    for (int i = 0; i < 64; i += 2) {
-        const int e = c.entry[i];
-        const Cell v = e == s.b ? 0 : e == s.c1 ? 1 : e == s.c2 ? 2 : e == own ? 3 : 0;
-        bits |= v << (CellPixels::bitOf(i + 1));
-    }
-    return bits;
+    constexpr Cell kRight = 0x5555555555555555u;
+    const Cell m1 = s.c1 != s.b ? c.maskOf(s.c1) : 0;
+    const Cell m2 = s.c2 != s.b && s.c2 != s.c1 ? c.maskOf(s.c2) : 0;
+    const Cell m3 = own != s.b && own != s.c1 && own != s.c2 ? c.maskOf(own) : 0;
+    return (m1 & kRight) | (m2 & ~kRight) | m3;
 }
 
 Pick c64Pick(const CellPixels& c, CharView view, const C64Shared& s)
@@ -273,15 +355,17 @@ Cost twoColourCost(const CellPixels& c, std::span<const Rgb> palette, int paper,
     Cost total;
     Cell set = 0;
     for (int e = 0; e < kEntries; ++e) {
-        if (!c.count[e])
+        if (!(c.set & (1u << e)))
             continue;
+        const Cell mask = c.maskOf(e);
+        const auto count = static_cast<std::uint32_t>(std::popcount(mask));
         const Cost toPaper = pixelCost(palette, e, paper), toInk = pixelCost(palette, e, ink);
         const bool inInk = toInk < toPaper;
         const Cost& cost = inInk ? toInk : toPaper;
-        total.wrong += cost.wrong * c.count[e];
-        total.far += cost.far * c.count[e];
-        if (inInk && bits)
-            set |= c.maskOf(e);
+        total.wrong += cost.wrong * count;
+        total.far += cost.far * count;
+        if (inInk)
+            set |= mask;
     }
     if (bits)
         *bits = set;
@@ -298,7 +382,7 @@ Cost fourColourCost(const CellPixels& c, std::span<const Rgb> palette, const std
         int value = 0;
         Cost best;
         for (int v = 0; v < 4; ++v) {
-            const Cost a = pixelCost(palette, c.entry[i], colour[v]), b = pixelCost(palette, c.entry[i + 1], colour[v]);
+            const Cost a = pixelCost(palette, c.entry(i), colour[v]), b = pixelCost(palette, c.entry(i + 1), colour[v]);
             const Cost sum{a.wrong + b.wrong, a.far + b.far};
             if (v == 0 || sum < best) {
                 best = sum;
@@ -433,10 +517,11 @@ C64Shared Colourer::shared(const std::vector<CellPixels>& cells) const
     std::array<std::uint64_t, kEntries> inCells{}, pixels{};
     for (const CellPixels& c : cells) {
         ++kinds[c.set | std::uint32_t{c.inPairs} << 16];
-        for (int e = 0; e < kEntries; ++e) {
-            inCells[e] += c.count[e] != 0;
-            pixels[e] += c.count[e];
-        }
+        for (int e = 0; e < kEntries; ++e)
+            if (c.set & (1u << e)) {
+                ++inCells[e];
+                pixels[e] += static_cast<std::uint64_t>(c.count(e));
+            }
     }
     const auto failures = [&](const C64Shared& s, std::uint64_t stopAt) {
         std::uint64_t n = 0;
@@ -527,7 +612,7 @@ Cell paperMost(const TwoColours& t)
 
 }  // namespace
 
-ColouredCells colourCells(const IndexedPicture& picture, const CellColouring& how)
+ColouredCells colourCells(IndexedPicture picture, const CellColouring& how)
 {
     const std::span<const Rgb> palette = paletteOf(how.model);
     if (how.view != CharView::HiRes && !(how.view == CharView::C64Multicolour && how.model == CellColourModel::C64))
@@ -536,26 +621,10 @@ ColouredCells colourCells(const IndexedPicture& picture, const CellColouring& ho
     out.model = how.model;
     out.view = how.view;
     int scale = how.scale;
-    out.pixels = unscaledPicture(picture, scale);
+    out.pixels = unscaledPicture(std::move(picture), scale);
     const int width = out.pixels.width;
-    // Entries that look alike are one: the Spectrum's bright black is black.
-    std::array<std::uint8_t, 256> same{};
-    for (int v = 0; v < 256; ++v) {
-        same[v] = static_cast<std::uint8_t>(v);
-        for (int e = 0; e < std::min(v, kEntries); ++e)
-            if (v < kEntries && palette[e] == palette[v]) {
-                same[v] = static_cast<std::uint8_t>(e);
-                break;
-            }
-    }
-    for (std::size_t i = 0; i < out.pixels.pixels.size(); ++i) {
-        std::uint8_t& v = out.pixels.pixels[i];
-        if (v >= kEntries)
-            throw PictureError("pixel (" + std::to_string(i % static_cast<std::size_t>(width)) + "," +
-                               std::to_string(i / static_cast<std::size_t>(width)) + ") is entry " +
-                               std::to_string(v) + ", past the palette's 16");
-        v = same[v];
-    }
+    // The Spectrum's bright black is its black: one entry, 0.
+    const bool brightBlack = how.model == CellColourModel::Spectrum;
 
     CellGrid& grid = out.grid;
     grid.columns = width / 8;
@@ -566,18 +635,26 @@ ColouredCells colourCells(const IndexedPicture& picture, const CellColouring& ho
     for (std::size_t k = 0; k < n; ++k) {
         CellPixels& c = cells[k];
         const std::size_t x0 = k % grid.columns * 8, y0 = k / grid.columns * 8;
+        std::uint64_t high = 0, unpaired = 0;
         for (int y = 0; y < 8; ++y) {
-            const std::uint8_t* row = out.pixels.pixels.data() + (y0 + y) * width + x0;
-            for (int x = 0; x < 8; ++x) {
-                c.entry[8 * y + x] = row[x];
-                ++c.count[row[x]];
-            }
-            for (int x = 0; x < 8; x += 2)
-                c.inPairs = c.inPairs && row[x] == row[x + 1];
+            std::uint64_t row;
+            std::memcpy(&row, out.pixels.pixels.data() + (y0 + y) * width + x0, 8);
+            high |= row;
+            if (brightBlack)
+                row ^= (zeroBytes(row ^ (8 * kEveryByte)) >> 4);  // 8 to 0
+            unpaired |= (row ^ (row >> 8)) & 0x00FF00FF00FF00FFu;
+            c.row[y] = row;
+            // Two pixels a lookup: bytes 0, 2, 4, 6 of pairs each hold two entries.
+            const std::uint64_t pairs = (row & 0x000F000F000F000Fu) | ((row >> 4) & 0x00F000F000F000F0u);
+            c.set |= static_cast<std::uint16_t>(kPairSets[pairs & 0xFF] | kPairSets[(pairs >> 16) & 0xFF] |
+                                                kPairSets[(pairs >> 32) & 0xFF] | kPairSets[(pairs >> 48) & 0xFF]);
         }
-        for (int e = 0; e < kEntries; ++e)
-            if (c.count[e])
-                c.set |= bit(e);
+        c.inPairs = unpaired == 0;
+        if (high & 0xF0F0F0F0F0F0F0F0u)
+            for (int i = 0; i < 64; ++i)
+                if (const std::uint8_t v = out.pixels.pixels[(y0 + i / 8) * width + x0 + i % 8]; v >= kEntries)
+                    throw PictureError("pixel (" + std::to_string(x0 + i % 8) + "," + std::to_string(y0 + i / 8) +
+                                       ") is entry " + std::to_string(v) + ", past the palette's 16");
     }
 
     const Colourer colourer(how, palette);
@@ -636,7 +713,7 @@ ColouredCells colourCells(const IndexedPicture& picture, const CellColouring& ho
         // more frequent colour as paper (which gives a shape and its
         // inverse one glyph).
         std::vector<std::uint8_t> free(n, 0);
-        std::unordered_set<Cell> fixedGlyphs;
+        std::vector<Cell> fixedGlyphs;
         for (std::size_t k = 0; k < n; ++k) {
             const TwoColours& t = two[k];
             if (t.a == t.b) {
@@ -658,14 +735,17 @@ ColouredCells colourCells(const IndexedPicture& picture, const CellColouring& ho
                 grid.cells[k] = t.bMask;
                 out.colours[k] = byteOf(how.model, t.b, t.a);
             }
-            fixedGlyphs.insert(grid.cells[k]);
+            fixedGlyphs.push_back(grid.cells[k]);
         }
+        std::sort(fixedGlyphs.begin(), fixedGlyphs.end());
+        fixedGlyphs.erase(std::unique(fixedGlyphs.begin(), fixedGlyphs.end()), fixedGlyphs.end());
+        const auto fixed = [&](Cell g) { return std::binary_search(fixedGlyphs.begin(), fixedGlyphs.end(), g); };
         for (std::size_t k = 0; k < n; ++k) {
             if (!free[k])
                 continue;
             const TwoColours& t = two[k];
             Cell glyph = paperMost(t);
-            if (!fixedGlyphs.count(glyph) && fixedGlyphs.count(~glyph))
+            if (!fixed(glyph) && fixed(~glyph))
                 glyph = ~glyph;
             const bool bIsInk = glyph == t.bMask;
             const int ink = bIsInk ? t.b : t.a, paper = bIsInk ? t.a : t.b;

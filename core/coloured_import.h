@@ -82,7 +82,9 @@ struct ColouredCells {
 // Throws PictureError for a picture that is not whole cells of one-colour
 // blocks or too large (as cutCells), CellColoursRefused for a cell the
 // machine cannot show as drawn unless the colouring fits.
-ColouredCells colourCells(const IndexedPicture& picture, const CellColouring& colouring);
+// The picture is kept (as ColouredCells::pixels at scale 1), so it is
+// taken by value: move it in.
+ColouredCells colourCells(IndexedPicture picture, const CellColouring& colouring);
 
 // A charset, the map and its colours. picture.error counts the pixels of
 // the picture at scale 1 that the machine shows in another colour, the

@@ -633,7 +633,7 @@ CellGrid gridShape(const IndexedPicture& picture, int scale, CellMode mode)
 
 }  // namespace
 
-IndexedPicture unscaledPicture(const IndexedPicture& picture, int& scale)
+IndexedPicture unscaledPicture(IndexedPicture picture, int& scale)
 {
     const CellGrid shape = gridShape(picture, scale, CellMode::HiRes);
     scale = shape.scale;

@@ -102,8 +102,9 @@ int pictureScale(const IndexedPicture& picture, CellMode mode = CellMode::HiRes)
 CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode = CellMode::HiRes);
 
 // The same picture at scale 1, its values whatever they are (scale 0 takes
-// pictureScale, and scale is set to the one taken); the same refusals.
-IndexedPicture unscaledPicture(const IndexedPicture& picture, int& scale);
+// pictureScale, and scale is set to the one taken); the same refusals. At
+// scale 1 it is the picture itself, moved.
+IndexedPicture unscaledPicture(IndexedPicture picture, int& scale);
 
 // A four-colour view's picture (values 0..3, and 4 for colour 4 where the
 // view has it) cut into the cells of that view.
