@@ -1289,7 +1289,7 @@ IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colou
         }
         const std::uint32_t* found = std::find(packed, packed + count, pixels[i]);
         if (found == packed + count)
-            throw PictureError("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
+            throw NotInColours("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
                                ") is " + colourText(unpackRgb(pixels[i])) + ", none of the " +
                                (count == 5 ? "five" : "four") + " colours");
         picture.pixels[i] = static_cast<std::uint8_t>(found - packed);

@@ -63,6 +63,11 @@ struct TooManyColours : PictureError {
     std::size_t count;
 };
 
+// A pixel of none of the colours a picture is to be read in.
+struct NotInColours : PictureError {
+    using PictureError::PictureError;
+};
+
 // A cell of pixels in both of ANTIC's colours for pair 11, which no map code
 // shows together.
 struct MixedCell : PictureError {
@@ -216,8 +221,8 @@ void requireDistinctColours(const ViewColours& colours, int count);
 
 // A four-colour view's picture: every pixel one of the view's colours 0..3
 // (and 4 where the view shows colour 4), which become its value. Throws
-// PictureError naming the first pixel of another colour, or colours that
-// repeat.
+// NotInColours naming the first pixel of another colour, PictureError for
+// colours that repeat.
 IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colours);
 
 }  // namespace tilvero
