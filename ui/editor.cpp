@@ -198,11 +198,13 @@ void Editor::showDataChange(DataChange change)
 {
     if (change.machine)
         showTextMachine();
+    if (change.cellColoursShown)
+        showCellColours();
     if (change.mapSize)
         showMapSize();  // the map is drawn again at its size
     if (change.glyphs || change.colours)
         renderer_.refreshCharset();
-    if ((change.map || change.colours) && !change.mapSize)
+    if ((change.map || change.colours || change.cellColoursShown) && !change.mapSize)
         renderer_.redrawMap();
 }
 
