@@ -165,15 +165,17 @@ public:
 
     std::optional<std::vector<Atom>> targets(Clock::time_point deadline)
     {
-        if (owner() == XCB_WINDOW_NONE || !convert(atoms_.targets, deadline))
+        if (owner() == XCB_WINDOW_NONE || !convert(atoms_.clipboard, atoms_.targets, deadline))
             return std::nullopt;
         const Property list = take(x11::kTargetListLimit * 4);
         return x11::parseTargets(list.type, list.format, list.bytes, atoms_.targets);
     }
 
-    std::optional<SelectionTarget> read(xcb_atom_t target, std::size_t limit, Clock::time_point deadline)
+    std::optional<SelectionTarget> read(Selection which, xcb_atom_t target, std::size_t limit,
+                                        Clock::time_point deadline)
     {
-        if (!convert(target, deadline))
+        const xcb_atom_t selection = which == Selection::Clipboard ? atoms_.clipboard : xcb_atom_t(XCB_ATOM_PRIMARY);
+        if (!convert(selection, target, deadline))
             return std::nullopt;
         x11::Incoming in(limit);
         Property p = take(limit);
@@ -222,7 +224,7 @@ private:
 
     // Asks the owner to convert the selection into our property and waits
     // for its answer; false when it refused or stayed silent.
-    bool convert(xcb_atom_t target, Clock::time_point deadline)
+    bool convert(xcb_atom_t selection, xcb_atom_t target, Clock::time_point deadline)
     {
         xcb_delete_property(c_, window_, atoms_.transfer);
         // A round trip first, so the deletion's own notice is among what is drained.
@@ -230,13 +232,13 @@ private:
         drain();
         if (cancelled())
             return false;
-        xcb_convert_selection(c_, window_, atoms_.clipboard, target, atoms_.transfer, XCB_CURRENT_TIME);
+        xcb_convert_selection(c_, window_, selection, target, atoms_.transfer, XCB_CURRENT_TIME);
         xcb_flush(c_);
         while (xcb_generic_event_t* e = nextEvent(c_, deadline, cancelFd_)) {
             int answer = -1;
             if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
                 auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-                if (n->requestor == window_ && n->selection == atoms_.clipboard && n->target == target)
+                if (n->requestor == window_ && n->selection == selection && n->target == target)
                     answer = n->property == XCB_ATOM_NONE ? 0 : 1;
             }
             std::free(e);
@@ -358,16 +360,18 @@ public:
         return offer_;
     }
 
-    // Whether the last list held the atom, after waiting at most a frame
-    // for the answer to a new question.
-    bool lastListed(xcb_atom_t atom)
+    // Whether the last list held any of the atoms, after waiting at most a
+    // frame for the answer to a new question.
+    bool lastListed(const std::vector<xcb_atom_t>& atoms)
     {
         std::unique_lock lock(mutex_);
         const std::uint64_t before = answers_;
         refreshWanted_ = true;
         poke();
         answered_.wait_for(lock, kFrame, [&] { return answers_ != before; });
-        return std::find(listed_.begin(), listed_.end(), atom) != listed_.end();
+        return std::any_of(atoms.begin(), atoms.end(), [&](xcb_atom_t a) {
+            return a != XCB_ATOM_NONE && std::find(listed_.begin(), listed_.end(), a) != listed_.end();
+        });
     }
 
     // At the end, while we own the clipboard: a clipboard manager takes a
@@ -767,14 +771,18 @@ bool X11Selection::ownsClipboard() { return server_->owning(); }
 
 bool X11Selection::cancelled() const { return reader_->cancelled(); }
 
-bool X11Selection::lastListed(const std::string& name)
+bool X11Selection::lastListed(const std::vector<std::string>& names)
 {
     if (ownsClipboard()) {
         const auto offer = offered();
-        return std::any_of(offer.begin(), offer.end(), [&](const SharedTarget& t) { return t->name == name; });
+        return std::any_of(offer.begin(), offer.end(), [&](const SharedTarget& t) {
+            return std::find(names.begin(), names.end(), t->name) != names.end();
+        });
     }
-    const xcb_atom_t atom = reader_->atom(name);
-    return atom != XCB_ATOM_NONE && server_->lastListed(atom);
+    std::vector<xcb_atom_t> atoms;
+    for (const std::string& name : names)
+        atoms.push_back(reader_->atom(name));
+    return server_->lastListed(atoms);
 }
 
 std::optional<std::vector<std::string>> X11Selection::targets(Clock::time_point deadline)
@@ -807,9 +815,9 @@ std::optional<bool> X11Selection::lists(const std::string& name, Clock::time_poi
 }
 
 std::optional<SelectionTarget> X11Selection::read(const std::string& target, std::size_t limit,
-                                                  Clock::time_point deadline)
+                                                  Clock::time_point deadline, Selection selection)
 {
-    if (ownsClipboard()) {
+    if (selection == Selection::Clipboard && ownsClipboard()) {
         for (const SharedTarget& t : offered())
             if (t->name == target) {
                 SelectionTarget out = *t;
@@ -822,7 +830,7 @@ std::optional<SelectionTarget> X11Selection::read(const std::string& target, std
     const xcb_atom_t atom = reader_->atom(target);
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
-    auto out = reader_->read(atom, limit, deadline);
+    auto out = reader_->read(selection, atom, limit, deadline);
     if (out)
         out->name = target;
     return out;
