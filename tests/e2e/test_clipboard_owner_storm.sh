@@ -52,4 +52,5 @@ asked=$(grep -c '^request TARGETS$' "$WORK/after.log" || true)
 echo "the owner after the storm was asked for its targets $asked times"
 [ "$asked" -le 6 ] || fail "the owner after the storm was asked for its targets $asked times"
 kill -0 "$EDITOR_PID" 2>/dev/null || fail "the editor ended"
+kill "$OWNER_PID" 2>/dev/null || true
 echo PASS

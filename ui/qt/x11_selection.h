@@ -9,8 +9,8 @@
 // server runs on a thread of its own, so that requests are answered even
 // while the GUI thread waits: it serves what we offer (bounded as
 // x11_protocol.h says) and keeps the current owner's last list of targets,
-// asked again whenever the owner changes, so that a menu never waits for
-// another program. When the object goes while it owns the selection, its
+// asked again, one question at a time, after the owner changes, so that a
+// menu never waits for another program. When the object goes while it owns the selection, its
 // targets are handed to a running clipboard manager (SAVE_TARGETS to
 // CLIPBOARD_MANAGER).
 #pragma once
