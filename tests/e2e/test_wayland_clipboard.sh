@@ -25,11 +25,11 @@ start_x
 paste() { env -u DISPLAY WAYLAND_DISPLAY="$WL_SOCKET" timeout 10 wl-paste --no-newline "$@"; }
 peak_kb() { sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$EDITOR_PID/status"; }
 
-# offer_and_copy OWNER-COMMAND...: the owner offers, the editor copies glyph
-# 0 ("Char" > "Copy"); sets PEAK_BEFORE, the editor's peak memory then.
-offer_and_copy() {
-    # Each case in a compositor of its own: a second owner and editor in the
-    # same weston session carried nothing over in this test (left to find out).
+# offer OWNER-COMMAND...: the owner on the clipboard of a compositor of the
+# case's own, then the editor started.
+offer() {
+    # A second owner and editor in the same weston session carried nothing
+    # over in this test (left to find out).
     if [ -n "$WESTON_PID" ]; then
         kill "$WESTON_PID"
         wait "$WESTON_PID" 2>/dev/null || true
@@ -42,6 +42,12 @@ offer_and_copy() {
     grep -q offered "$WORK/owner.out" || fail "the owner did not take the clipboard"
     [ "$(paste -t text/plain)" = "owner text" ] || fail "the owner's text is not on the clipboard"
     start_wl_editor
+}
+
+# offer_and_copy OWNER-COMMAND...: then the editor copies glyph 0 ("Char" >
+# "Copy"); sets PEAK_BEFORE, the editor's peak memory then.
+offer_and_copy() {
+    offer "$@"
     select_glyph 1 0
     PEAK_BEFORE=$(peak_kb)
     [ -n "$PEAK_BEFORE" ] || fail "no peak memory of the editor"
@@ -125,6 +131,27 @@ not_offered "300 MB" application/x-big
 [ "$(paste -t application/x-small)" = small ] || fail "300 MB: the small format after it was not carried over"
 [ "$GROWN" -le $(((64 + 16) << 10)) ] || fail "300 MB: the editor's peak memory grew by $GROWN kB"
 ends_with_zero "300 MB"
+
+# Paste takes another program's glyph (the left column set in every row)
+# as it reads it; from an owner that trickles it, nothing, after about the
+# second Paste waits, and the editor goes on.
+paste_from() {
+    offer "$WL_OWNER" "text/plain=text:owner text" "tilvero=$1"
+    # "Char" > "Paste" onto glyph 0, the one selected at start.
+    wl_menu $CHAR_MENU Down Down Down Down Return
+}
+paste_from "text:"$'\x80\x80\x80\x80\x80\x80\x80\x80'
+expect_pixel $((CX + 262 + 8)) $((CY + 8)) 255,255,255 "Paste: the pasted pixel"
+expect_pixel $((CX + 262 + 24)) $((CY + 8)) 0,0,0 "Paste: the pixel beside the pasted one"
+ends_with_zero "Paste"
+paste_from "trickle:500"
+start=$(date +%s%N)
+select_glyph 1 4
+took=$((($(date +%s%N) - start) / 1000000000))
+[ "$took" -le 4 ] || fail "Paste from a trickling owner: the window did not answer for $took s"
+select_glyph 0 0
+expect_pixel $((CX + 262 + 8)) $((CY + 8)) 0,0,0 "Paste from a trickling owner: glyph 0"
+ends_with_zero "Paste from a trickling owner"
 
 # Eight formats of 1 MiB at once: all of them carried over whole.
 copy_from 8 1048576 0
