@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -64,6 +65,37 @@ Tap& tap()
 {
     static Tap t;
     return t;
+}
+
+// libwayland-client comes with Qt's Wayland plugin: the editor takes the
+// calls it makes from the library already loaded, and on X11 loads none.
+struct Library {
+    int (*addListener)(wl_proxy*, void (**)(void), void*) = nullptr;
+    const char* (*className)(wl_proxy*) = nullptr;
+    std::uint32_t (*version)(wl_proxy*) = nullptr;
+    wl_proxy* (*marshal)(wl_proxy*, std::uint32_t, const wl_interface*, std::uint32_t, std::uint32_t, ...) = nullptr;
+    int (*flush)(wl_display*) = nullptr;
+    int (*fd)(wl_display*) = nullptr;
+};
+
+const Library* library()
+{
+    static const Library loaded = [] {
+        Library l;
+        void* handle = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle)
+            return l;
+        const auto take = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            return function != nullptr;
+        };
+        if (!(take(l.addListener, "wl_proxy_add_listener") && take(l.className, "wl_proxy_get_class") &&
+              take(l.version, "wl_proxy_get_version") && take(l.marshal, "wl_proxy_marshal_flags") &&
+              take(l.flush, "wl_display_flush") && take(l.fd, "wl_display_get_fd")))
+            l.addListener = nullptr;
+        return l;
+    }();
+    return loaded.addListener ? &loaded : nullptr;
 }
 
 constexpr std::size_t kAnnouncedLimit = 8;
@@ -148,10 +180,11 @@ const wl_data_offer_listener kOfferListener = {offerOffer, offerSourceActions, o
 // everything else.
 void (**tapped(wl_proxy* proxy, void (**implementation)(void)))(void)
 {
-    const char* name = wl_proxy_get_class(proxy);
-    const bool device = std::strcmp(name, wl_data_device_interface.name) == 0;
-    const bool offer = !device && std::strcmp(name, wl_data_offer_interface.name) == 0;
-    if ((!device && !offer) || wl_proxy_get_version(proxy) > 3)
+    const Library* wl = library();
+    const char* name = wl->className(proxy);
+    const bool device = std::strcmp(name, "wl_data_device") == 0;
+    const bool offer = !device && std::strcmp(name, "wl_data_offer") == 0;
+    if ((!device && !offer) || wl->version(proxy) > 3)
         return implementation;
     Tap& t = tap();
     const std::lock_guard lock(t.mutex);
@@ -193,11 +226,11 @@ wl_display* qtDisplay()
 // the proxy and hands the call on to the library's.
 extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data)
 {
-    using Add = int (*)(wl_proxy*, void (**)(void), void*);
-    static const Add next = reinterpret_cast<Add>(::dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
-    if (!next)
+    const tilvero::Library* wl = tilvero::library();
+    if (!wl)
         return -1;
-    return next(proxy, proxy && implementation ? tilvero::tapped(proxy, implementation) : implementation, data);
+    return wl->addListener(proxy, proxy && implementation ? tilvero::tapped(proxy, implementation) : implementation,
+                           data);
 }
 
 namespace tilvero {
@@ -233,7 +266,7 @@ std::unique_ptr<WaylandSelection> WaylandSelection::connect(int cancelFd)
     if (!QGuiApplication::platformName().startsWith(u"wayland"))
         return nullptr;
     wl_display* display = qtDisplay();
-    if (!display)
+    if (!display || !library())
         return nullptr;
     {
         const std::lock_guard lock(tap().mutex);
@@ -270,16 +303,19 @@ WaylandSelection::Read WaylandSelection::read(const std::string& type, std::size
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return {ReadEnd::Failed, {}};
     ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
-    wl_data_offer_receive(current->offer, type.c_str(), pipe[1]);
+    // wl_data_offer.receive(type, fd); the request goes out now: Qt flushes
+    // only once its event loop runs.
+    const Library* wl = library();
+    auto* proxy = reinterpret_cast<wl_proxy*>(current->offer);
+    wl->marshal(proxy, WL_DATA_OFFER_RECEIVE, nullptr, wl->version(proxy), 0, type.c_str(), pipe[1]);
     ::close(pipe[1]);
-    // The request goes out now: Qt flushes only once its event loop runs.
     ReadEnd sent = ReadEnd::Whole;
-    while (wl_display_flush(display_) < 0) {
+    while (wl->flush(display_) < 0) {
         if (errno != EAGAIN) {
             sent = ReadEnd::Failed;
             break;
         }
-        pollfd fds[2] = {{wl_display_get_fd(display_), POLLOUT, 0}, {cancelFd_, POLLIN, 0}};
+        pollfd fds[2] = {{wl->fd(display_), POLLOUT, 0}, {cancelFd_, POLLIN, 0}};
         const int wait = wayland::msUntil(deadline);
         if (wait == 0) {
             sent = ReadEnd::Late;
