@@ -76,26 +76,28 @@ struct Library {
     wl_proxy* (*marshal)(wl_proxy*, std::uint32_t, const wl_interface*, std::uint32_t, std::uint32_t, ...) = nullptr;
     int (*flush)(wl_display*) = nullptr;
     int (*fd)(wl_display*) = nullptr;
+    bool complete = false;  // every call there: the editor reads offers itself
 };
 
-const Library* library()
+const Library& library()
 {
     static const Library loaded = [] {
         Library l;
         void* handle = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        if (!handle)
-            return l;
         const auto take = [handle](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-            return function != nullptr;
+            void* found = handle ? ::dlsym(handle, name) : nullptr;
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(found);
+            return found != nullptr;
         };
-        if (!(take(l.addListener, "wl_proxy_add_listener") && take(l.className, "wl_proxy_get_class") &&
-              take(l.version, "wl_proxy_get_version") && take(l.marshal, "wl_proxy_marshal_flags") &&
-              take(l.flush, "wl_display_flush") && take(l.fd, "wl_display_get_fd")))
-            l.addListener = nullptr;
+        // Qt's listeners go on whatever else is missing.
+        if (!take(l.addListener, "wl_proxy_add_listener"))
+            l.addListener = reinterpret_cast<decltype(l.addListener)>(::dlsym(RTLD_NEXT, "wl_proxy_add_listener"));
+        l.complete = l.addListener && take(l.className, "wl_proxy_get_class") &&
+                     take(l.version, "wl_proxy_get_version") && take(l.marshal, "wl_proxy_marshal_flags") &&
+                     take(l.flush, "wl_display_flush") && take(l.fd, "wl_display_get_fd");
         return l;
     }();
-    return loaded.addListener ? &loaded : nullptr;
+    return loaded;
 }
 
 constexpr std::size_t kAnnouncedLimit = 8;
@@ -180,11 +182,13 @@ const wl_data_offer_listener kOfferListener = {offerOffer, offerSourceActions, o
 // everything else.
 void (**tapped(wl_proxy* proxy, void (**implementation)(void)))(void)
 {
-    const Library* wl = library();
-    const char* name = wl->className(proxy);
+    const Library& wl = library();
+    if (!wl.complete)
+        return implementation;
+    const char* name = wl.className(proxy);
     const bool device = std::strcmp(name, "wl_data_device") == 0;
     const bool offer = !device && std::strcmp(name, "wl_data_offer") == 0;
-    if ((!device && !offer) || wl->version(proxy) > 3)
+    if ((!device && !offer) || wl.version(proxy) > 3)
         return implementation;
     Tap& t = tap();
     const std::lock_guard lock(t.mutex);
@@ -226,11 +230,10 @@ wl_display* qtDisplay()
 // the proxy and hands the call on to the library's.
 extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data)
 {
-    const tilvero::Library* wl = tilvero::library();
-    if (!wl)
+    const auto add = tilvero::library().addListener;
+    if (!add)
         return -1;
-    return wl->addListener(proxy, proxy && implementation ? tilvero::tapped(proxy, implementation) : implementation,
-                           data);
+    return add(proxy, proxy && implementation ? tilvero::tapped(proxy, implementation) : implementation, data);
 }
 
 namespace tilvero {
@@ -266,7 +269,7 @@ std::unique_ptr<WaylandSelection> WaylandSelection::connect(int cancelFd)
     if (!QGuiApplication::platformName().startsWith(u"wayland"))
         return nullptr;
     wl_display* display = qtDisplay();
-    if (!display || !library())
+    if (!display || !library().complete)
         return nullptr;
     {
         const std::lock_guard lock(tap().mutex);
@@ -305,17 +308,17 @@ WaylandSelection::Read WaylandSelection::read(const std::string& type, std::size
     ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
     // wl_data_offer.receive(type, fd); the request goes out now: Qt flushes
     // only once its event loop runs.
-    const Library* wl = library();
+    const Library& wl = library();
     auto* proxy = reinterpret_cast<wl_proxy*>(current->offer);
-    wl->marshal(proxy, WL_DATA_OFFER_RECEIVE, nullptr, wl->version(proxy), 0, type.c_str(), pipe[1]);
+    wl.marshal(proxy, WL_DATA_OFFER_RECEIVE, nullptr, wl.version(proxy), 0, type.c_str(), pipe[1]);
     ::close(pipe[1]);
     ReadEnd sent = ReadEnd::Whole;
-    while (wl->flush(display_) < 0) {
+    while (wl.flush(display_) < 0) {
         if (errno != EAGAIN) {
             sent = ReadEnd::Failed;
             break;
         }
-        pollfd fds[2] = {{wl->fd(display_), POLLOUT, 0}, {cancelFd_, POLLIN, 0}};
+        pollfd fds[2] = {{wl.fd(display_), POLLOUT, 0}, {cancelFd_, POLLIN, 0}};
         const int wait = wayland::msUntil(deadline);
         if (wait == 0) {
             sent = ReadEnd::Late;
