@@ -11,7 +11,7 @@ command -v twm >/dev/null && [ -d /usr/share/fonts/X11/misc ] || fail "twm and x
 printf '%s "fixed"\n' TitleFont ResizeFont MenuFont IconFont IconManagerFont >"$WORK/twmrc"
 twm -f "$WORK/twmrc" >"$WORK/twm.log" 2>&1 &
 TWM_PID=$!
-trap 'kill "$TWM_PID" 2>/dev/null || true; cleanup' EXIT
+trap 'kill -CONT "$TWM_PID" 2>/dev/null; kill "$TWM_PID" 2>/dev/null || true; cleanup' EXIT
 start_editor
 framed() { ! xwininfo -children -id "$MAIN_WIN" | grep -q '^ *Parent window id: .*(the root window)'; }
 for _ in $(seq 100); do framed && break; sleep 0.05; done
@@ -21,18 +21,26 @@ sleep 0.5
 mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 
 # watch_click BUTTON HOLD WHAT: clicks where the pointer is; sets SEEN to
-# what popup_watch.py saw of the popup that opened then.
+# what popup_watch.py saw of the popup that opened then. With BUSY_WM set,
+# twm is paused for that many seconds from just before the click, as a busy
+# window manager that handles the editor's requests late.
 watch_click() {
-    local watched
+    local watched watcher resume=""
     rm -f "$WORK/watch"
     mkfifo "$WORK/watch"
     /usr/bin/python3 "$HERE/popup_watch.py" "$2" 5 >"$WORK/watch" &
+    watcher=$!
     exec {watched}<"$WORK/watch"
     read -r -t 5 SEEN <&$watched && [ "$SEEN" = ready ] || fail "$3: the popup watcher did not start"
+    if [ -n "${BUSY_WM:-}" ]; then
+        kill -STOP "$TWM_PID"
+        (sleep "$BUSY_WM"; kill -CONT "$TWM_PID") &
+        resume=$!
+    fi
     xdotool click "$1"
     read -r -t 10 SEEN <&$watched || SEEN="no answer"
     exec {watched}<&-
-    wait $! 2>/dev/null || true
+    wait "$watcher" $resume 2>/dev/null || true
 }
 
 # open_popup BUTTON HOLD WHAT: a popup must open and still be open, top-most,
@@ -93,6 +101,13 @@ for i in $(seq 30); do
     c=$(((i * 7) % 16)) r=$(((i * 5 + i / 16) % 16))
     right_click "$MAIN_WIN" $(cell $c $r) "overview click $i (glyph $((16 * r + c)))"
     dismiss "overview click $i"
+done
+
+# twm busy while the popup opens restacks the main window late: the editor
+# asks for no restacking while nothing covers the window.
+for i in 1 2 3; do
+    BUSY_WM=0.1 right_click "$MAIN_WIN" $(cell $((4 * i)) 9) "overview click $i, twm busy"
+    dismiss "overview click $i, twm busy"
 done
 
 # While another program holds the keyboard the popup can hold nothing (and
@@ -156,13 +171,21 @@ for i in $(seq 10); do
 done
 
 # Right-clicked where the map window leaves it uncovered, the main window is
-# brought in front of the map before its popup opens.
+# brought in front of the map before its popup opens, twm busy or not.
 frame_of() { /usr/bin/python3 "$HERE/popup_watch.py" --frame "$1"; }
-read -r top _ < <(/usr/bin/python3 "$HERE/popup_watch.py" --stack)
-[ "$top" = "$(frame_of "$MAP_WIN")" ] || fail "the map window is not in front of the main window"
-right_click "$MAIN_WIN" $(cell 0 0) "overview right click under the map window"
-[ "$UNDER" = "$(frame_of "$MAIN_WIN")" ] || fail "the popup opened without the main window in front (window $UNDER is)"
-dismiss "overview right click under the map window"
+for busy in "" 0.1; do
+    char_menu Down Right Return  # shows the map again, in front
+    for _ in $(seq 100); do
+        read -r top _ < <(/usr/bin/python3 "$HERE/popup_watch.py" --stack)
+        [ "$top" = "$(frame_of "$MAP_WIN")" ] && break
+        sleep 0.05
+    done
+    [ "$top" = "$(frame_of "$MAP_WIN")" ] || fail "the map window did not come in front of the main window"
+    what="overview right click under the map window${busy:+, twm busy}"
+    BUSY_WM=$busy right_click "$MAIN_WIN" $(cell 0 0) "$what"
+    [ "$UNDER" = "$(frame_of "$MAIN_WIN")" ] || fail "$what: the popup opened without the main window in front (window $UNDER is)"
+    dismiss "$what"
+done
 
 close_request "$MAIN_WIN"
 wait_exit 5
