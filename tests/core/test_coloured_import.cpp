@@ -479,12 +479,14 @@ TEST(ColouredImport, ACellTheMachineCannotShowIsRefusedNamingItAndItsColours)
         // A stray pixel of a hi-res cell is drawn in the nearer of its two colours.
         const CellLook look = cellLook(c.model.model, c.model.view, im.colours[1], im.c64Shared);
         for (const auto& [x, colour] : c.pixels) {
-            const auto far = [&](Rgb a) {
-                return (a.r - colour.r) * (a.r - colour.r) + (a.g - colour.g) * (a.g - colour.g) +
-                       (a.b - colour.b) * (a.b - colour.b);
+            const Rgb stray = colour;
+            const auto far = [stray](Rgb a) {
+                return (a.r - stray.r) * (a.r - stray.r) + (a.g - stray.g) * (a.g - stray.g) +
+                       (a.b - stray.b) * (a.b - stray.b);
             };
-            if (!look.pairs)
+            if (!look.pairs) {
                 EXPECT_EQ(drawn.pixel(8 + x, 5), far(look.colour[0]) <= far(look.colour[1]) ? look.colour[0] : look.colour[1]);
+            }
         }
     }
 }
