@@ -554,17 +554,20 @@ C64Shared Colourer::shared(const std::vector<CellPixels>& cells) const
             bestRanks = ranks;
         }
     };
+    // In order of rank: the first choice that shows every cell is the one.
     for (const int b : order) {
         if (how_.view == CharView::HiRes) {
             consider({b, named.c1, named.c2}, {rank[b], 0, 0});
-            continue;
+        } else {
+            for (int i = 0; i < kEntries && fewest; ++i)
+                for (int j = i + 1; j < kEntries && fewest; ++j) {
+                    const int c1 = order[i], c2 = order[j];
+                    if (c1 != b && c2 != b)
+                        consider({b, c1, c2}, {rank[b], i, j});
+                }
         }
-        for (int i = 0; i < kEntries; ++i)
-            for (int j = i + 1; j < kEntries; ++j) {
-                const int c1 = order[i], c2 = order[j];
-                if (c1 != b && c2 != b)
-                    consider({b, c1, c2}, {rank[b], i, j});
-            }
+        if (fewest == 0)
+            break;
     }
     return best;
 }
