@@ -84,7 +84,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndPointToHelp)
         {"font.fnt out.png --colors red,blue", "--colors takes two colours BG,FG as #RRGGBB, not 'red,blue'"},
         {"font.fnt out.png --scale 17", "--scale takes a number from 1 to 16, not '17'"},
         {"font.fnt out.prg --load-address '$10000'", "--load-address takes an address from 0 to $FFFF, not '$10000'"},
-        {"font.fnt out.fnt --to txt", "--to takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, not 'txt'"},
+        {"font.fnt out.fnt --to txt", "--to takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, or a screen (scr, tap), not 'txt'"},
         {"in.h out.fnt", "C and assembler sources cannot be read, only written"},
         {"in.map out.psf", "a map converts to a map, C, assembler or a picture, not psf"},
         {"in.map out.png", "a map picture needs the charset to draw it with: --font FILE"},
