@@ -1361,7 +1361,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
                 try {
                     im = cl.fit ? importFitted(*cells, cl.first, budget) : importExact(*cells, cl.first, budget);
                 } catch (const TooManyCells& e) {
-                    throw FileError{input, std::string(e.what()) + " (--fit merges the nearest)"};
+                    throw FileError{input, std::to_string(e.distinct) + " distinct cells, more than " +
+                                               std::to_string(e.budget) + " glyphs (--fit merges the nearest)"};
                 }
             }
         }
