@@ -1165,7 +1165,9 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
         throw UsageError{std::string(out->name) + " files can be read, not written"};
     if (!out && !route.to)
         throw UsageError{"cannot tell the format of '" + cl.output + "' from its name: use --to FORMAT"};
-    const std::optional<Format> to = out ? std::nullopt : route.to;
+    std::optional<Format> to;
+    if (!out)
+        to = route.to;
     const bool mapOutput = to == Format::Map || to == Format::C || to == Format::Asm;
     const bool pictureOutput = to == Format::Png || to == Format::Bmp;
     if (!out && !mapOutput && !pictureOutput)
@@ -1180,8 +1182,9 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     const bool coloursIn = mapInput, coloursOut = !mapInput && mapOutput;
     if (!cl.cellColoursPath.empty() && !coloursIn && !coloursOut)
         throw UsageError{"--cell-colours goes beside a map, in or out: a screen file holds its cells' colours"};
-    const std::optional<Format> coloursFormat =
-        coloursOut && !cl.cellColoursPath.empty() ? cellColoursFormat(cl.cellColoursPath) : std::nullopt;
+    std::optional<Format> coloursFormat;
+    if (coloursOut && !cl.cellColoursPath.empty())
+        coloursFormat = cellColoursFormat(cl.cellColoursPath);
     if (!cl.charsetPath.empty() && !coloursOut)
         throw UsageError{"--charset writes the glyphs of a screen file read into a map; a map is drawn with --font"};
     std::optional<Format> charsetFormat;
