@@ -1,7 +1,8 @@
 // Picture import in process: the exact import of an 80 x 50-cell screen
 // against decoding its PNG alone (to RGB words, and to palette indices as the
 // import does), the fit of 4,000 distinct cells to 256
-// glyphs and the match of 4,000 cells onto 256 glyphs against their budgets.
+// glyphs and the match of 4,000 cells onto 256 glyphs against their budgets;
+// the same cells read as pairs, in C64 multicolour and ANTIC 4.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -32,6 +33,27 @@ const CellGrid& fourThousandCells()
 {
     static const CellGrid grid = cutCells(stampedText(4000, 4000), 1);
     return grid;
+}
+
+// The same cells in a four-colour view: every two pixels of the text one
+// wide pixel, of their two bits' value; in ANTIC 4 every other cell shows
+// its 11 in COLPF3.
+const CellGrid& fourThousandWideCells(CharView view)
+{
+    static const auto cut = [](CharView v) {
+        IndexedPicture p = stampedText(4000, 4000);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; x += 2) {
+                std::uint8_t* pixel = &p.pixels[static_cast<std::size_t>(y) * p.width + x];
+                std::uint8_t value = static_cast<std::uint8_t>(2 * pixel[0] + pixel[1]);
+                if (value == 3 && v == CharView::Antic4 && (x / 8 + y / 8) % 2)
+                    value = 4;
+                pixel[0] = pixel[1] = value;
+            }
+        return cutViewCells(p, 1, v);
+    };
+    static const CellGrid c64 = cut(CharView::C64Multicolour), antic = cut(CharView::Antic4);
+    return view == CharView::Antic4 ? antic : c64;
 }
 
 void decodePng80x50(benchmark::State& state)
@@ -84,6 +106,33 @@ void match4000Onto256(benchmark::State& state)
     }
 }
 BENCHMARK(match4000Onto256);
+
+void fitWide4000(benchmark::State& state)
+{
+    const CharView view = static_cast<CharView>(state.range(0));
+    const CellGrid& grid = fourThousandWideCells(view);
+    for (auto _ : state) {
+        PictureImport im = importFitted(grid, 0, grid.glyphLimit());
+        benchmark::DoNotOptimize(im.codes.data());
+    }
+}
+BENCHMARK(fitWide4000)
+    ->Arg(static_cast<int>(CharView::C64Multicolour))
+    ->Arg(static_cast<int>(CharView::Antic4))
+    ->Unit(benchmark::kMillisecond);
+
+void matchWide4000(benchmark::State& state)
+{
+    const CharView view = static_cast<CharView>(state.range(0));
+    const CellGrid& grid = fourThousandWideCells(view);
+    CharsetBuffer cga{};
+    writeCharsetPreset(cga, *charsetPresetNamed("cga"));
+    for (auto _ : state) {
+        PictureImport im = importMatched(grid, cga, false);
+        benchmark::DoNotOptimize(im.codes.data());
+    }
+}
+BENCHMARK(matchWide4000)->Arg(static_cast<int>(CharView::C64Multicolour))->Arg(static_cast<int>(CharView::Antic4));
 
 }  // namespace
 }  // namespace tilvero::bench

@@ -105,7 +105,7 @@ void printHelp()
         {"cga", "IBM PC CGA, code page 437"},
         {"c64", "Commodore 64, upper case and graphics, screen codes"},
         {"atari", "Atari XL, internal order, with its inverse half"},
-        {"cp866", "IBM PC, code page 866 (Cyrillic)"},
+        {"cp866", "IBM PC 866 (Cyrillic): code page 866 but for 240-253"},
         {"zx", "ZX Spectrum, 144 glyphs with its block graphics"},
         {"zx80", "ZX80, with its inverse half"},
         {"microsha", "Microsha (USSR), with its inverse half"},
@@ -127,9 +127,9 @@ void printHelp()
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --match FONT\n"
         "  or:  %s [OPTION]... MAP --cell-colours COLOURS --machine NAME SCREEN\n"
         "Convert an 8x8 charset or a character map between file formats, or a\n"
-        "drawn screen (PNG, BMP) into a charset and the map of glyph codes that\n"
-        "rebuilds it, or a screen of a code and a colour a cell between a map,\n"
-        "a picture and the machines' own screen files.\n"
+        "drawn screen (PNG, BMP, GIF) into a charset and the map of glyph codes\n"
+        "that rebuilds it, or a screen of a code and a colour a cell between a\n"
+        "map, a picture and the machines' own screen files.\n"
         "The formats follow from the file names' extensions; '-' is standard input\n"
         "or output, which needs --from or --to.\n"
         "\n"
@@ -140,6 +140,7 @@ void printHelp()
         "  bdf    .bdf                   X11 bitmap font, 8x8 cells\n"
         "  png    .png                   16x16 sheet of glyphs\n"
         "  bmp    .bmp                   16x16 sheet of glyphs\n"
+        "  gif    .gif                   16x16 sheet of glyphs (read only)\n"
         "  c      .h .c                  C array (write only)\n"
         "  asm    .s .asm .inc           assembler data (write only; needs --asm)\n"
         "  map    .map                   character map, one glyph code a cell\n"
@@ -166,8 +167,9 @@ void printHelp()
         "                          two wide a bit pair, 00 01 10 11 in colours C0..C3\n"
         "      --colors C0,C1,C2,C3\n"
         "                          with a four-colour --mode: 00 01 10 11 (antic4/5:\n"
-        "                          a fifth, COLPF3, for pair 11 of map codes 128-255);\n"
-        "                          default: the machine's colours at power-on\n"
+        "                          a fifth, COLPF3, for pair 11 of map codes 128-255,\n"
+        "                          else its colour at power-on); default: the\n"
+        "                          machine's colours at power-on; no colour twice\n"
         "      --scale N           picture pixels per glyph pixel, 1 to %d (write: 2)\n"
         "      --name NAME         C or assembler label, BDF family (from OUTPUT's name)\n"
         "      --asm DIALECT       ca65 (.byte), acme (!byte) or z80 (defb: pasmo, z80asm)\n"
@@ -175,7 +177,9 @@ void printHelp()
         "      --font F            map to picture: the charset to draw it with\n"
         "      --grid              map to picture: dot each cell's top and left edge\n"
         "      --codes MACHINE     text to map and back: the machine's character codes,\n"
-        "                          by the names of the presets\n"
+        "                          by the names of the presets (cp866 follows the\n"
+        "                          built-in IBM PC 866 set, whose 240-253 differ from\n"
+        "                          code page 866)\n"
         "      --clip              text to map: cut lines and rows the map has no room for\n"
         "      --replace X         text to map: the code X (0 to 255) for a character the\n"
         "                          machine lacks; map to text: the character X for a\n"
@@ -187,7 +191,8 @@ void printHelp()
         "Picture to map (the map row by row, as wide as the picture in cells):\n"
         "      --charset F         write the glyphs to F, in any charset format\n"
         "      --fit               merge near-duplicate cells to fit the glyphs\n"
-        "      --glyphs N          at most N glyphs, 1 to 256 (256 minus --first)\n"
+        "      --glyphs N          at most N glyphs, 1 to 256 (256 minus --first;\n"
+        "                          antic4 and antic5 128 minus --first)\n"
         "      --first N           the first glyph's code (0)\n"
         "      --match FONT        draw the picture with FONT's glyphs, nearest first\n"
         "      --inverse           with --match: codes 128-255 are the inverses of 0-127\n"
@@ -202,7 +207,7 @@ void printHelp()
         "\n"
         "Examples:\n"
         "  %s --preset c64 c64.s --asm ca65\n"
-        "  %s Lat15-VGA8.psf.gz lat15.fnt\n"
+        "  %s /usr/share/consolefonts/Lat15-VGA8.psf.gz lat15.fnt\n"
         "  %s screen.map --size 40x25 --font c64.fnt screen.png\n"
         "  %s title.map --font title.fnt --cell-colours title.col title.tap\n",
         kProgram, kProgram, kProgram, kProgram, kProgram, kMaxScale, screenHelp().c_str(), presets.c_str(), kProgram, kProgram,
@@ -243,8 +248,27 @@ std::uint16_t loadAddressOption(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
+// A colour that --colors names twice: a picture in it could not be read, and
+// a picture written in it could not be read back.
+void refuseRepeatedColours(const std::vector<Rgb>& colours, std::string_view text, bool fifthTaken)
+{
+    for (std::size_t j = 1; j < colours.size(); ++j)
+        for (std::size_t i = 0; i < j; ++i) {
+            if (colours[i] != colours[j])
+                continue;
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "#%02X%02X%02X", colours[i].r, colours[i].g, colours[i].b);
+            if (fifthTaken && j == 4)
+                throw UsageError{"--colors '" + std::string(text) + "' has C" + std::to_string(i) + " " + hex +
+                                 ", the colour COLPF3 has at power-on: name a fifth colour"};
+            throw UsageError{"--colors '" + std::string(text) + "' names " + hex + " twice: each colour stands for one " +
+                             (colours.size() == 2 ? "bit" : "pair of bits")};
+        }
+}
+
 // A four-colour mode's --colors: four colours, or five where the mode has
-// colour 4 (the Atari's COLPF3); with four, colour 4 is colour 3.
+// colour 4 (the Atari's COLPF3); with four, colour 4 is the one it has at
+// power-on.
 ViewColours fourColoursOption(CharView view, std::string_view text)
 {
     const CharViewInfo& info = charViewInfo(view);
@@ -264,6 +288,10 @@ ViewColours fourColoursOption(CharView view, std::string_view text)
         throw UsageError{"--colors takes " + std::string(info.colour4ForHighCodes ? "four or five" : "four") +
                          " colours C0,C1,C2,C3 as #RRGGBB with --mode " + std::string(info.name) + ", not '" +
                          std::string(text) + "'"};
+    const bool fifthTaken = info.colour4ForHighCodes && colours.size() == 4;
+    if (fifthTaken)
+        colours.push_back(startColours(view).colour[4]);
+    refuseRepeatedColours(colours, text, fifthTaken);
     ViewColours out;
     out.view = view;
     for (std::size_t i = 0; i < out.colour.size(); ++i)
@@ -278,6 +306,7 @@ GlyphColours coloursOption(std::string_view text)
     const auto fg = comma == std::string_view::npos ? std::nullopt : parseColour(text.substr(comma + 1));
     if (!bg || !fg)
         throw UsageError{"--colors takes two colours BG,FG as #RRGGBB, not '" + std::string(text) + "'"};
+    refuseRepeatedColours({*bg, *fg}, text, false);
     return {*bg, *fg};
 }
 
@@ -332,11 +361,44 @@ void formatOption(const char* option, const char* text, std::optional<Format>& f
         return;
     if ((screen = screenFormatNamed(text)))
         return;
+    // The formats that can be read, or written: what the manual lists.
+    const bool reading = std::string_view(option) == "from";
+    const std::string_view names = reading ? "raw, prg, psf, bdf, png, bmp, gif, map or text"
+                                           : "raw, prg, psf, bdf, png, bmp, c, asm, map or text";
     std::string screens;
     for (const ScreenFormat& f : screenFormats())
-        screens += (screens.empty() ? "" : ", ") + std::string(f.name);
-    throw UsageError{std::string("--") + option + " takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, or a screen (" +
-                     screens + "), not '" + text + "'"};
+        if (reading ? f.read != nullptr : f.write != nullptr)
+            screens += (screens.empty() ? "" : ", ") + std::string(f.name);
+    throw UsageError{std::string("--") + option + " takes " + std::string(names) + ", or a screen (" + screens +
+                     "), not '" + text + "'"};
+}
+
+// A JPEG has no format of its own to be named by: one whose name says
+// nothing is still told by its first bytes and refused for what it is.
+void refuseJpegInput(const std::string& path)
+{
+    if (path == "-")
+        return;
+    if (probeFile(path).kind != FileProbe::Kind::Regular)
+        return;
+    ReadableFile file = ReadableFile::open(path);
+    std::uint8_t head[3] = {};
+    if (!file.isOpen() || file.read(head) != sizeof head)
+        return;
+    try {
+        pictureType(head, ImageType::Png);
+    } catch (const ConvertError& e) {
+        throw FileError{path, e.what()};
+    }
+}
+
+// GIF and JPEG pictures are read, never written.
+void refuseReadOnlyOutput(Format format)
+{
+    if (format == Format::Gif)
+        throw UsageError{"GIF pictures are read, not written: write a .png or .bmp picture"};
+    if (format == Format::Jpeg)
+        throw UsageError{"JPEG is lossy and is not written: write a .png or .bmp picture"};
 }
 
 std::string displayName(const std::string& path)
@@ -402,7 +464,7 @@ Bytes readInput(const std::string& path, std::size_t limit)
     return bytes;
 }
 
-std::size_t inputLimit(Format format, int at, int columns, int rows)
+std::size_t inputLimit(Format format, int at)
 {
     switch (format) {
     case Format::Raw:
@@ -415,9 +477,11 @@ std::size_t inputLimit(Format format, int at, int columns, int rows)
         return kMaxBdfBytes;
     case Format::Png:
     case Format::Bmp:
+    case Format::Gif:
+    case Format::Jpeg:
         return kMaxImageFileBytes;
     case Format::Map:
-        return static_cast<std::size_t>(columns) * rows;
+        return kMaxMapFileBytes;
     case Format::Text:
         return kMaxTextBytes;
     case Format::C:
@@ -490,8 +554,9 @@ struct CommandLine {
     int psfVersion = 2;
     std::string unicodeTablePath;
     std::optional<GlyphColours> colours;
-    bool coloursGiven = false, modeGiven = false;
+    bool coloursGiven = false;
     CharView mode = CharView::HiRes;
+    bool modeGiven = false;
     std::optional<ViewColours> fourColour;  // a four-colour --mode, with its colours
     int scale = 0;
     std::string name;
@@ -527,7 +592,7 @@ bool importsPicture(const CommandLine& cl)
         return true;
     const auto from = cl.from ? cl.from : formatOfPath(cl.input);
     const auto to = cl.to ? cl.to : formatOfPath(cl.output);
-    return cl.preset.empty() && (from == Format::Png || from == Format::Bmp) && to == Format::Map;
+    return cl.preset.empty() && from && isPictureFormat(*from) && to == Format::Map;
 }
 
 // A screen conversion: a map or a screen file in, a screen file, a map or a
@@ -742,6 +807,8 @@ int run(const CommandLine& cl)
     if (cl.preset.empty()) {
         from = cl.from ? cl.from : formatOfPath(cl.input);
         if (!from)
+            refuseJpegInput(cl.input);
+        if (!from)
             throw UsageError{"cannot tell the format of '" + cl.input + "' from its name: use --from FORMAT"};
         if (*from == Format::C || *from == Format::Asm)
             throw UsageError{"C and assembler sources cannot be read, only written"};
@@ -753,6 +820,10 @@ int run(const CommandLine& cl)
             return *f;
         throw UsageError{"cannot tell the format of '" + cl.output + "' from its name: use --to FORMAT"};
     }();
+    refuseReadOnlyOutput(to);
+    // What --mode says is how a picture shows the bytes.
+    if (cl.modeGiven && !(from && isPictureFormat(*from)) && !isPictureFormat(to))
+        throw UsageError{"--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"};
     const bool textInput = from == Format::Text, textOutput = to == Format::Text;
     if (textInput || textOutput) {
         if (!cl.codes)
@@ -769,10 +840,10 @@ int run(const CommandLine& cl)
     const bool mapInput = from == Format::Map;
     if (!mapInput && !textInput && to == Format::Map)
         throw UsageError{"a charset cannot be written as a map"};
-    if (mapInput && to != Format::Map && to != Format::C && to != Format::Asm && to != Format::Png && to != Format::Bmp &&
+    if (mapInput && to != Format::Map && to != Format::C && to != Format::Asm && !isWrittenPicture(to) &&
         to != Format::Text)
         throw UsageError{"a map converts to a map, C, assembler or a picture, not " + std::string(formatName(to))};
-    if (mapInput && (to == Format::Png || to == Format::Bmp) && cl.fontPath.empty())
+    if (mapInput && isWrittenPicture(to) && cl.fontPath.empty())
         throw UsageError{"a map picture needs the charset to draw it with: --font FILE"};
     if (to == Format::Asm && !cl.dialect)
         throw UsageError{"assembler output needs --asm ca65, acme or z80"};
@@ -830,7 +901,7 @@ int run(const CommandLine& cl)
 
     // A font read from a file, its errors named after that file.
     auto fontFrom = [&](const std::string& path, Format format, int at, int scale) {
-        const Bytes bytes = readInput(path, inputLimit(format, at, 0, 0));
+        const Bytes bytes = readInput(path, inputLimit(format, at));
         try {
             return readFont(bytes, format, at, cl.colours, scale, cl.fourColour);
         } catch (const ConvertError& e) {
@@ -859,7 +930,7 @@ int run(const CommandLine& cl)
             }
             out = writeMap(cells, cl.columns, cl.rows, to, settings, nullptr);
         } else if (mapInput && textOutput) {
-            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
+            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
             std::string text;
             try {
                 text = mapToText(readMap(bytes, cl.columns, cl.rows), *cl.codes, cl.columns, cl.rows,
@@ -869,7 +940,7 @@ int run(const CommandLine& cl)
             }
             out.assign(text.begin(), text.end());
         } else if (mapInput) {
-            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, cl.columns, cl.rows));
+            const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
             Bytes cells;
             try {
                 cells = readMap(bytes, cl.columns, cl.rows);
@@ -877,7 +948,7 @@ int run(const CommandLine& cl)
                 throw FileError{displayName(cl.input), e.what()};
             }
             std::optional<Font> font;
-            if (to == Format::Png || to == Format::Bmp) {
+            if (isWrittenPicture(to)) {
                 const auto fontFormat = formatOfPath(cl.fontPath);
                 if (!fontFormat || !isFontInput(*fontFormat))
                     throw UsageError{"cannot tell the charset format of '" + cl.fontPath + "' from its name"};
@@ -915,8 +986,10 @@ int runPictureImport(const CommandLine& cl)
     if (!cl.preset.empty())
         throw UsageError{"--preset gives a charset, not a picture to import"};
     const auto from = cl.from ? cl.from : formatOfPath(cl.input);
-    if (from != Format::Png && from != Format::Bmp)
-        throw UsageError{"a picture to import is a PNG or BMP file, not '" + cl.input + "'"};
+    if (!from)
+        refuseJpegInput(cl.input);
+    if (!from || !isPictureFormat(*from))
+        throw UsageError{"a picture to import is a PNG, BMP or GIF file, not '" + cl.input + "'"};
     const auto to = cl.to ? cl.to : formatOfPath(cl.output);
     if (to != Format::Map && to != Format::C && to != Format::Asm)
         throw UsageError{"a picture imports to a map: .map, C or assembler, not '" + cl.output + "'"};
@@ -933,6 +1006,12 @@ int runPictureImport(const CommandLine& cl)
         throw UsageError{"--colors and --threshold cannot be combined"};
     if (cl.fourColour && cl.threshold)
         throw UsageError{"--threshold makes two colours: a four-colour --mode takes its four"};
+    // ANTIC 4 and 5 show glyphs 0..127; codes 128..255 show them with COLPF3.
+    const CharViewInfo& view = charViewInfo(cl.mode);
+    const int limit = view.colour4ForHighCodes ? kGlyphCount / 2 : kGlyphCount;
+    if (cl.inverse && view.colour4ForHighCodes)
+        throw UsageError{"--inverse cannot go with --mode " + std::string(view.name) +
+                         ": its codes 128-255 show COLPF3, not inverses"};
     std::optional<Format> charsetFormat;
     if (!cl.charsetPath.empty()) {
         if (cl.charsetPath == cl.output || sameFile(cl.charsetPath, cl.output))
@@ -940,13 +1019,18 @@ int runPictureImport(const CommandLine& cl)
         charsetFormat = cl.charsetPath == "-" ? std::nullopt : formatOfPath(cl.charsetPath);
         if (!charsetFormat || *charsetFormat == Format::Map)
             throw UsageError{"cannot tell a charset format from the name '" + cl.charsetPath + "'"};
+        refuseReadOnlyOutput(*charsetFormat);
         if (*charsetFormat == Format::Asm && !cl.dialect)
             throw UsageError{"assembler output needs --asm ca65, acme or z80"};
     }
-    const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
-    if (cl.first + budget > kGlyphCount)
+    const std::string last =
+        std::to_string(limit - 1) + (limit < kGlyphCount ? ", the last --mode " + std::string(view.name) + " shows" : "");
+    if (cl.first >= limit)
+        throw UsageError{"--first " + std::to_string(cl.first) + " is past glyph " + last};
+    const int budget = cl.glyphs.value_or(limit - cl.first);
+    if (cl.first + budget > limit)
         throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
-                         " goes past glyph 255"};
+                         " goes past glyph " + last};
     if (!cl.force)
         for (const std::string* output : {&cl.output, &cl.charsetPath})
             for (const std::string* source : {&cl.input, &cl.matchPath})
@@ -964,7 +1048,7 @@ int runPictureImport(const CommandLine& cl)
     GlyphColours colours;
     CellGrid grid;
     try {
-        const ImageType type = *from == Format::Png ? ImageType::Png : ImageType::Bmp;
+        const ImageType type = imageType(*from);
         grid = cl.fourColour ? readFourColourCells(bytes, type, cl.scale, *cl.fourColour)
                              : readPictureCells(bytes, type, reading, &colours);
     } catch (const TooManyColours& e) {
@@ -981,7 +1065,7 @@ int runPictureImport(const CommandLine& cl)
         const auto fontFormat = formatOfPath(cl.matchPath);
         if (!fontFormat || !isFontInput(*fontFormat))
             throw UsageError{"cannot tell the charset format of '" + cl.matchPath + "' from its name"};
-        const Bytes fontBytes = readInput(cl.matchPath, inputLimit(*fontFormat, 0, 0, 0));
+        const Bytes fontBytes = readInput(cl.matchPath, inputLimit(*fontFormat, 0));
         try {
             font = readFont(fontBytes, *fontFormat, 0, std::nullopt, 0, cl.fourColour);
         } catch (const ConvertError& e) {
@@ -997,6 +1081,8 @@ int runPictureImport(const CommandLine& cl)
             im = cl.fit ? importFitted(grid, cl.first, budget) : importExact(grid, cl.first, budget);
         } catch (const TooManyCells& e) {
             throw FileError{input, std::string(e.what()) + " (--fit merges the nearest)"};
+        } catch (const MixedCell& e) {
+            throw FileError{input, std::string(e.what()) + " (--fit draws it with the nearest)"};
         }
         font.glyphs = im.charset;
         font.colours = colours;
@@ -1086,15 +1172,15 @@ std::optional<Format> cellColoursFormat(const std::string& path)
     return format;
 }
 
+// One byte a cell, as the map's own file: another size is refused naming both.
 Bytes readCellColours(const std::string& path, int columns, int rows)
 {
-    const std::size_t cells = static_cast<std::size_t>(columns) * rows;
-    Bytes bytes = readInput(path, cells);
-    if (bytes.size() != cells)
-        throw FileError{displayName(path), (bytes.size() > cells ? "more than " : std::to_string(bytes.size()) + " bytes, not ") +
-                                               std::string("the ") + std::to_string(cells) + " bytes of a " +
-                                               sizeName(columns, rows) + " map's cell colours"};
-    return bytes;
+    const Bytes bytes = readInput(path, kMaxMapFileBytes);
+    try {
+        return readMap(bytes, columns, rows);
+    } catch (const ConvertError& e) {
+        throw FileError{displayName(path), e.what()};
+    }
 }
 
 // Where a bitmap screen brings its own charset (a tape's), the codes of
@@ -1155,6 +1241,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     const ScreenFormat* const out = route.out;
     const bool mapInput = !in;
     if (!in && !route.from)
+        refuseJpegInput(cl.input);
+    if (!in && !route.from)
         throw UsageError{"cannot tell the format of '" + cl.input + "' from its name: use --from FORMAT"};
     if (mapInput && route.from != Format::Map)
         throw UsageError{"a screen is made from a map (.map, with --size) or a screen file, not from " +
@@ -1168,6 +1256,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     std::optional<Format> to;
     if (!out)
         to = route.to;
+    if (to)
+        refuseReadOnlyOutput(*to);
     const bool mapOutput = to == Format::Map || to == Format::C || to == Format::Asm;
     const bool pictureOutput = to == Format::Png || to == Format::Bmp;
     if (!out && !mapOutput && !pictureOutput)
@@ -1192,6 +1282,7 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
         charsetFormat = cl.charsetPath == "-" ? std::nullopt : formatOfPath(cl.charsetPath);
         if (!charsetFormat || (!isFontInput(*charsetFormat) && *charsetFormat != Format::C && *charsetFormat != Format::Asm))
             throw UsageError{"cannot tell a charset format from the name '" + cl.charsetPath + "'"};
+        refuseReadOnlyOutput(*charsetFormat);
     }
     if ((coloursFormat == Format::Asm || charsetFormat == Format::Asm) && !cl.dialect)
         throw UsageError{"assembler output needs --asm ca65, acme or z80"};
@@ -1208,6 +1299,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
         throw UsageError{"--inverse goes with --match FONT"};
     if (cl.sauce && !out)
         throw UsageError{"--sauce goes with a screen file out"};
+    if ((cl.fit || match) && mapInput)
+        throw UsageError{"--fit and --match make glyphs of a bitmap screen's cells; '" + cl.input + "' holds codes"};
 
     // Whose colours: the screen files' own, or --machine's.
     CellColourModel model = CellColourModel::None;
@@ -1240,6 +1333,20 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
         throw UsageError{"--colors names the C64's shared colours with --mode c64mc; a screen's other colours are its "
                          "cells'"};
 
+    // The C64's $D021..$D023 that --colors names.
+    std::optional<std::array<std::uint8_t, 3>> namedShared;
+    if (cl.coloursGiven) {
+        const std::span<const Rgb> palette = cellPalette(model);
+        namedShared.emplace();
+        for (std::size_t slot = 0; slot < namedShared->size(); ++slot) {
+            const Rgb c = cl.fourColour->colour[slot];
+            const auto at = std::find(palette.begin(), palette.end(), c);
+            if (at == palette.end())
+                throw UsageError{"--colors: " + colourText(c) + " is none of the C64's 16 colours"};
+            (*namedShared)[slot] = static_cast<std::uint8_t>(at - palette.begin());
+        }
+    }
+
     // The map's size: --size, else the size the screen file out has.
     int columns = cl.columns, rows = cl.rows;
     if (mapInput && out && out->columns) {
@@ -1269,7 +1376,7 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
         const auto format = formatOfPath(path);
         if (!format || !isFontInput(*format))
             throw UsageError{"cannot tell the charset format of '" + path + "' from its name"};
-        const Bytes bytes = readInput(path, inputLimit(*format, 0, 0, 0));
+        const Bytes bytes = readInput(path, inputLimit(*format, 0));
         try {
             return readFont(bytes, *format, 0, std::nullopt, 0);
         } catch (const ConvertError& e) {
@@ -1283,7 +1390,7 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     std::optional<CellGrid> cells;
     bool ownCharset = false;
     if (mapInput) {
-        const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0, columns, rows));
+        const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
         try {
             screen.codes = readMap(bytes, columns, rows);
         } catch (const ConvertError& e) {
@@ -1324,16 +1431,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     if (model == CellColourModel::C64) {
         if (cl.modeGiven)
             screen.c64Multicolour = cl.mode == CharView::C64Multicolour;
-        if (cl.coloursGiven) {
-            const std::span<const Rgb> palette = cellPalette(model);
-            for (std::size_t slot = 0; slot < screen.c64Shared.size(); ++slot) {
-                const Rgb c = cl.fourColour->colour[slot];
-                const auto at = std::find(palette.begin(), palette.end(), c);
-                if (at == palette.end())
-                    throw UsageError{"--colors: " + colourText(c) + " is none of the C64's 16 colours"};
-                screen.c64Shared[slot] = static_cast<std::uint8_t>(at - palette.begin());
-            }
-        }
+        if (namedShared)
+            screen.c64Shared = *namedShared;
     }
     const CharView view =
         model == CellColourModel::C64 && screen.c64Multicolour ? CharView::C64Multicolour : CharView::HiRes;

@@ -1,6 +1,7 @@
-// A PNG or BMP picture read as the cells of a screen, for the picture import
-// of both programs: decoded by the converter's readers, made two colours,
-// cut into 8 x 8 cells.
+// A PNG, BMP or GIF picture read as the cells of a screen, for the picture
+// import of both programs: decoded by the converter's readers (as its first
+// bytes say, whatever its name; a JPEG refused), made two colours, cut into
+// 8 x 8 cells.
 #pragma once
 
 #include "convert/formats.h"
@@ -19,10 +20,12 @@ CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& 
                           GlyphColours* colours = nullptr);
 
 // The same picture seen in a four-colour view: its pixels in the view's
-// colours 0..3, cells of 4 x 8 wide pixels (twice as high in ANTIC 5).
+// colours 0..3 (and COLPF3 in ANTIC 4 and 5), cells of 4 x 8 wide pixels
+// (twice as high in ANTIC 5). PictureError for colours of the view that
+// repeat.
 CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view);
 
-// A name ending in .png or .bmp, in any case.
+// A name ending in .png, .bmp, .gif or a JPEG's .jpg, .jpeg, in any case.
 std::optional<ImageType> pictureTypeOfPath(std::string_view path);
 
 }  // namespace tilvero::convert

@@ -44,12 +44,14 @@ Bytes writePrg(ByteSpan payload, std::uint16_t loadAddress)
 Bytes readMap(ByteSpan bytes, int columns, int rows)
 {
     const std::size_t cells = static_cast<std::size_t>(columns) * rows;
-    if (bytes.size() > cells)
-        throw ConvertError("more than the " + std::to_string(columns) + "x" + std::to_string(rows) +
-                           " cells of the map size (use --size WxH)");
-    Bytes map(cells, 0);
-    std::copy(bytes.begin(), bytes.end(), map.begin());
-    return map;
+    if (bytes.size() != cells) {
+        const std::string size = bytes.size() > kMaxMapFileBytes ? "more than " + std::to_string(kMaxMapFileBytes) + " bytes"
+                                 : bytes.size() == 1             ? "1 byte"
+                                                                 : std::to_string(bytes.size()) + " bytes";
+        throw ConvertError(size + ", not the " + std::to_string(cells) + " cells of a " + std::to_string(columns) + "x" +
+                           std::to_string(rows) + " map (--size WxH)");
+    }
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 namespace {

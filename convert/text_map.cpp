@@ -1,24 +1,6 @@
 #include "convert/text_map.h"
 
-#include <cstdio>
-
 namespace tilvero::convert {
-namespace {
-
-std::string codePoint(char32_t c)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-    std::string shown = buffer;
-    if (c > ' ' && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
-        shown += " '";
-        appendUtf8(shown, c);
-        shown += "'";
-    }
-    return shown;
-}
-
-}  // namespace
 
 Bytes textToMap(std::string_view text, const TextCodes& codes, int columns, int rows, bool clip,
                 std::optional<int> replacement)
@@ -42,31 +24,48 @@ Bytes textToMap(std::string_view text, const TextCodes& codes, int columns, int 
             throw ConvertError("line " + std::to_string(line) + ": more lines than the map's " + std::to_string(rows) +
                                " rows (--clip drops them)");
         }
-        int column = 0;
+        std::u32string decoded;
+        bool malformed = false;
         for (std::size_t pos = 0; pos < content.size();) {
             const std::size_t at = pos;
             const char32_t c = decodeUtf8(content, pos);
-            ++column;
-            if (pos == at)
-                throw ConvertError("line " + std::to_string(line) + ", column " + std::to_string(column) +
-                                   ": not UTF-8");
-            if (column > columns) {
-                if (clip)
+            if (pos == at) {
+                malformed = true;  // named once the characters before it are placed
+                break;
+            }
+            decoded += c;
+        }
+        const auto at = [&](int column) {
+            return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+        };
+        int column = 0;  // cells of the line taken so far
+        for (const char32_t c : composedCharacters(decoded)) {
+            // A tab stands for the spaces to the next multiple of 8 columns.
+            const int width = c == U'\t' ? 8 - column % 8 : 1;
+            if (column + width > columns) {
+                if (clip) {
+                    column = columns;
                     break;
+                }
                 throw ConvertError("line " + std::to_string(line) + ": longer than the map's " +
                                    std::to_string(columns) + " columns (--clip cuts it)");
             }
-            int code = codeForCharacter(codes, c);
-            if (code < 0) {
-                if (!replacement)
-                    throw ConvertError("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
-                                       codePoint(c) + " is not in the " + std::string(codes.title) +
-                                       " set (--replace CODE writes another)");
-                code = *replacement;
+            int code = codes.space;
+            if (c != U'\t') {
+                code = codeForCharacter(codes, c);
+                if (code < 0) {
+                    if (!replacement)
+                        throw ConvertError(at(column + 1) + quotedCharacter(c) + " is not in the " +
+                                           std::string(codes.title) + " set (--replace CODE writes another)");
+                    code = *replacement;
+                }
             }
-            cells[static_cast<std::size_t>(line - 1) * static_cast<std::size_t>(columns) +
-                  static_cast<std::size_t>(column - 1)] = static_cast<std::uint8_t>(code);
+            for (const int stop = column + width; column < stop; ++column)
+                cells[static_cast<std::size_t>(line - 1) * static_cast<std::size_t>(columns) +
+                      static_cast<std::size_t>(column)] = static_cast<std::uint8_t>(code);
         }
+        if (malformed && !(clip && column >= columns))
+            throw ConvertError(at(column + 1) + "not UTF-8");
     }
     return cells;
 }

@@ -14,10 +14,12 @@ namespace tilvero::convert {
 // for line ends and spaces.
 inline constexpr std::size_t kMaxTextBytes = 64 * 1024;
 
-// Cells row by row, each line padded with the space code. ConvertError names
-// the line (longer than the map, or more lines than rows, unless `clip`) and
-// the column of a character the machine lacks (unless `replacement`) or of
-// bytes that are not UTF-8. A final line end adds no row; "\r\n" ends a line too.
+// Cells row by row, each line padded with the space code, as a text editor
+// shows it: composed (NFC) before it is looked up, a tab the spaces to the
+// next multiple of 8 columns. ConvertError names the line (longer than the
+// map, or more lines than rows, unless `clip`) and the column of a character
+// the machine lacks (unless `replacement`) or of bytes that are not UTF-8. A
+// final line end adds no row; "\r\n" ends a line too.
 Bytes textToMap(std::string_view text, const TextCodes& codes, int columns, int rows, bool clip,
                 std::optional<int> replacement);
 

@@ -1,7 +1,8 @@
 #include "core/char_view.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "core/palette_data.h"
 
 namespace tilvero {
 
@@ -22,47 +23,6 @@ constexpr bool viewsFollowTheirOrder()
     return true;
 }
 static_assert(viewsFollowTheirOrder(), "row i of the view table is view i");
-
-// VICE's "Pepto" PAL palette (pepto.de/projects/colorvic), colour-register order.
-constexpr Rgb kC64Palette[16] = {
-    {0x00, 0x00, 0x00}, {0xFF, 0xFF, 0xFF}, {0x68, 0x37, 0x2B}, {0x70, 0xA4, 0xB2},
-    {0x6F, 0x3D, 0x86}, {0x58, 0x8D, 0x43}, {0x35, 0x28, 0x79}, {0xB8, 0xC7, 0x6F},
-    {0x6F, 0x4F, 0x25}, {0x43, 0x39, 0x00}, {0x9A, 0x67, 0x59}, {0x44, 0x44, 0x44},
-    {0x6C, 0x6C, 0x6C}, {0x9A, 0xD2, 0x84}, {0x6C, 0x5E, 0xB5}, {0x95, 0x95, 0x95},
-};
-
-// The GTIA's colours from the NTSC signal they make: the high nibble of a
-// register is the hue, bits 1..3 its luminance. Hue 0 is grey; hues 1..15
-// step the colour carrier's phase by 24 degrees, hue 1 at the colour burst's
-// own phase (a gold), towards red, blue and green. Luminance is linear,
-// from black (0) to white (7); YUV to RGB as for PAL/NTSC television.
-std::array<Rgb, 256> computeAtariPalette()
-{
-    constexpr double kPi = 3.14159265358979323846;
-    constexpr double kSaturation = 0.25;
-    std::array<Rgb, 256> palette{};
-    for (int value = 0; value < 256; ++value) {
-        const int hue = value >> 4, luminance = (value >> 1) & 7;
-        const double y = luminance / 7.0;
-        double u = 0, v = 0;
-        if (hue > 0) {
-            const double angle = kPi - (hue - 1) * (2 * kPi / 15);
-            u = kSaturation * std::cos(angle);
-            v = kSaturation * std::sin(angle);
-        }
-        const auto channel = [](double c) {
-            return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255));
-        };
-        palette[value] = {channel(y + 1.140 * v), channel(y - 0.395 * u - 0.581 * v), channel(y + 2.032 * u)};
-    }
-    return palette;
-}
-
-const std::array<Rgb, 256>& atariPalette()
-{
-    static const std::array<Rgb, 256> palette = computeAtariPalette();
-    return palette;
-}
 
 constexpr std::string_view kC64Slots[] = {"00 background ($D021)", "01 ($D022)", "10 ($D023)", "11 colour RAM"};
 constexpr std::string_view kAtariSlots[] = {"00 COLBK", "01 COLPF0", "10 COLPF1", "11 COLPF2",
@@ -124,8 +84,8 @@ ViewColours startColours(CharView view)
 std::span<const Rgb> machinePalette(Machine machine)
 {
     switch (machine) {
-    case Machine::C64: return kC64Palette;
-    case Machine::Atari: return atariPalette();
+    case Machine::C64: return kPaletteC64;
+    case Machine::Atari: return kPaletteAtariNtsc;
     case Machine::None: break;
     }
     return {};

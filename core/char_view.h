@@ -65,8 +65,9 @@ constexpr int gridInkIndex(CharView view) { return isFourColour(view) ? 3 : 1; }
 
 // ---- Palettes ---------------------------------------------------------------
 
-// The C64's 16 colours, or the Atari's 256 colour register values (the
-// lowest bit is not seen: 128 colours). Empty for Machine::None.
+// The C64's 16 colours, or the Atari's 256 colour register values (its text
+// modes show the even ones: 128 colours), from data/palettes/. Empty for
+// Machine::None.
 std::span<const Rgb> machinePalette(Machine machine);
 
 // The colours a view sets, as the machine's registers: C64 00 $D021, 01

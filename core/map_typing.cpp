@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/cell_colours.h"
+
 namespace tilvero {
 namespace {
 
@@ -13,7 +15,13 @@ void nextRow(EditorState& s)
     s.textCursorRow = s.textCursorRow + 1 < size.rows ? s.textCursorRow + 1 : 0;
 }
 
-void writeAtCursor(EditorState& s, int code) { mapCell(s, s.textCursorColumn, s.textCursorRow) = code; }
+// Typing always writes the code, and the pen's colour with it where the paint mode paints colours.
+void writeAtCursor(EditorState& s, int code)
+{
+    mapCell(s, s.textCursorColumn, s.textCursorRow) = code;
+    if (paintsColours(s))
+        cellColour(s, s.textCursorColumn, s.textCursorRow) = s.cellPen;
+}
 
 // A typing key shows the cursor where it lies on the active map; false when it lies elsewhere.
 bool showTextCursor(EditorState& s)
@@ -71,15 +79,35 @@ void moveTextCursor(EditorState& s, EditorHost& host, int dx, int dy)
     host.redrawMap();
 }
 
-bool typeCharacter(EditorState& s, EditorHost& host, char32_t c)
+bool typeCharacter(EditorState& s, EditorHost& host, char32_t c, LastTyped* last)
 {
     if (!showTextCursor(s))
         return true;
-    const int code = codeForCharacter(currentTextCodes(s), c);
+    const TextCodes& codes = currentTextCodes(s);
+    if (last && last->cursorColumn == s.textCursorColumn && last->cursorRow == s.textCursorRow &&
+        last->machine == s.textMachine && activeMapSize(s).contains(last->column, last->row) &&
+        mapCell(s, last->column, last->row) == last->code) {
+        const char32_t pair[] = {last->character, c};
+        const std::u32string composed = composedCharacters(std::u32string_view(pair, 2));
+        if (composed.size() == 1) {
+            const int code = codeForCharacter(codes, composed[0]);
+            if (code >= 0) {
+                mapCell(s, last->column, last->row) = code;
+                last->code = code;
+                last->character = composed[0];
+            }
+            host.redrawMap();
+            return code >= 0;
+        }
+    }
+    const int code = codeForCharacter(codes, c);
     if (code >= 0) {
+        const int column = s.textCursorColumn, row = s.textCursorRow;
         writeAtCursor(s, code);
         if (++s.textCursorColumn >= activeMapSize(s).columns)
             nextRow(s);
+        if (last)
+            *last = {column, row, s.textCursorColumn, s.textCursorRow, s.textMachine, code, c};
     }
     host.redrawMap();  // a refused character shows the cursor too, where it would have gone
     return code >= 0;
@@ -90,6 +118,19 @@ void typeReturn(EditorState& s, EditorHost& host)
     if (!showTextCursor(s))
         return;
     nextRow(s);
+    host.redrawMap();
+}
+
+void typeTab(EditorState& s, EditorHost& host)
+{
+    if (!showTextCursor(s))
+        return;
+    const int columns = activeMapSize(s).columns;
+    const int stop = std::min((s.textCursorColumn / 8 + 1) * 8, columns);
+    for (; s.textCursorColumn < stop; ++s.textCursorColumn)
+        writeAtCursor(s, currentTextCodes(s).space);
+    if (s.textCursorColumn >= columns)
+        nextRow(s);
     host.redrawMap();
 }
 

@@ -28,11 +28,28 @@ void hideTextCursor(EditorState& state, EditorHost& host);
 // An arrow key: one cell, stopping at the edges of the active map; typing
 // then starts in the new column.
 void moveTextCursor(EditorState& state, EditorHost& host, int dx, int dy);
+
+// The character typed last and the cursor typing it left: while the cursor
+// and that cell stay so, a character that Unicode composes with it (a
+// combining accent, as some keyboard layouts type after the letter) goes
+// onto it, as a text editor shows the two as one.
+struct LastTyped {
+    int column = -1, row = -1;              // its cell
+    int cursorColumn = -1, cursorRow = -1;  // the cursor after it
+    int machine = -1, code = -1;
+    char32_t character = 0;
+};
+
 // The character's code, then one cell right; past the right edge the
 // cursor goes to the start column of the next row, past the last row to
-// row 0. False, with nothing written, when the machine lacks the character.
-bool typeCharacter(EditorState& state, EditorHost& host, char32_t c);
+// row 0. With `last`, a character that composes with the one typed last
+// rewrites that cell instead, and the cursor stays. False, with nothing
+// changed, when the machine lacks the character (or what it composes to).
+bool typeCharacter(EditorState& state, EditorHost& host, char32_t c, LastTyped* last = nullptr);
 void typeReturn(EditorState& state, EditorHost& host);     // start column, next row
+// The space code up to the next column that is a multiple of 8, as a text
+// editor's tab, then on as a character goes past the right edge.
+void typeTab(EditorState& state, EditorHost& host);
 void typeBackspace(EditorState& state, EditorHost& host);  // one left, then the space code there; nothing in column 0
 void typeDelete(EditorState& state, EditorHost& host);     // the space code, in place
 

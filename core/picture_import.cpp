@@ -4,10 +4,12 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <unordered_map>
 
 #include "core/cpu_features.h"
+#include "core/map_ops.h"
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
@@ -17,8 +19,17 @@ namespace tilvero {
 namespace {
 
 constexpr int kCellPixels = 8;
+constexpr Cell kLowBits = 0x5555555555555555u;
 
 std::string sizeText(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// The pairs of x that are not 00, each as its low bit: where two four-colour
+// cells differ, x being their XOR.
+constexpr Cell nonZeroPairs(Cell x) { return (x | x >> 1) & kLowBits; }
+// The pairs 11 of a cell, each as its low bit.
+constexpr Cell pairs11(Cell c) { return c & c >> 1 & kLowBits; }
+
+constexpr bool countsPairs(CellMode mode) { return mode != CellMode::HiRes; }
 
 // The nearest of k candidates for each of n cells (ties to the lowest
 // index), and its distance: what the fit and the match spend their time on,
@@ -50,22 +61,29 @@ void nearestWith(const Cell* cells, std::size_t n, const Cell* candidates, std::
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <bool Pairs>
 __attribute__((target("popcnt"))) void nearestPopcnt(const Cell* cells, std::size_t n, const Cell* candidates,
                                                      std::size_t k, std::uint32_t* best, std::uint32_t* distance)
 {
-    nearestWith(cells, n, candidates, k, best, distance, [](Cell v) { return __builtin_popcountll(v); });
+    nearestWith(cells, n, candidates, k, best, distance,
+                [](Cell v) { return __builtin_popcountll(Pairs ? nonZeroPairs(v) : v); });
 }
 
-// The keys of four candidates for cell c: each lane's popcount from a table
-// of the sixteen nibbles, the distance above the index.
+// The keys of four candidates for cell c: each lane's count from a table of
+// the sixteen nibbles (its bits, or its two pairs that are not 00), the
+// distance above the index.
+template <bool Pairs>
 __attribute__((target("avx2"))) inline __m256i keysOf(__m256i c, const Cell* group, __m256i index)
 {
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i bits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2,
-                                          2, 3, 2, 3, 3, 4);
+    const __m256i counts16 =
+        Pairs ? _mm256_setr_epi8(0, 1, 1, 1, 1, 2, 2, 2, 1, 2, 2, 2, 1, 2, 2, 2, 0, 1, 1, 1, 1, 2, 2, 2, 1, 2, 2, 2, 1, 2,
+                                 2, 2)
+              : _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3,
+                                 3, 4);
     const __m256i x = _mm256_xor_si256(c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(group)));
-    const __m256i counts = _mm256_add_epi8(_mm256_shuffle_epi8(bits, _mm256_and_si256(x, nibble)),
-                                           _mm256_shuffle_epi8(bits, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+    const __m256i counts = _mm256_add_epi8(_mm256_shuffle_epi8(counts16, _mm256_and_si256(x, nibble)),
+                                           _mm256_shuffle_epi8(counts16, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
     return _mm256_or_si256(_mm256_slli_epi64(_mm256_sad_epu8(counts, _mm256_setzero_si256()), 32), index);
 }
 
@@ -76,6 +94,7 @@ __attribute__((target("avx2"))) inline __m256i lowerKeys(__m256i a, __m256i b)
 
 // The same search with AVX2, eight candidates at a time in two groups of
 // four lanes, the lowest key kept in each lane.
+template <bool Pairs>
 __attribute__((target("avx2,popcnt"))) void nearestAvx2(const Cell* cells, std::size_t n, const Cell* candidates,
                                                           std::size_t k, std::uint32_t* best, std::uint32_t* distance)
 {
@@ -86,8 +105,8 @@ __attribute__((target("avx2,popcnt"))) void nearestAvx2(const Cell* cells, std::
         __m256i lowA = _mm256_set1_epi64x(INT64_MAX), lowB = lowA;
         __m256i indexA = _mm256_setr_epi64x(0, 1, 2, 3), indexB = _mm256_setr_epi64x(4, 5, 6, 7);
         for (std::size_t j = 0; j < whole; j += 8) {
-            lowA = lowerKeys(lowA, keysOf(c, candidates + j, indexA));
-            lowB = lowerKeys(lowB, keysOf(c, candidates + j + 4, indexB));
+            lowA = lowerKeys(lowA, keysOf<Pairs>(c, candidates + j, indexA));
+            lowB = lowerKeys(lowB, keysOf<Pairs>(c, candidates + j + 4, indexB));
             indexA = _mm256_add_epi64(indexA, eight);
             indexB = _mm256_add_epi64(indexB, eight);
         }
@@ -95,36 +114,96 @@ __attribute__((target("avx2,popcnt"))) void nearestAvx2(const Cell* cells, std::
         _mm256_store_si256(reinterpret_cast<__m256i*>(keys), lowA);
         _mm256_store_si256(reinterpret_cast<__m256i*>(keys + 4), lowB);
         std::int64_t key = *std::min_element(keys, keys + 8);
-        for (std::size_t j = whole; j < k; ++j)
-            key = std::min(key, static_cast<std::int64_t>(__builtin_popcountll(cells[i] ^ candidates[j])) << 32 |
+        for (std::size_t j = whole; j < k; ++j) {
+            const Cell x = cells[i] ^ candidates[j];
+            key = std::min(key, static_cast<std::int64_t>(__builtin_popcountll(Pairs ? nonZeroPairs(x) : x)) << 32 |
                                     static_cast<std::int64_t>(j));
+        }
         best[i] = static_cast<std::uint32_t>(key & 0xFFFFFFFF);
         distance[i] = static_cast<std::uint32_t>(key >> 32);
     }
 }
 #endif
 
-void nearest(const std::vector<Cell>& cells, const std::vector<Cell>& candidates, std::vector<std::uint32_t>& best,
-             std::vector<std::uint32_t>& distance)
+template <bool Pairs>
+void nearestCounting(const std::vector<Cell>& cells, const std::vector<Cell>& candidates,
+                     std::vector<std::uint32_t>& best, std::vector<std::uint32_t>& distance)
 {
-    best.resize(cells.size());
-    distance.resize(cells.size());
-    if (candidates.empty())
-        return;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool hasPopcnt = cpuHasPopcnt();
     static const bool hasAvx2 = cpuHasAvx2();
     if (hasPopcnt && hasAvx2 && cellSearch == CellSearch::Widest) {
-        nearestAvx2(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
+        nearestAvx2<Pairs>(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(),
+                           distance.data());
         return;
     }
     if (hasPopcnt) {
-        nearestPopcnt(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data());
+        nearestPopcnt<Pairs>(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(),
+                             distance.data());
         return;
     }
 #endif
     nearestWith(cells.data(), cells.size(), candidates.data(), candidates.size(), best.data(), distance.data(),
-                [](Cell v) { return std::popcount(v); });
+                [](Cell v) { return std::popcount(Pairs ? nonZeroPairs(v) : v); });
+}
+
+// The pixels wrong where an ANTIC cell is shown with glyph by the code that
+// shows pair 11 in COLPF3 (high) or in COLPF2: its pixels of the 11 colour
+// that code does not show stay wrong. colour4: the low bits of the cell's
+// pairs of COLPF3.
+std::uint32_t shownCost(Cell cell, Cell colour4, Cell glyph, bool high)
+{
+    const Cell unseen = high ? pairs11(cell) & ~colour4 : colour4;
+    return static_cast<std::uint32_t>(std::popcount(nonZeroPairs(cell ^ glyph)) + std::popcount(unseen & pairs11(glyph)));
+}
+
+// The pixels wrong where distinct cell i is shown with glyph by its cheaper
+// code. A cell in one 11 colour costs the pairs that differ (with its own
+// code); one of both the pixels its code cannot show besides.
+std::uint32_t drawCost(const DistinctCells& d, std::size_t i, Cell glyph)
+{
+    if (!d.mixed.empty() && d.mixed[i])
+        return std::min(shownCost(d.cells[i], d.mixed[i], glyph, false), shownCost(d.cells[i], d.mixed[i], glyph, true));
+    return static_cast<std::uint32_t>(cellDistance(d.cells[i], glyph, d.mode));
+}
+
+// Whether grid cell k, shown with glyph, takes the code + 128 that shows
+// COLPF3: where that is cheaper, the lower code on a tie.
+bool drawnInColour4(const CellGrid& grid, const DistinctCells& d, std::size_t k, Cell glyph)
+{
+    const Cell four = grid.colour4.empty() ? 0 : grid.colour4[k] & kLowBits;
+    if (!four)
+        return false;
+    const Cell cell = d.cells[d.of[k]];
+    return shownCost(cell, four, glyph, true) < shownCost(cell, four, glyph, false);
+}
+
+void nearest(const DistinctCells& d, const std::vector<Cell>& candidates, std::vector<std::uint32_t>& best,
+             std::vector<std::uint32_t>& distance)
+{
+    best.resize(d.cells.size());
+    distance.resize(d.cells.size());
+    if (candidates.empty())
+        return;
+    if (countsPairs(d.mode))
+        nearestCounting<true>(d.cells, candidates, best, distance);
+    else
+        nearestCounting<false>(d.cells, candidates, best, distance);
+    // The few cells of both 11 colours, on their own: the lowest code of the
+    // cheapest, codes of colour 4 above the others.
+    const std::size_t k = candidates.size();
+    for (std::size_t i = 0; i < d.mixed.size(); ++i) {
+        if (!d.mixed[i])
+            continue;
+        std::uint64_t key = UINT64_MAX;
+        for (std::size_t j = 0; j < k; ++j)
+            for (const bool high : {false, true})
+                key = std::min(key, std::uint64_t{shownCost(d.cells[i], d.mixed[i], candidates[j], high)} << 32 |
+                                        (high ? k + j : j));
+        const std::size_t code = key & 0xFFFFFFFF;
+        best[i] = static_cast<std::uint32_t>(code >= k ? code - k : code);
+        distance[i] = static_cast<std::uint32_t>(key >> 32);
+    }
 }
 
 std::uint64_t weightedError(const DistinctCells& d, const std::vector<std::uint32_t>& distance)
@@ -153,26 +232,43 @@ PictureImport assemble(const CellGrid& grid, const DistinctCells& d, const std::
             codeOf[g] = next++;
             storeCell(glyphCells[g], &out.charset[8 * static_cast<std::size_t>(codeOf[g])]);
         }
-        out.codes[k] = static_cast<std::uint8_t>(codeOf[g]);
+        out.codes[k] = static_cast<std::uint8_t>(codeOf[g] + (drawnInColour4(grid, d, k, glyphCells[g]) ? 128 : 0));
     }
     out.glyphs = next - first;
     for (std::size_t i = 0; i < d.cells.size(); ++i) {
-        const Cell drawn = glyphCells[glyphOf[i]];
-        out.error += std::uint64_t{d.uses[i]} * static_cast<std::uint64_t>(cellDistance(d.cells[i], drawn));
-        out.mergedCells += drawn != d.cells[i];
+        const std::uint32_t cost = drawCost(d, i, glyphCells[glyphOf[i]]);
+        out.error += std::uint64_t{d.uses[i]} * cost;
+        out.mergedCells += cost != 0;
     }
     return out;
 }
 
-// The budget most used distinct cells, first appearance breaking ties.
+// The glyphs of the budget most used distinct cells, first appearance
+// breaking ties; where cells of both 11 colours share a glyph with others,
+// the glyph counts the uses of all.
 std::vector<Cell> mostUsedCells(const DistinctCells& d, int budget)
 {
-    std::vector<std::uint32_t> order(d.cells.size());
+    std::vector<Cell> glyphs = d.cells;
+    std::vector<std::uint64_t> uses(d.uses.begin(), d.uses.end());
+    if (!d.mixed.empty()) {
+        glyphs.clear();
+        uses.clear();
+        std::unordered_map<Cell, std::size_t> index;
+        for (std::size_t i = 0; i < d.cells.size(); ++i) {
+            const auto [it, added] = index.try_emplace(d.cells[i], glyphs.size());
+            if (added) {
+                glyphs.push_back(d.cells[i]);
+                uses.push_back(0);
+            }
+            uses[it->second] += d.uses[i];
+        }
+    }
+    std::vector<std::uint32_t> order(glyphs.size());
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return d.uses[a] > d.uses[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return uses[a] > uses[b]; });
     std::vector<Cell> kept;
     for (std::size_t j = 0; j < order.size() && j < static_cast<std::size_t>(budget); ++j)
-        kept.push_back(d.cells[order[j]]);
+        kept.push_back(glyphs[order[j]]);
     return kept;
 }
 
@@ -180,15 +276,15 @@ std::vector<Cell> mostUsedCells(const DistinctCells& d, int budget)
 std::uint64_t nearestError(const DistinctCells& d, const std::vector<Cell>& glyphs)
 {
     std::vector<std::uint32_t> best, distance;
-    nearest(d.cells, glyphs, best, distance);
+    nearest(d, glyphs, best, distance);
     return weightedError(d, distance);
 }
 
 // Weighted bit-wise majority of each cluster: for Hamming distance the cell
 // that minimises a cluster's error. A tie keeps the centre's own bit, so an
 // update never raises the error.
-void updateCentres(const DistinctCells& d, const std::vector<std::uint32_t>& best, std::vector<Cell>& centres,
-                   std::vector<std::uint64_t>& members)
+void updateBitCentres(const DistinctCells& d, const std::vector<std::uint32_t>& best, std::vector<Cell>& centres,
+                      std::vector<std::uint64_t>& members)
 {
     const std::size_t k = centres.size();
     std::vector<std::uint64_t> sums(k * 64, 0);
@@ -213,6 +309,64 @@ void updateCentres(const DistinctCells& d, const std::vector<std::uint32_t>& bes
         }
         centres[j] = centre;
     }
+}
+
+// The same for pairs: each pair the value most of the cluster's weight has,
+// which minimises the pairs that differ. A tie keeps the centre's own value
+// where it is among the most.
+void updatePairCentres(const DistinctCells& d, const std::vector<std::uint32_t>& best, std::vector<Cell>& centres,
+                       std::vector<std::uint64_t>& members)
+{
+    const std::size_t k = centres.size();
+    // The weight of values 01, 10 and 11 of each pair; 00 has the rest.
+    std::vector<std::uint64_t> sums(k * 32 * 4, 0);
+    members.assign(k, 0);
+    for (std::size_t i = 0; i < d.cells.size(); ++i) {
+        const std::uint64_t w = d.uses[i];
+        const Cell c = d.cells[i];
+        std::uint64_t* s = &sums[best[i] * std::size_t{128}];
+        members[best[i]] += w;
+        for (Cell pairs = nonZeroPairs(c); pairs; pairs &= pairs - 1) {
+            const int b = std::countr_zero(pairs);
+            s[2 * b + ((c >> b) & 3)] += w;  // pair b / 2, four slots a pair
+        }
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        if (!members[j])
+            continue;
+        std::uint64_t* s = &sums[j * 128];
+        Cell centre = centres[j];
+        for (int p = 0; p < 32; ++p) {
+            std::uint64_t* weight = s + 4 * p;
+            weight[0] = members[j] - weight[1] - weight[2] - weight[3];
+            const int shift = 2 * p;
+            int value = static_cast<int>((centre >> shift) & 3);
+            for (int v = 0; v < 4; ++v)
+                if (weight[v] > weight[value])
+                    value = v;
+            centre = (centre & ~(Cell{3} << shift)) | Cell(value) << shift;
+        }
+        centres[j] = centre;
+    }
+}
+
+void updateCentres(const DistinctCells& d, const std::vector<std::uint32_t>& best, std::vector<Cell>& centres,
+                   std::vector<std::uint64_t>& members)
+{
+    if (countsPairs(d.mode))
+        updatePairCentres(d, best, centres, members);
+    else
+        updateBitCentres(d, best, centres, members);
+}
+
+// The glyphs a map of the grid shows; a first code past them is refused.
+int glyphLimitFrom(const CellGrid& grid, int first)
+{
+    const int limit = grid.glyphLimit();
+    if (first < 0 || first >= limit)
+        throw PictureError("code " + std::to_string(first) + " is past the " + std::to_string(limit) +
+                           " glyphs the map shows");
+    return limit;
 }
 
 }  // namespace
@@ -244,7 +398,18 @@ void storeCell(Cell cell, std::uint8_t* glyph)
         glyph[r] = static_cast<std::uint8_t>(cell >> (8 * r));
 }
 
-int cellDistance(Cell a, Cell b) { return std::popcount(a ^ b); }
+int cellDistance(Cell a, Cell b, CellMode mode)
+{
+    return std::popcount(countsPairs(mode) ? nonZeroPairs(a ^ b) : a ^ b);
+}
+
+MixedCell::MixedCell(int cellColumn, int cellRow)
+    : PictureError("cell (" + std::to_string(cellColumn) + "," + std::to_string(cellRow) +
+                   ") has pixels in both COLPF2 and COLPF3, which no map code shows together"),
+      column(cellColumn),
+      row(cellRow)
+{
+}
 
 namespace {
 
@@ -321,12 +486,26 @@ int pictureScale(const IndexedPicture& picture, CellMode mode)
     const int tall = mode == CellMode::FourColourTall ? 2 : 1;
     if (w <= 0 || h <= 0 || w % kCellPixels || h % (kCellPixels * tall))
         return 0;
-    for (int s = std::gcd(w, h / tall) / kCellPixels; s > 1; --s) {
+    const auto fits = [&](int s) {
         if (w % (kCellPixels * s) || h % (kCellPixels * tall * s))
-            continue;
-        if (mode == CellMode::HiRes ? shrinkHiRes(picture, s, nullptr) : uniformBlocks(picture, blockOf(mode, s)))
+            return false;
+        return s == 1 ||
+               (mode == CellMode::HiRes ? shrinkHiRes(picture, s, nullptr) : uniformBlocks(picture, blockOf(mode, s)));
+    };
+    // A screen is drawn at the size of one of the maps: where a scale gives
+    // one, it is the picture's, the largest such first. Otherwise a blank
+    // template of one colour would take the largest scale its size allows
+    // (a blank 320 x 200 as 8 x 5 cells at scale 5, not 40 x 25).
+    int best = 0;
+    for (const MapSize m : kMapSizePresets)
+        if (const int s = w / (kCellPixels * m.columns);
+            s > best && s * kCellPixels * m.columns == w && s * kCellPixels * tall * m.rows == h && fits(s))
+            best = s;
+    if (best)
+        return best;
+    for (int s = std::gcd(w, h / tall) / kCellPixels; s > 1; --s)
+        if (fits(s))
             return s;
-    }
     return 1;
 }
 
@@ -347,6 +526,7 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
     grid.columns = w / cell;
     grid.rows = h / cellHeight;
     grid.scale = scale;
+    grid.mode = mode;
     if (grid.columns > kMaxPictureColumns || grid.rows > kMaxPictureRows)
         throw PictureError("picture is " + sizeText(grid.columns, grid.rows) + " cells (" + sizeText(w, h) +
                            " pixels at scale " + std::to_string(scale) + "), a map holds at most " +
@@ -411,9 +591,77 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
     return grid;
 }
 
-DistinctCells distinctCells(const CellGrid& grid)
+CellGrid cutViewCells(const IndexedPicture& picture, int scale, CharView view)
+{
+    const CharViewInfo& info = charViewInfo(view);
+    const CellMode mode = !isFourColour(view)        ? CellMode::HiRes
+                          : info.mapRowRepeat == 2 ? CellMode::FourColourTall
+                                                   : CellMode::FourColour;
+    if (!info.colour4ForHighCodes)
+        return cutCells(picture, scale, mode);
+    // Colour 4 is pair 11 of its glyph; a second picture of 0 and 1 says
+    // where it is, cut at the scale of all five colours.
+    IndexedPicture glyphs = picture, four = picture;
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
+        const std::uint8_t v = picture.pixels[i];
+        glyphs.pixels[i] = v == 4 ? 3 : v;
+        four.pixels[i] = v == 4;
+    }
+    if (scale == 0)
+        scale = pictureScale(picture, mode);
+    CellGrid grid = cutCells(glyphs, scale, mode);
+    const CellGrid marks = cutCells(four, grid.scale, mode);  // a block half 11, half colour 4, is named here
+    grid.colour4.resize(grid.cells.size());
+    for (std::size_t k = 0; k < grid.cells.size(); ++k)
+        grid.colour4[k] = marks.cells[k] * 3;  // pairs 01 to 11
+    return grid;
+}
+
+namespace {
+
+// ANTIC's cells: one in COLPF3 is the cell of its glyph, one of both 11
+// colours a cell of its glyph and its pixels of COLPF3.
+DistinctCells distinctAnticCells(const CellGrid& grid)
 {
     DistinctCells d;
+    d.mode = grid.mode;
+    std::unordered_map<Cell, std::uint32_t> index;
+    std::map<std::pair<Cell, Cell>, std::uint32_t> mixedIndex;
+    std::vector<Cell> mixed;
+    d.of.resize(grid.cells.size());
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        const Cell c = grid.cells[k];
+        const Cell four = grid.colour4[k] & kLowBits;
+        const bool both = four && four != pairs11(c);
+        const auto next = static_cast<std::uint32_t>(d.cells.size());
+        const std::uint32_t at =
+            both ? mixedIndex.try_emplace({c, four}, next).first->second : index.try_emplace(c, next).first->second;
+        if (at == next) {
+            d.cells.push_back(c);
+            d.uses.push_back(0);
+            mixed.push_back(both ? four : 0);
+        }
+        ++d.uses[at];
+        d.of[k] = at;
+    }
+    d.glyphs = static_cast<int>(d.cells.size());
+    if (!mixedIndex.empty()) {
+        d.mixed = std::move(mixed);
+        std::vector<Cell> glyphs = d.cells;
+        std::sort(glyphs.begin(), glyphs.end());
+        d.glyphs = static_cast<int>(std::unique(glyphs.begin(), glyphs.end()) - glyphs.begin());
+    }
+    return d;
+}
+
+}  // namespace
+
+DistinctCells distinctCells(const CellGrid& grid)
+{
+    if (!grid.colour4.empty())
+        return distinctAnticCells(grid);
+    DistinctCells d;
+    d.mode = grid.mode;
     std::unordered_map<Cell, std::uint32_t> index;
     index.reserve(grid.cells.size() * 2);
     d.of.resize(grid.cells.size());
@@ -426,15 +674,20 @@ DistinctCells distinctCells(const CellGrid& grid)
         ++d.uses[it->second];
         d.of[k] = it->second;
     }
+    d.glyphs = static_cast<int>(d.cells.size());
     return d;
 }
 
 PictureImport importExact(const CellGrid& grid, int first, int budget)
 {
+    const int limit = glyphLimitFrom(grid, first);
     const DistinctCells d = distinctCells(grid);
-    budget = std::clamp(budget, 0, kGlyphCount - first);
-    if (d.cells.size() > static_cast<std::size_t>(budget))
-        throw TooManyCells(static_cast<int>(d.cells.size()), budget);
+    budget = std::clamp(budget, 0, limit - first);
+    if (d.glyphs > budget)
+        throw TooManyCells(d.glyphs, budget);
+    for (std::size_t k = 0; k < grid.cells.size() && !d.mixed.empty(); ++k)
+        if (d.mixed[d.of[k]])
+            throw MixedCell(static_cast<int>(k % grid.columns), static_cast<int>(k / grid.columns));
     std::vector<std::uint32_t> self(d.cells.size());
     std::iota(self.begin(), self.end(), 0u);
     return assemble(grid, d, d.cells, self, first);
@@ -443,9 +696,7 @@ PictureImport importExact(const CellGrid& grid, int first, int budget)
 std::uint64_t keepMostUsedError(const CellGrid& grid, int budget)
 {
     const DistinctCells d = distinctCells(grid);
-    if (d.cells.size() <= static_cast<std::size_t>(budget))
-        return 0;
-    return nearestError(d, mostUsedCells(d, budget));
+    return nearestError(d, mostUsedCells(d, std::min(budget, grid.glyphLimit())));
 }
 
 namespace {
@@ -463,7 +714,7 @@ Clustering refine(const DistinctCells& d, std::vector<Cell> centres)
 {
     std::vector<std::uint32_t> best, distance;
     std::vector<std::uint64_t> members;
-    nearest(d.cells, centres, best, distance);
+    nearest(d, centres, best, distance);
     std::uint64_t error = weightedError(d, distance);
     Clustering kept{centres, best, error};
 
@@ -497,7 +748,7 @@ Clustering refine(const DistinctCells& d, std::vector<Cell> centres)
                 ++next;
             }
         }
-        nearest(d.cells, centres, best, distance);
+        nearest(d, centres, best, distance);
         error = weightedError(d, distance);
         if (error >= kept.error) {
             if (idle.empty())
@@ -573,9 +824,10 @@ std::vector<Cell> mergeNearestWith(const DistinctCells& d, std::size_t budget, C
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+template <bool Pairs>
 __attribute__((target("popcnt"))) std::vector<Cell> mergeNearestPopcnt(const DistinctCells& d, std::size_t budget)
 {
-    return mergeNearestWith(d, budget, [](Cell v) { return __builtin_popcountll(v); });
+    return mergeNearestWith(d, budget, [](Cell v) { return __builtin_popcountll(Pairs ? nonZeroPairs(v) : v); });
 }
 #endif
 
@@ -583,8 +835,10 @@ std::vector<Cell> mergeNearest(const DistinctCells& d, std::size_t budget)
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (cpuHasPopcnt())
-        return mergeNearestPopcnt(d, budget);
+        return countsPairs(d.mode) ? mergeNearestPopcnt<true>(d, budget) : mergeNearestPopcnt<false>(d, budget);
 #endif
+    if (countsPairs(d.mode))
+        return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(nonZeroPairs(v)); });
     return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(v); });
 }
 
@@ -592,9 +846,10 @@ std::vector<Cell> mergeNearest(const DistinctCells& d, std::size_t budget)
 
 PictureImport importFitted(const CellGrid& grid, int first, int budget)
 {
+    const int limit = glyphLimitFrom(grid, first);
     const DistinctCells d = distinctCells(grid);
-    budget = std::clamp(budget, 1, kGlyphCount - first);
-    if (d.cells.size() <= static_cast<std::size_t>(budget))
+    budget = std::clamp(budget, 1, limit - first);
+    if (d.glyphs <= budget && d.mixed.empty())
         return importExact(grid, first, budget);
 
     // Greedy merging of the nearest pairs, refined; should that leave more
@@ -622,12 +877,15 @@ void setCellSearch(CellSearch search) { cellSearch = search; }
 
 PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, bool inverse)
 {
+    const int limit = grid.glyphLimit();
+    if (inverse && limit < kGlyphCount)
+        throw PictureError("codes 128 to 255 show COLPF3 in ANTIC 4 and 5, not inverses");
     const DistinctCells d = distinctCells(grid);
-    std::vector<Cell> candidates(kGlyphCount);
-    for (int g = 0; g < kGlyphCount; ++g)
+    std::vector<Cell> candidates(static_cast<std::size_t>(limit));
+    for (int g = 0; g < limit; ++g)
         candidates[g] = inverse && g >= 128 ? ~cellOfGlyph(&font[8 * (g - 128)]) : cellOfGlyph(&font[8 * g]);
     std::vector<std::uint32_t> best, distance;
-    nearest(d.cells, candidates, best, distance);
+    nearest(d, candidates, best, distance);
 
     PictureImport out;
     out.charset = font;
@@ -636,9 +894,28 @@ PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, boo
     out.distinctCells = static_cast<int>(d.cells.size());
     out.codes.resize(grid.cells.size());
     std::vector<bool> used(kGlyphCount, false);
+    // A cell in COLPF3 is shown as well by the code below 128 of a glyph as
+    // near whose 11s miss its COLPF3: the lowest such wins the tie. Found
+    // once a distinct cell, when first needed.
+    std::vector<int> lowCode(grid.colour4.empty() ? 0 : d.cells.size(), -2);
     for (std::size_t k = 0; k < grid.cells.size(); ++k) {
-        out.codes[k] = static_cast<std::uint8_t>(best[d.of[k]]);
-        used[best[d.of[k]]] = true;
+        const std::size_t i = d.of[k];
+        std::uint32_t g = best[i];
+        const bool high = !grid.colour4.empty() && drawnInColour4(grid, d, k, candidates[g]);
+        if (high && (d.mixed.empty() || !d.mixed[i])) {
+            if (lowCode[i] == -2) {
+                lowCode[i] = -1;
+                for (int j = 0; j < limit && lowCode[i] < 0; ++j)
+                    if (cellDistance(d.cells[i], candidates[j], d.mode) == static_cast<int>(distance[i]) &&
+                        !(pairs11(candidates[j]) & pairs11(d.cells[i])))
+                        lowCode[i] = j;
+            }
+            g = lowCode[i] >= 0 ? static_cast<std::uint32_t>(lowCode[i]) : g + 128;
+        } else if (high) {
+            g += 128;
+        }
+        out.codes[k] = static_cast<std::uint8_t>(g);
+        used[g & (limit - 1)] = true;
     }
     out.glyphs = static_cast<int>(std::count(used.begin(), used.end(), true));
     out.error = weightedError(d, distance);
@@ -668,8 +945,17 @@ bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1)
 {
     const std::uint32_t a = packRgb(bit0), b = packRgb(bit1);
     const std::uint32_t* p = image.data();
-    return std::all_of(p, p + static_cast<std::size_t>(image.width()) * image.height(),
-                       [&](std::uint32_t c) { return c == a || c == b; });
+    bool transparent = false, set = false;
+    for (std::size_t i = 0, n = static_cast<std::size_t>(image.width()) * image.height(); i < n; ++i) {
+        if (p[i] == kTransparentPixel)
+            transparent = true;
+        else if (p[i] == b)
+            set = true;
+        else if (p[i] != a)
+            return false;
+    }
+    // Ink on a transparent ground in the clear colour alone is ink, not ground.
+    return !transparent || set;
 }
 
 IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background, Rgb* foreground)
@@ -690,7 +976,7 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
     switch (rule.kind) {
     case TwoColourRule::Kind::Threshold: {
         for (std::size_t i = 0; i < total; ++i) {
-            picture.pixels[i] = lightColour(unpackRgb(pixels[i]));
+            picture.pixels[i] = pixels[i] != kTransparentPixel && lightColour(unpackRgb(pixels[i]));
         }
         bg = packRgb({0, 0, 0});
         fg = packRgb({255, 255, 255});
@@ -701,13 +987,31 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
         bg = packRgb(rule.background);
         fg = packRgb(rule.foreground);
         for (std::size_t i = 0; i < total; ++i) {
-            if (pixels[i] != bg && pixels[i] != fg)
+            if (pixels[i] != bg && pixels[i] != fg && pixels[i] != kTransparentPixel)
                 throwNotNamed(i, picture.width, pixels[i]);
             picture.pixels[i] = pixels[i] == fg && fg != bg;
         }
         break;
     }
     case TwoColourRule::Kind::Own: {
+        if (std::find(pixels, pixels + total, kTransparentPixel) != pixels + total) {
+            // Transparent is clear whatever the counts, one other colour set.
+            std::unordered_map<std::uint32_t, bool> opaque;
+            for (std::size_t i = 0; i < total; ++i) {
+                picture.pixels[i] = pixels[i] != kTransparentPixel;
+                if (picture.pixels[i] && opaque.size() < 2)
+                    opaque.emplace(pixels[i], true);
+            }
+            if (opaque.size() > 1) {
+                for (std::size_t i = 0; i < total; ++i)
+                    if (pixels[i] != kTransparentPixel)
+                        opaque.emplace(pixels[i], true);
+                throw TooManyColours(1 + opaque.size());
+            }
+            fg = opaque.empty() ? 0xFFFFFFFFu : opaque.begin()->first;
+            bg = fg ^ 0x00FFFFFFu;
+            break;
+        }
         // The two colours are the first pixel's and the first other one
         // found; one pass without branches then sorts every pixel and
         // counts those that are neither.
@@ -749,26 +1053,54 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
     return picture;
 }
 
+namespace {
+
+std::string colourText(Rgb c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
+    return text;
+}
+
+}  // namespace
+
+void requireDistinctColours(const ViewColours& colours, int count)
+{
+    const Machine machine = charViewInfo(colours.view).machine;
+    const auto name = [&](int slot) {
+        return machine == Machine::None ? std::string(slot ? "set" : "clear") : std::string(colourSlotName(machine, slot));
+    };
+    count = std::min(count, static_cast<int>(colours.colour.size()));
+    for (int j = 1; j < count; ++j)
+        for (int i = 0; i < j; ++i)
+            if (colours.colour[i] == colours.colour[j])
+                throw PictureError("colours " + name(i) + " and " + name(j) + " are both " + colourText(colours.colour[i]) +
+                                   ", so a picture in them cannot be read");
+}
+
 IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colours)
 {
+    const int count = charViewInfo(colours.view).colour4ForHighCodes ? 5 : 4;
+    requireDistinctColours(colours, count);
     IndexedPicture picture;
     picture.width = image.width();
     picture.height = image.height();
     const std::size_t total = static_cast<std::size_t>(picture.width) * picture.height;
     picture.pixels.resize(total);
-    std::uint32_t packed[4];
-    for (int v = 0; v < 4; ++v)
+    std::uint32_t packed[5];
+    for (int v = 0; v < count; ++v)
         packed[v] = packRgb(colours.colour[v]);
     const std::uint32_t* pixels = image.data();
     for (std::size_t i = 0; i < total; ++i) {
-        const std::uint32_t* found = std::find(packed, packed + 4, pixels[i]);
-        if (found == packed + 4) {
-            char text[8];
-            const Rgb c = unpackRgb(pixels[i]);
-            std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
-            throw PictureError("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
-                               ") is " + text + ", none of the four colours");
+        if (pixels[i] == kTransparentPixel) {
+            picture.pixels[i] = 0;
+            continue;
         }
+        const std::uint32_t* found = std::find(packed, packed + count, pixels[i]);
+        if (found == packed + count)
+            throw PictureError("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
+                               ") is " + colourText(unpackRgb(pixels[i])) + ", none of the " +
+                               (count == 5 ? "five" : "four") + " colours");
         picture.pixels[i] = static_cast<std::uint8_t>(found - packed);
     }
     return picture;
@@ -814,22 +1146,35 @@ IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& ru
             uses[i] = std::size_t{partial[0][i]} + partial[1][i] + partial[2][i] + partial[3][i];
     }
     const auto& colour = picture.colours;
+    // Transparent is clear under every rule.
+    bool transparent = false;
+    for (int i = 0; i < 256; ++i)
+        transparent = transparent || (uses[i] && colour[i] == kTransparentPixel);
     const auto allUsedAre = [&](std::uint32_t a, std::uint32_t b) {
         for (int i = 0; i < 256; ++i)
-            if (uses[i] && colour[i] != a && colour[i] != b)
+            if (uses[i] && colour[i] != a && colour[i] != b && colour[i] != kTransparentPixel)
                 return false;
         return true;
     };
+    const auto used = [&](std::uint32_t c) {
+        for (int i = 0; i < 256; ++i)
+            if (uses[i] && colour[i] == c)
+                return true;
+        return false;
+    };
     TwoColourRule::Kind kind = rule.kind;
+    // As drawnIn: ink on a transparent ground in the clear colour alone is ink.
     if (kind == TwoColourRule::Kind::Preferred)
-        kind = allUsedAre(packRgb(rule.background), packRgb(rule.foreground)) ? TwoColourRule::Kind::Named
-                                                                              : TwoColourRule::Kind::Own;
+        kind = allUsedAre(packRgb(rule.background), packRgb(rule.foreground)) &&
+                       (!transparent || used(packRgb(rule.foreground)))
+                   ? TwoColourRule::Kind::Named
+                   : TwoColourRule::Kind::Own;
     std::array<std::uint8_t, 256> bit{};  // what each index becomes
     std::uint32_t bg = 0, fg = 0;
     switch (kind) {
     case TwoColourRule::Kind::Threshold:
         for (int i = 0; i < 256; ++i)
-            bit[i] = lightColour(unpackRgb(colour[i]));
+            bit[i] = colour[i] != kTransparentPixel && lightColour(unpackRgb(colour[i]));
         bg = packRgb({0, 0, 0});
         fg = packRgb({255, 255, 255});
         break;
@@ -838,14 +1183,29 @@ IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& ru
         bg = packRgb(rule.background);
         fg = packRgb(rule.foreground);
         if (!allUsedAre(bg, fg)) {
-            const auto stray = std::find_if(picture.indices.begin(), picture.indices.end(),
-                                            [&](std::uint8_t i) { return colour[i] != bg && colour[i] != fg; });
+            const auto stray = std::find_if(picture.indices.begin(), picture.indices.end(), [&](std::uint8_t i) {
+                return colour[i] != bg && colour[i] != fg && colour[i] != kTransparentPixel;
+            });
             throwNotNamed(static_cast<std::size_t>(stray - picture.indices.begin()), picture.width, colour[*stray]);
         }
         for (int i = 0; i < 256; ++i)
             bit[i] = colour[i] == fg && fg != bg;
         break;
     case TwoColourRule::Kind::Own: {
+        if (transparent) {
+            std::vector<std::uint32_t> opaque;
+            for (int i = 0; i < 256; ++i)
+                if (uses[i] && colour[i] != kTransparentPixel &&
+                    std::find(opaque.begin(), opaque.end(), colour[i]) == opaque.end())
+                    opaque.push_back(colour[i]);
+            if (opaque.size() > 1)
+                throw TooManyColours(1 + opaque.size());
+            fg = opaque.empty() ? 0xFFFFFFFFu : opaque[0];
+            bg = fg ^ 0x00FFFFFFu;
+            for (int i = 0; i < 256; ++i)
+                bit[i] = colour[i] != kTransparentPixel;
+            break;
+        }
         // As for RGB pixels: the first pixel's colour and the other one, the
         // more frequent clear, the first pixel's winning a tie.
         const std::uint32_t first = total ? colour[picture.indices[0]] : 0;

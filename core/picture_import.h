@@ -29,7 +29,6 @@ using Cell = std::uint64_t;
 
 Cell cellOfGlyph(const std::uint8_t* glyph);
 void storeCell(Cell cell, std::uint8_t* glyph);
-int cellDistance(Cell a, Cell b);  // pixels that differ
 
 // How picture pixels make a cell. Hi-res: one picture pixel (a scale x scale
 // block, colour 0 or 1) is one glyph pixel. Four-colour: a picture pixel of
@@ -37,6 +36,10 @@ int cellDistance(Cell a, Cell b);  // pixels that differ
 // multicolour and ANTIC 4 draw it; tall: 2*scale x 2*scale, as ANTIC 5's
 // map does, so that a cell is twice as high.
 enum class CellMode { HiRes, FourColour, FourColourTall };
+
+// The pixels that differ: bits in hi-res; in a four-colour mode pairs, a
+// pair differing whichever of its bits differ.
+int cellDistance(Cell a, Cell b, CellMode mode = CellMode::HiRes);
 
 // The map's capacity for an imported picture.
 inline constexpr int kMaxPictureColumns = 80;
@@ -60,29 +63,56 @@ struct TooManyColours : PictureError {
     std::size_t count;
 };
 
+// A cell of pixels in both of ANTIC's colours for pair 11, which no map code
+// shows together.
+struct MixedCell : PictureError {
+    MixedCell(int column, int row);
+    int column;
+    int row;
+};
+
 // The cells of a picture, row by row.
 struct CellGrid {
     int columns = 0;
     int rows = 0;
     int scale = 1;
+    CellMode mode = CellMode::HiRes;
     std::vector<Cell> cells;
+    // ANTIC 4 and 5, where a map code shows glyph code & 127 and pair 11 of
+    // codes 128..255 in colour 4 (COLPF3): each cell's pixels of colour 4 as
+    // pairs 11, which cells holds as 11 too. Empty in the other views.
+    std::vector<Cell> colour4;
+    // The glyphs a map of these cells can show.
+    int glyphLimit() const { return colour4.empty() ? kGlyphCount : kGlyphCount / 2; }
 };
 
-// The largest scale at which the picture is a whole number of cells and
-// every block of pixels (scale x scale in hi-res) is one colour; 0 when the
-// picture is not a whole number of cells even at scale 1.
+// A scale at which the picture is a whole number of cells and every block
+// of pixels (scale x scale in hi-res) is one colour: the largest at which it
+// is one of the five map sizes in cells, where one is, else the largest;
+// 0 when the picture is not a whole number of cells even at scale 1.
 int pictureScale(const IndexedPicture& picture, CellMode mode = CellMode::HiRes);
 
 // scale 0 takes pictureScale. Throws PictureError for a picture that is not
 // whole cells, not one colour across each block, or larger than 80 x 50 cells.
 CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode = CellMode::HiRes);
 
+// A four-colour view's picture (values 0..3, and 4 for colour 4 where the
+// view has it) cut into the cells of that view.
+CellGrid cutViewCells(const IndexedPicture& picture, int scale, CharView view);
+
 // The distinct cells of a grid in order of first appearance, how often each
-// is used, and which of them every grid cell is.
+// is used, and which of them every grid cell is. In ANTIC 4 and 5 a cell is
+// its glyph (colour 4 read as pair 11): one in COLPF2 and one in COLPF3 of
+// the same glyph are one cell; a cell of both colours is one of its own.
 struct DistinctCells {
+    CellMode mode = CellMode::HiRes;
     std::vector<Cell> cells;
     std::vector<std::uint32_t> uses;
     std::vector<std::uint32_t> of;  // one entry a grid cell
+    // Per cell, the low bit of each pair of colour 4 in a cell of both pair
+    // 11 colours, 0 in the others; empty when there is no such cell.
+    std::vector<Cell> mixed;
+    int glyphs = 0;  // distinct glyphs among cells: what an exact import needs
 };
 DistinctCells distinctCells(const CellGrid& grid);
 
@@ -98,16 +128,23 @@ struct PictureImport {
     int mergedCells = 0;      // distinct cells drawn with a glyph other than themselves
 };
 
+// The error of every import is that of the picture as the map shows it, in
+// the grid's pixels; in ANTIC 4 and 5 codes stop at 127 and a cell drawn in
+// COLPF3 takes its glyph's code + 128. A first code past the grid's glyph
+// limit throws PictureError.
+
 // Every distinct cell one glyph, in order of first appearance from code
-// first; the other glyphs are empty. Throws TooManyCells past budget glyphs.
+// first; the other glyphs are empty. Throws TooManyCells past budget glyphs,
+// MixedCell for a cell no code shows.
 PictureImport importExact(const CellGrid& grid, int first, int budget);
 // As exact when the cells fit; otherwise at most budget glyphs chosen so that
-// the error is small, and never larger than keeping the most used cells and
-// sending every other cell to its nearest kept one.
+// the error is small, and never larger than keepMostUsedError's.
 PictureImport importFitted(const CellGrid& grid, int first, int budget);
-// The charset is font, unchanged; each cell gets the glyph with the fewest
+// The charset is font, unchanged; each cell gets the code with the fewest
 // differing pixels, ties to the lowest code. With inverse, codes 128..255
-// stand for the inverses of glyphs 0..127 (whatever font holds there).
+// stand for the inverses of glyphs 0..127 (whatever font holds there). In
+// ANTIC 4 and 5 only glyphs 0..127 are looked at, and inverse throws
+// PictureError.
 PictureImport importMatched(const CellGrid& grid, const CharsetBuffer& font, bool inverse);
 
 // The instructions the search for the nearest glyph uses: the widest the
@@ -119,8 +156,9 @@ void setCellSearch(CellSearch search);
 // Glyphs 128..255 are empty or the inverses of glyphs 0..127.
 bool hasInverseHalf(const CharsetBuffer& font);
 
-// The simple baseline for a fit: the budget most used cells kept, every other
-// cell sent to its nearest kept one. The error it leaves.
+// The simple baseline for a fit: the glyphs of the budget most used distinct
+// cells kept (of cells used equally often, those that appear first), every
+// cell drawn with the nearest code of the kept. The error it leaves.
 std::uint64_t keepMostUsedError(const CellGrid& grid, int budget);
 
 // ---- Two colours from an RGB picture -----------------------------------------
@@ -132,16 +170,19 @@ struct TwoColourRule {
 
 // Own: at most two colours, the more frequent one clear (the top-left pixel's
 // colour wins a tie). Named: every pixel is one of the two. Preferred: as
-// Named when every pixel is one of the two, else as Own. Threshold: a pixel
-// of luminance 50 % or more is set. Throws PictureError otherwise.
-// Every pixel is one of the two colours.
+// Named when drawnIn, else as Own. Threshold: a pixel of luminance 50 % or
+// more is set. A transparent pixel (kTransparentPixel) is clear under every
+// rule; with Own, one colour besides it is set. Throws PictureError otherwise.
+// Every pixel is one of the two colours or transparent, and where some are
+// transparent some are bit1: ink in bit0 alone on a transparent ground is
+// the picture's own, not the clear colour.
 bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1);
 
 IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background = nullptr,
                                 Rgb* foreground = nullptr);
 
 // A picture of at most 256 colours as a paletted or grey PNG holds it: one
-// index a pixel and the colour (0xFFRRGGBB) of every index.
+// index a pixel and the colour (0xFFRRGGBB, or kTransparentPixel) of every index.
 struct PalettedPicture {
     int width = 0;
     int height = 0;
@@ -154,9 +195,14 @@ struct PalettedPicture {
 IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& rule, Rgb* background = nullptr,
                                 Rgb* foreground = nullptr);
 
-// A four-colour view's picture: every pixel one of the view's colours 0..3,
-// which become its value (the lowest of colours named twice). Throws
-// PictureError naming the first pixel of another colour.
+// Throws PictureError naming two of the view's first count colours that are
+// the same: a pixel in it could be either value.
+void requireDistinctColours(const ViewColours& colours, int count);
+
+// A four-colour view's picture: every pixel one of the view's colours 0..3
+// (and 4 where the view shows colour 4), which become its value. Throws
+// PictureError naming the first pixel of another colour, or colours that
+// repeat.
 IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colours);
 
 }  // namespace tilvero

@@ -1,6 +1,10 @@
 #include "core/text_codes.h"
 
+#include <utf8proc.h>
+
+#include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 namespace tilvero {
 namespace {
@@ -50,6 +54,18 @@ constexpr void inverseHalf(Table& t, int count, int at, std::initializer_list<in
     }
     for (int code : blanks)
         t[at + code] = kQuadrants[15];
+}
+
+// Codes of an inverse half whose glyph is a block Unicode's main block has,
+// though the glyph they invert is not (a bar off the cell's edge).
+struct Shown {
+    int code;
+    char32_t character;
+};
+constexpr void inverseBlocks(Table& t, std::initializer_list<Shown> shown)
+{
+    for (const Shown& s : shown)
+        t[s.code] = s.character;
 }
 
 // Code page 437's glyphs for the control codes and 127, as the IBM PC shows them.
@@ -104,6 +120,7 @@ constexpr Table zx()
     Table t{};
     sinclairAscii(t);
     // 128 + k: bit 0 top right, bit 1 top left, bit 2 bottom right, bit 3 bottom left.
+    t[128] = U'\u00A0';  // the graphics blank, beside the space as the C64's shifted space
     for (int k = 1; k < 16; ++k)
         t[128 + k] = kQuadrants[((k & 1) ? 2 : 0) | ((k & 2) ? 1 : 0) | ((k & 4) ? 8 : 0) | ((k & 8) ? 4 : 0)];
     return t;
@@ -158,8 +175,16 @@ constexpr Table c64()
     t[121] = U'\u2583';
     put(t, 123, U"\u2596\u259D\u2518\u2598\u259A");
     inverseHalf(t, 128, 128, {96});  // 96, the shifted space
+    // The inverses of the top bar (99), the right bars (103, 106, 118) and
+    // the top quarter and three eighths (119, 120).
+    inverseBlocks(t, {{227, U'\u2587'}, {231, U'\u258A'}, {234, U'\u258A'}, {246, U'\u258B'}, {247, U'\u2586'},
+                      {248, U'\u2585'}});
     return t;
 }
+
+// cbmcodecs2's screen codes: 101 and 103 are bars two pixels wide at the
+// cell's left and right edges, which it names as the one-eighth bars.
+constexpr AlsoReadAs kC64AlsoRead[] = {{U'\u258F', 101}, {U'\u2595', 103}};
 
 constexpr Table atari()
 {
@@ -173,6 +198,8 @@ constexpr Table atari()
     run(t, 97, 122, U'a');
     put(t, 123, U"\u2660|\u21B0\u25C0\u25B6");
     inverseHalf(t, 128, 128);
+    // The inverses of the right bar (66) and the top quarter (77).
+    inverseBlocks(t, {{194, U'\u258A'}, {205, U'\u2586'}});
     return t;
 }
 
@@ -191,14 +218,16 @@ constexpr Table microsha()
     // KOI-7: Ю А Б Ц Д Е Ф Г Х И Й К Л М Н О П Я Р С Т У Ж В Ь Ы З Ш Э Щ Ч.
     put(t, 96, U"\u042E\u0410\u0411\u0426\u0414\u0415\u0424\u0413\u0425\u0418\u0419\u041A\u041B\u041C\u041D"
                U"\u041E\u041F\u042F\u0420\u0421\u0422\u0423\u0416\u0412\u042C\u042B\u0417\u0428\u042D\u0429\u0427");
-    // 127, the solid block, is seven rows high: not a full block.
+    // 127, the solid block, is seven rows high: not a full block; its
+    // inverse is the bottom row.
     inverseHalf(t, 128, 128, {0, 8, 10, 12, 13, 24, 25, 26, 31});
+    inverseBlocks(t, {{255, U'\u2581'}});
     return t;
 }
 
 constexpr TextCodes kTables[] = {
     {"cga", "IBM PC CGA", 32, cga()},
-    {"c64", "C64 CAPS", 32, c64()},
+    {"c64", "C64 CAPS", 32, c64(), kC64AlsoRead},
     {"atari", "Atari XL", 0, atari()},
     {"cp866", "IBM PC 866", 32, cp866()},
     {"zx", "ZX Spectrum", 32, zx()},
@@ -254,6 +283,9 @@ int codeForCharacter(const TextCodes& codes, char32_t c)
     const int code = lookUp(codes, c);
     if (code >= 0)
         return code;
+    for (const AlsoReadAs& also : codes.alsoRead)
+        if (also.character == c)
+            return also.code;
     const char32_t capital = capitalOf(c);
     return capital ? lookUp(codes, capital) : -1;
 }
@@ -261,6 +293,57 @@ int codeForCharacter(const TextCodes& codes, char32_t c)
 char32_t characterForCode(const TextCodes& codes, int code)
 {
     return code >= 0 && code < 256 ? codes.characters[code] : 0;
+}
+
+std::u32string composedCharacters(std::u32string_view text)
+{
+    std::string utf8;
+    for (char32_t c : text)
+        appendUtf8(utf8, c);
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+    const auto length = static_cast<utf8proc_ssize_t>(utf8.size());
+    // Canonical decomposition first, in Unicode's order, then composition.
+    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+    std::vector<utf8proc_int32_t> buffer(text.size() + 1);
+    utf8proc_ssize_t count = utf8proc_decompose(bytes, length, buffer.data(), static_cast<utf8proc_ssize_t>(buffer.size()), options);
+    if (count > static_cast<utf8proc_ssize_t>(buffer.size())) {
+        buffer.resize(static_cast<std::size_t>(count));
+        count = utf8proc_decompose(bytes, length, buffer.data(), count, options);
+    }
+    if (count >= 0)
+        count = utf8proc_normalize_utf32(buffer.data(), count, options);
+    if (count < 0)
+        return std::u32string(text);
+    return std::u32string(buffer.begin(), buffer.begin() + count);
+}
+
+std::string quotedCharacter(char32_t c)
+{
+    bool invisible = c > 0x10FFFF;
+    if (!invisible) {
+        switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+        case UTF8PROC_CATEGORY_CC:
+        case UTF8PROC_CATEGORY_CF:
+        case UTF8PROC_CATEGORY_CS:
+        case UTF8PROC_CATEGORY_CO:
+        case UTF8PROC_CATEGORY_CN:
+        case UTF8PROC_CATEGORY_ZL:
+        case UTF8PROC_CATEGORY_ZP:
+        case UTF8PROC_CATEGORY_MN:
+        case UTF8PROC_CATEGORY_MC:
+        case UTF8PROC_CATEGORY_ME: invisible = true; break;
+        case UTF8PROC_CATEGORY_ZS: invisible = c != U' '; break;
+        default: break;
+        }
+    }
+    if (invisible) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+        return buffer;
+    }
+    std::string quoted = "'";
+    appendUtf8(quoted, c);
+    return quoted + "'";
 }
 
 char32_t decodeUtf8(std::string_view text, std::size_t& pos)

@@ -1,7 +1,7 @@
 // Picture import of any file: the converter's reading and the exact, fitted
 // and matched import over its cells, then the same file dropped on the
 // editor's map; each also as a screen of a four-colour view (ANTIC 5's tall
-// cells for BMP files, C64 multicolour for PNG ones). Whatever the bytes, the
+// cells and its COLPF3 for BMP files, C64 multicolour for PNG ones). Whatever the bytes, the
 // result keeps its promises or the picture is refused with a message;
 // nothing else changes.
 //
@@ -9,6 +9,7 @@
 // bits 3-4 the colour rule, bits 5-6 exact, fit, match or match with
 // inverses, bit 7 the editor's answer to the fit question), byte 1 the first
 // code, byte 2 the glyph budget, then the file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -27,6 +28,24 @@ using namespace tilvero::fuzzing;
 
 namespace {
 
+// The pixels wrong where a map code shows grid cell k: bits in hi-res,
+// pairs in a four-colour grid; in ANTIC the glyph is code & 127, and pair 11
+// of codes 128..255 is COLPF3.
+std::uint64_t shownError(const CellGrid& grid, std::size_t k, const CharsetBuffer& charset, int code)
+{
+    const bool antic = !grid.colour4.empty();
+    const Cell glyph = cellOfGlyph(&charset[8 * static_cast<std::size_t>(antic ? code & 127 : code)]);
+    if (!antic)
+        return static_cast<std::uint64_t>(cellDistance(grid.cells[k], glyph, grid.mode));
+    std::uint64_t wrong = 0;
+    for (int shift = 0; shift < 64; shift += 2) {
+        const Cell v = (glyph >> shift) & 3;
+        const int want = (grid.colour4[k] >> shift & 3) == 3 ? 4 : static_cast<int>((grid.cells[k] >> shift) & 3);
+        wrong += (v == 3 && code >= 128 ? 4 : static_cast<int>(v)) != want;
+    }
+    return wrong;
+}
+
 // What an import promises whatever the picture.
 void checkImport(const CellGrid& grid, const PictureImport& im, int first, int budget, bool matched)
 {
@@ -34,15 +53,17 @@ void checkImport(const CellGrid& grid, const PictureImport& im, int first, int b
     require(im.columns >= 1 && im.columns <= kMaxPictureColumns && im.rows >= 1 && im.rows <= kMaxPictureRows,
             "grid larger than a map");
     require(im.codes.size() == grid.cells.size(), "one code a cell");
+    const int mask = grid.glyphLimit() - 1;
     std::uint64_t error = 0;
     for (std::size_t k = 0; k < grid.cells.size(); ++k) {
         if (!matched)
-            require(im.codes[k] >= first && im.codes[k] < first + budget, "code outside the glyphs written");
-        error += static_cast<std::uint64_t>(cellDistance(grid.cells[k], cellOfGlyph(&im.charset[8 * im.codes[k]])));
+            require((im.codes[k] & mask) >= first && (im.codes[k] & mask) < first + budget,
+                    "code outside the glyphs written");
+        error += shownError(grid, k, im.charset, im.codes[k]);
     }
     // With inverses the codes 128..255 stand for glyphs the charset need not hold.
     require(matched || error == im.error, "error is not the pixels that differ");
-    require(im.glyphs <= (matched ? 256 : budget), "more glyphs than the budget");
+    require(im.glyphs <= (matched ? grid.glyphLimit() : budget), "more glyphs than the budget");
 }
 
 }  // namespace
@@ -93,16 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const CellGrid grid = four ? convert::readFourColourCells(file, type, reading.scale, startColours(fourColour))
                                        : convert::readPictureCells(file, type, reading);
             const int method = (flags >> 5) & 3;
+            // The budget of the grid's glyphs: 128 in ANTIC, where a first code past them is refused.
+            const int shown = std::min(budget, grid.glyphLimit() - first);
             if (method == 0) {
                 try {
-                    checkImport(grid, importExact(grid, first, budget), first, budget, false);
+                    checkImport(grid, importExact(grid, first, budget), first, shown, false);
                 } catch (const TooManyCells& e) {
                     require(e.distinct > e.budget, "refused within the budget");
                 }
             } else if (method == 1) {
                 const PictureImport im = importFitted(grid, first, budget);
-                checkImport(grid, im, first, budget, false);
-                require(im.error <= keepMostUsedError(grid, budget), "fit worse than the baseline");
+                checkImport(grid, im, first, shown, false);
+                require(im.error <= keepMostUsedError(grid, shown), "fit worse than the baseline");
             } else {
                 CharsetBuffer font{};
                 for (int i = 0; i < kCharsetBytes; ++i)
@@ -140,6 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(preset, "the map size is not one of the five");
             for (const std::int32_t cell : state.characterMap)
                 require(cell >= 0 && cell <= 255, "a cell outside 0..255");
+            // Around a smaller picture every cell shows an empty glyph.
+            const CellGrid grid =
+                view == CharView::HiRes
+                    ? convert::readPictureCells(file, type,
+                                                {{TwoColourRule::Kind::Preferred, before.colorBit0, before.colorBit1}, 0})
+                    : convert::readFourColourCells(file, type, 0, viewColours(before));
+            for (int y = 0; y < state.mapHeight; ++y)
+                for (int x = 0; x < state.mapWidth; ++x)
+                    if (x >= grid.columns || y >= grid.rows)
+                        require(cellOfGlyph(&state.charset[8 * static_cast<std::size_t>(mapCell(state, x, y))]) == 0,
+                                "a cell around the picture shows a glyph that is not empty");
         }
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "files/presets.h"
 #include "tests/convert/convert_support.h"
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace tilvero::testing {
@@ -33,6 +34,19 @@ protected:
     CharsetBuffer font;
 };
 
+// Text as one line, every run of white space one space: help and manual
+// pages break their lines where they like.
+std::string oneLine(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    return out;
+}
+
 TEST_F(ConvertCli, HelpAndVersionGoToStandardOutput)
 {
     RunResult r = convert("--help");
@@ -48,6 +62,12 @@ TEST_F(ConvertCli, HelpAndVersionGoToStandardOutput)
     EXPECT_NE(r.out.find("96, 128 or 256 glyphs\n                          (to the end of the charset)\n"),
               std::string::npos);
     EXPECT_EQ(r.out.find("glyphs (256)"), std::string::npos);
+    // cp866 names the built-in set, not the code page it departs from.
+    EXPECT_NE(oneLine(r.out).find("--codes MACHINE text to map and back: the machine's character codes, by the names "
+                                  "of the presets (cp866 follows the built-in IBM PC 866 set, whose 240-253 differ "
+                                  "from code page 866)"),
+              std::string::npos)
+        << r.out;
 
     r = convert("--version");
     EXPECT_EQ(r.status, 0);
@@ -90,6 +110,12 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndPointToHelp)
         {"in.map out.png", "a map picture needs the charset to draw it with: --font FILE"},
         {"in.map out.map --size 81x25", "--size takes WxH up to 80x50, such as 40x25, not '81x25'"},
         {"font.fnt font.fnt", "'font.fnt' is also an input file (--force replaces it)"},
+        {"font.fnt out.h --mode c64mc", "--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"},
+        {"--preset c64 out.fnt --mode hires", "--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"},
+        {"in.map out.s --asm ca65 --mode antic5", "--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"},
+        {"font.fnt out.gif", "GIF pictures are read, not written: write a .png or .bmp picture"},
+        {"font.fnt out.fnt --from gif --to jpeg", "JPEG is lossy and is not written: write a .png or .bmp picture"},
+        {"font.fnt out.fnt --from txt", "--from takes raw, prg, psf, bdf, png, bmp, gif, map or text, or a screen (scr, tap), not 'txt'"},
     };
     for (const auto& [arguments, message] : cases) {
         const RunResult r = convert(arguments);
@@ -115,6 +141,7 @@ TEST_F(ConvertCli, BadInputIsOneLineNamingTheFileAndLeavesNoOutput)
     writeFileBytes(file("in-huge.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                          0, 1, 0x86, 0xA0, 0, 1, 0x86, 0xA0, 8, 2, 0, 0, 0, 0x5E, 0x1B, 0x6A, 0x5B});
     writeFileBytes(file("in-big.map"), Bytes(1000, 65));
+    writeFileBytes(file("in-80x50.map"), Bytes(4000, 65));
     std::filesystem::create_directory(file("in-dir.fnt"));
     ASSERT_EQ(::mkfifo(file("in-fifo.fnt").c_str(), 0600), 0);
 
@@ -130,11 +157,15 @@ TEST_F(ConvertCli, BadInputIsOneLineNamingTheFileAndLeavesNoOutput)
         {"in-huge.png out.h",
          "in-huge.png: picture is 100000x100000 pixels, a glyph sheet is 128x128 times a scale of 1 to 16"},
         {"font.fnt out.png --from png", "font.fnt: not a PNG file"},
-        {"in-big.map out.h --size 32x24", "in-big.map: more than the 32x24 cells of the map size (use --size WxH)"},
+        {"in-big.map out.h --size 32x24", "in-big.map: 1000 bytes, not the 768 cells of a 32x24 map (--size WxH)"},
+        {"in-big.map out.h", "in-big.map: 1000 bytes, not the 960 cells of a 40x24 map (--size WxH)"},
+        {"in-big.map out.h --size 40x26", "in-big.map: 1000 bytes, not the 1040 cells of a 40x26 map (--size WxH)"},
+        {"--from map - out.h --size 40x25 < /dev/zero",
+         "standard input: more than 65536 bytes, not the 1000 cells of a 40x25 map (--size WxH)"},
         {"in-big.map out.png --size 40x25 --font in-16.psf.gz",
          "in-16.psf.gz: glyphs are 8x16, only 8x8 can be converted"},
         {"font.fnt no-such-dir/out.h", "no-such-dir/out.h: No such file or directory"},
-        {"in-big.map out.png --size 80x50 --font font.fnt --scale 9",
+        {"in-80x50.map out.png --size 80x50 --font font.fnt --scale 9",
          "out.png: a 80x50 map at scale 9 is 5760x3600 pixels, more than 16 million: choose a smaller --scale"},
         {"font.fnt out.psf --unicode-table in-missing.txt", "in-missing.txt: no such file"},
         {"- out.h --from psf < in-16.psf.gz", "standard input: glyphs are 8x16, only 8x8 can be converted"},
@@ -288,14 +319,16 @@ TEST_F(ConvertCli, MapsConvertToSourcesAndPicturesDrawnWithTheFont)
             drawMapPicture(font, cells, 40, 25, grid, {{46, 44, 155}, {112, 109, 235}}, 2);
         EXPECT_TRUE(readFileBytes(file("screen.bmp")) == encodeBmp(expected)) << "grid " << grid;
     }
-    // A shorter map is padded with code 0; a scale 1 PNG reads back as what was drawn.
+    // A shorter map is refused, not padded; a scale 1 PNG reads back as what was drawn.
     writeFileBytes(file("short.map"), Bytes(cells.begin(), cells.begin() + 100));
-    convertOk("short.map --size 40x25 --font font.fnt --scale 1 short.png");
-    Bytes padded(cells.begin(), cells.begin() + 100);
-    padded.resize(1000, 0);
-    const Bytes png = readFileBytes(file("short.png"));
+    const RunResult shorter = convert("short.map --size 40x25 --font font.fnt --scale 1 short.png");
+    EXPECT_EQ(shorter.status, 1);
+    EXPECT_EQ(shorter.err, "short.map: 100 bytes, not the 1000 cells of a 40x25 map (--size WxH)\n");
+    EXPECT_FALSE(std::filesystem::exists(file("short.png")));
+    convertOk("screen.map --size 40x25 --font font.fnt --scale 1 screen-1.png");
+    const Bytes png = readFileBytes(file("screen-1.png"));
     const RgbImage decoded = convert::decodePng(png);
-    const RgbImage expected = drawMapPicture(font, padded, 40, 25, false, {}, 1);
+    const RgbImage expected = drawMapPicture(font, cells, 40, 25, false, {}, 1);
     ASSERT_EQ(decoded.width(), 320);
     ASSERT_EQ(decoded.height(), 200);
     EXPECT_TRUE(std::equal(decoded.data(), decoded.data() + 320 * 200, expected.data()));
@@ -311,6 +344,27 @@ TEST_F(ConvertCli, LinksNoDisplayLibrary)
         EXPECT_EQ(r.out.find(library), std::string::npos) << library << "\n" << r.out;
 }
 
+TEST_F(ConvertCli, ManPageListsTheFormatsFromAndToTake)
+{
+    const RunResult page = sh("MANWIDTH=200 man -l " +
+                              shellQuote(std::string(TILVERO_SOURCE_DIR) + "/convert/tilvero-convert.1") + " | col -b");
+    ASSERT_EQ(page.status, 0) << page.err;
+    for (const auto& [option, entry] : {std::pair{"from", "Read INPUT as FORMAT: "}, std::pair{"to", "Write OUTPUT as FORMAT: "}}) {
+        // What the converter says it takes.
+        const RunResult r = convert(std::string("font.fnt out.fnt --") + option + " none");
+        const std::string takes = std::string("--") + option + " takes ";
+        ASSERT_NE(r.err.find(takes), std::string::npos) << r.err;
+        const std::size_t from = r.err.find(takes) + takes.size();
+        const std::string said = r.err.substr(from, r.err.find(", not 'none'") - from);
+        // What the manual lists, on the entry's one line.
+        const std::size_t at = page.out.find(entry);
+        ASSERT_NE(at, std::string::npos) << entry;
+        const std::size_t begin = at + std::string(entry).size();
+        const std::string listed = page.out.substr(begin, page.out.find(".\n", begin) - begin);
+        EXPECT_EQ(listed, said) << "--" << option;
+    }
+}
+
 TEST_F(ConvertCli, ManPageRendersWithoutWarnings)
 {
     const std::string page = shellQuote(std::string(TILVERO_SOURCE_DIR) + "/convert/tilvero-convert.1");
@@ -322,6 +376,7 @@ TEST_F(ConvertCli, ManPageRendersWithoutWarnings)
                                "--unicode-table", "--colors", "--scale", "--name", "--asm", "--size", "--font",
                                "--grid", "--force", "--help", "--version"})
         EXPECT_NE(text.out.find(option), std::string::npos) << option;
+    EXPECT_NE(oneLine(text.out).find("set, which is code page 866 but for 240 to 253"), std::string::npos) << text.out;
 }
 
 }  // namespace

@@ -267,7 +267,7 @@ TEST_F(PictureCli, UsageErrors)
         {"s.png s.png --charset c.fnt", "a picture imports to a map: .map, C or assembler, not 's.png'"},
         {"s.png s.map --charset s.map", "--charset and the map cannot be the same file"},
         {"s.png s.map --charset c.xyz", "cannot tell a charset format from the name 'c.xyz'"},
-        {"c64.fnt s.map --charset c.fnt", "a picture to import is a PNG or BMP file, not 'c64.fnt'"},
+        {"c64.fnt s.map --charset c.fnt", "a picture to import is a PNG, BMP or GIF file, not 'c64.fnt'"},
     };
     for (const auto& [arguments, says] : cases) {
         const RunResult r = convert(arguments);
@@ -305,6 +305,42 @@ TEST_F(PictureCli, PicturesMadeByImageMagick)
         EXPECT_EQ(readFileBytes(file("out.map")), referenceMap) << name;
         EXPECT_EQ(readFileBytes(file("out.fnt")), readFileBytes(file("reference.fnt"))) << name;
     }
+}
+
+// ImageMagick's own "netscape:" picture, ordered-dithered to two colours:
+// most of its cells are used once or twice, so that many are tied at the
+// edge of a budget of 128. The fit keeps the baseline's promise (the 128 most
+// used cells, those that appear first among equals), and its error is the
+// pixels the rebuilt picture has wrong.
+TEST_F(PictureCli, ADitheredPictureOfManyTiesFitsNoWorseThanTheBaseline)
+{
+    if (std::system("command -v convert-im6.q16 >/dev/null 2>&1 || command -v magick >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string magick =
+        std::system("command -v magick >/dev/null 2>&1") == 0 ? "magick" : "convert-im6.q16";
+    tool(magick + " netscape: -resize 320x200! -colorspace Gray -ordered-dither o8x8 PNG8:ns.png");
+    const Bytes png = readFileBytes(file("ns.png"));
+    const CellGrid grid =
+        convert::readPictureCells(png, ImageType::Png, {{TwoColourRule::Kind::Threshold, {}, {}}, 0});
+    const DistinctCells d = distinctCells(grid);
+    std::vector<std::uint32_t> uses = d.uses;
+    std::sort(uses.rbegin(), uses.rend());
+    ASSERT_GT(uses.size(), 128u);
+    const auto tied = std::count(uses.begin(), uses.end(), uses[127]);
+    const auto kept = std::count(uses.begin(), uses.begin() + 128, uses[127]);
+    ASSERT_GT(tied - kept, 10) << "cells tied at the budget's edge and left out";
+
+    const RunResult r = convert("ns.png ns.map --charset ns.fnt --fit --glyphs 128 --threshold --verbose");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::size_t at = r.err.find(", error ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::uint64_t error = std::stoull(r.err.substr(at + 8));
+    EXPECT_LE(error, keepMostUsedError(grid, 128)) << r.err;
+    convertOk("ns.map --size 40x25 --font ns.fnt back.png --colors '#000000,#FFFFFF' --scale 1");
+    tool(magick + " ns.png -threshold 50% PNG8:two.png");
+    const RunResult compare =
+        sh((magick == "magick" ? "magick compare" : "compare-im6.q16") + std::string(" -metric AE two.png back.png null: 2>&1"));
+    EXPECT_EQ(std::stoull(compare.out), error) << compare.out;
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ TEST_F(Screens, CommandLineMistakesExitWithTwoAndWriteNothing)
          "--mode c64mc is no view of the ZX Spectrum's cells (a C64 screen takes hires or c64mc)"},
         {"s.map --machine zx --colors '#000000,#FFFFFF' out.png",
          "--colors names the C64's shared colours with --mode c64mc; a screen's other colours are its cells'"},
-        {"s.map --machine c64 --mode c64mc --colors '#123456,#000000,#000000,#000000' out.png",
+        {"s.map --machine c64 --mode c64mc --colors '#123456,#000001,#000002,#000003' out.png",
          "--colors: #123456 is none of the C64's 16 colours"},
         {"s.map --machine zx s2.map", "a map is a map already: --cell-colours and --machine go with a screen file or a picture"},
         {"s.scr out.txt", "a screen converts to a screen file, a map (.map, C, assembler) or a picture, not text"},
@@ -465,9 +465,9 @@ TEST_F(Screens, HostileFilesAreOneLineExitOneAndNothingWritten)
         {"in.tap", emptyBlock, "in.tap out.scr", "in.tap: block 1 is 0 bytes, too short for its flag and checksum"},
         {"in.tap", Bytes((1 << 20) + 1, 0), "in.tap out.scr", "in.tap: larger than 1048576 bytes, more than a tap file holds"},
         {"in.col", Bytes(100, 7), "s.map --font s.fnt --cell-colours in.col out.scr",
-         "in.col: 100 bytes, not the 768 bytes of a 32x24 map's cell colours"},
+         "in.col: 100 bytes, not the 768 cells of a 32x24 map (--size WxH)"},
         {"in.col", Bytes(769, 7), "s.map --font s.fnt --cell-colours in.col out.scr",
-         "in.col: more than the 768 bytes of a 32x24 map's cell colours"},
+         "in.col: 769 bytes, not the 768 cells of a 32x24 map (--size WxH)"},
     };
     for (const Case& c : cases) {
         writeFileBytes(file(c.name), c.bytes);

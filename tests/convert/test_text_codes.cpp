@@ -1,7 +1,7 @@
 // The machines' text-code tables against sources of their own: Python's
-// codecs, ACME's screen-code conversion, cc65's Atari screen-code map, the
-// glyphs of the built-in charsets, and tables written from the machines'
-// manuals where no program knows the set.
+// codecs and glibc's charmaps, ACME's screen-code conversion, cc65's Atari
+// screen-code map, the glyphs of the built-in charsets, and tables written
+// from the machines' manuals where no program knows the set.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -46,32 +46,67 @@ constexpr std::u32string_view kIbmControlPictures =
     U"\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C"
     U"\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC";
 
-TEST_F(TextCodesTest, IbmSetsAreCodePages437And866AsPythonDecodesThem)
+// Where the built-in IBM PC 866 set is not code page 866: its font has the
+// CGA's mathematical signs at 240..247 and Ё ё at 252, 253 (not 240, 241),
+// and a mark with no character at 255.
+const struct {
+    int code;
+    char32_t codePage;  // what code page 866 gives the code
+    char32_t builtIn;   // what the built-in glyph shows
+} kIbm866Differences[] = {
+    {240, U'\u0401', U'\u2261'}, {241, U'\u0451', U'\u00B1'}, {242, U'\u0404', U'\u2265'},
+    {243, U'\u0454', U'\u2264'}, {244, U'\u0407', U'\u2320'}, {245, U'\u0457', U'\u2321'},
+    {246, U'\u040E', U'\u00F7'}, {247, U'\u045E', U'\u2248'}, {252, U'\u2116', U'\u0401'},
+    {253, U'\u00A4', U'\u0451'}, {255, U'\u00A0', 0},
+};
+
+// Two independent decodings of the code pages, Python's codecs and glibc's
+// charmaps, against the tables; both decode 1..31 and 127 as controls.
+TEST_F(TextCodesTest, IbmSetsAreCodePages437And866AsPythonAndGlibcDecodeThem)
 {
-    const std::vector<char32_t> cp437 = pythonDecoded("cp437");
-    const std::vector<char32_t> cp866 = pythonDecoded("cp866");
+    const auto charmap = [&](const std::string& name) {
+        const std::string text = tool("zcat /usr/share/i18n/charmaps/" + name + ".gz");
+        const std::regex line(R"(<U([0-9A-Fa-f]{4,6})>\s+/x([0-9a-f]{2})\s)");
+        std::vector<char32_t> chars(256, 0xFFFFFFFF);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+            chars[std::stoul((*it)[2], nullptr, 16)] = static_cast<char32_t>(std::stoul((*it)[1], nullptr, 16));
+        return chars;
+    };
+    const struct {
+        std::string source;
+        std::vector<char32_t> cp437, cp866;
+    } sources[] = {
+        {"Python", pythonDecoded("cp437"), pythonDecoded("cp866")},
+        {"glibc", charmap("IBM437"), charmap("IBM866")},
+    };
     const TextCodes& cga = machine("cga");
     const TextCodes& ibm866 = machine("cp866");
-    for (int code = 0; code < 256; ++code) {
-        const char32_t picture = code >= 1 && code <= 31 ? kIbmControlPictures[code - 1]
-                                 : code == 127         ? U'\u2302'
-                                 : code == 0           ? 0
-                                                       : cp437[code];
-        EXPECT_EQ(characterForCode(cga, code), picture) << "cga " << code;
-        // 866 differs from its code page from 240 on: the 437 signs, then Ё ё ■ and a mark.
-        char32_t expected = code < 32 || code == 127 ? picture : code < 240 ? cp866[code] : cp437[code];
-        if (code >= 252)
-            expected = std::u32string_view(U"\u0401\u0451\u25A0\0", 4)[code - 252];
-        EXPECT_EQ(characterForCode(ibm866, code), expected) << "cp866 " << code;
-        // Back: every character of code page 437 is on one code only.
-        if (picture) {
-            EXPECT_EQ(codeForCharacter(cga, picture), code) << "cga " << code;
-        }
-        if (expected) {
-            EXPECT_EQ(characterForCode(ibm866, codeForCharacter(ibm866, expected)), expected) << "cp866 " << code;
+    for (const auto& s : sources) {
+        for (int code = 0; code < 256; ++code) {
+            const std::string where = s.source + " code " + std::to_string(code);
+            const char32_t picture = code >= 1 && code <= 31 ? kIbmControlPictures[code - 1]
+                                     : code == 127         ? U'\u2302'
+                                     : code == 0           ? 0
+                                                           : s.cp437[code];
+            EXPECT_EQ(characterForCode(cga, code), picture) << "cga, " << where;
+            char32_t expected = code < 32 || code == 127 ? picture : s.cp866[code];
+            for (const auto& d : kIbm866Differences)
+                if (d.code == code) {
+                    EXPECT_EQ(s.cp866[code], d.codePage) << where;
+                    expected = d.builtIn;
+                }
+            EXPECT_EQ(characterForCode(ibm866, code), expected) << "cp866, " << where;
+            // Back: every character of code page 437 is on one code only.
+            if (picture) {
+                EXPECT_EQ(codeForCharacter(cga, picture), code) << "cga, " << where;
+            }
+            if (expected) {
+                EXPECT_EQ(characterForCode(ibm866, codeForCharacter(ibm866, expected)), expected) << "cp866, " << where;
+            }
         }
     }
     EXPECT_EQ(codeForCharacter(ibm866, U'\u0436'), 166);  // ж, small letters are in the set
+    EXPECT_EQ(codeForCharacter(ibm866, U'\u0404'), -1) << "Є: code page 866's 242, no glyph of the set";
 }
 
 TEST_F(TextCodesTest, C64CodesAreTheScreenCodesAcmeWrites)
@@ -214,59 +249,137 @@ TEST(TextCodes, SmallLettersBecomeCapitalsOnlyWhereTheSetHasNone)
         EXPECT_EQ(codeForCharacter(machine(k.machine), k.c), k.code) << k.machine << " U+" << std::hex << static_cast<unsigned>(k.c);
 }
 
-// The glyph each table names a block element for shows that block: its cell
-// cut into quadrants (the Microsha's cell is pixel columns 2..7) or the
-// eighths Unicode names. The IBM sets follow their code pages (checked
-// against the codecs above), whose 8 x 8 fonts draw some halves off the middle.
+// Characters other tables give a code are read, never written: the map
+// keeps the glyph's own character on the way back. The blanks beside the
+// space read as no-break spaces.
+TEST(TextCodes, OtherTablesCharactersAreReadAndTheGlyphsOwnWritten)
+{
+    const struct {
+        std::string_view machine;
+        char32_t read;
+        int code;
+        char32_t written;  // characterForCode(code)
+    } cases[] = {
+        {"c64", U'\u258F', 101, U'\u258E'},  // cbmcodecs2: left one eighth; the glyph is two pixels wide
+        {"c64", U'\u2595', 103, 0},          // right one eighth; the glyph's quarter has no main-block character
+        {"c64", U'\u258E', 101, U'\u258E'},
+        {"c64", U'\u00A0', 96, U'\u00A0'},   // the shifted space
+        {"zx", U'\u00A0', 128, U'\u00A0'},   // the graphics blank
+        {"cga", U'\u258F', -1, 0},
+    };
+    for (const auto& k : cases) {
+        const TextCodes& t = machine(k.machine);
+        EXPECT_EQ(codeForCharacter(t, k.read), k.code) << k.machine << " U+" << std::hex << static_cast<unsigned>(k.read);
+        if (k.code >= 0) {
+            EXPECT_EQ(characterForCode(t, k.code), k.written) << k.machine << " " << k.code;
+        }
+    }
+}
+
+// Pixel (x, y) of block element `c` in a cell `width` pixels wide, as
+// Unicode's names draw it: 1 set, 0 clear, -1 for a character that is no
+// block of whole pixels (the eighths across a cell narrower than 8 are none).
+int blockPixel(char32_t c, int x, int y, int width)
+{
+    const bool right = 2 * x >= width, bottom = y >= 4;
+    if (c == U'\u2580')
+        return !bottom;
+    if (c >= U'\u2581' && c <= U'\u2588')  // lower one eighth .. full block
+        return y >= 8 - static_cast<int>(c - U'\u2580');
+    if (c == U'\u258C' || c == U'\u2590')
+        return (c == U'\u2590') == right;
+    if (c >= U'\u2589' && c <= U'\u258F')  // left seven eighths .. one eighth
+        return width == 8 ? x < 8 - static_cast<int>(c - U'\u2588') : -1;
+    if (c == U'\u2594')
+        return y == 0;
+    if (c == U'\u2595')
+        return width == 8 ? x == 7 : -1;
+    // The quadrants, by their bits: 1 top left, 2 top right, 4 bottom left, 8 bottom right.
+    static constexpr std::pair<char32_t, int> quadrants[] = {
+        {U'\u2596', 4},      {U'\u2597', 8},  {U'\u2598', 1},  {U'\u2599', 1 | 4 | 8}, {U'\u259A', 1 | 8},
+        {U'\u259B', 1 | 2 | 4}, {U'\u259C', 1 | 2 | 8}, {U'\u259D', 2}, {U'\u259E', 2 | 4}, {U'\u259F', 2 | 4 | 8},
+    };
+    for (const auto& [quadrant, bits] : quadrants)
+        if (quadrant == c)
+            return (bits >> ((bottom ? 2 : 0) + (right ? 1 : 0))) & 1;
+    return -1;
+}
+
+// A shade's share of set pixels in sixteenths, in every quadrant of the cell.
+int shadeSixteenths(char32_t c)
+{
+    return c == U'\u2591' ? 4 : c == U'\u2592' ? 8 : c == U'\u2593' ? 12 : -1;
+}
+
+// Where a built-in glyph is not the exact block its code page names: the
+// table keeps the code page's character, the glyph is recorded here.
+const struct OffBlock {
+    std::string_view machine;
+    int code;
+    std::array<std::uint8_t, 8> rows;
+    std::string_view why;
+} kOffBlocks[] = {
+    {"cp866", 220, {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+     "the 866 font's lower half is five rows high (as U+2585), code page 866 names it U+2584"},
+    {"cp866", 223, {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00},
+     "its upper half three rows high, code page 866 names it U+2580"},
+};
+
+// The glyph each table names a block element or a shade for draws it: its
+// cell (the Microsha's is pixel columns 2..7) cut as Unicode's names say.
+// The other way round, a code whose glyph draws a block exactly names it,
+// inverse halves too, unless its character is another (95, '_', is drawn
+// as a bottom bar).
 TEST(TextCodes, BlockElementsMatchTheGlyphsOfTheBuiltInCharsets)
 {
     int checked = 0;
     for (const TextCodes& t : textCodeTables()) {
-        if (t.name == "cp866" || t.name == "cga")
-            continue;
         const CharsetPreset* preset = charsetPresetNamed(t.name);
         ASSERT_NE(preset, nullptr) << t.name;
         CharsetBuffer glyphs{};
         writeCharsetPreset(glyphs, *preset);
         const int left = t.name == "microsha" ? 2 : 0, width = 8 - left;
-        const auto pixel = [&](int code, int x, int y) { return (glyphs[8 * code + y] >> (7 - x)) & 1; };
-        const auto expected = [&](char32_t c, int x, int y) -> int {
-            const int bits = c == U' ' ? 0 : -1;
-            for (int q = 0; q < 16 && bits < 0; ++q) {
-                static constexpr char32_t quadrants[16] = {
-                    U' ', U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
-                    U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588'};
-                if (quadrants[q] == c) {
-                    const bool right = x - left >= width / 2, bottom = y >= 4;
-                    return (q >> ((bottom ? 2 : 0) + (right ? 1 : 0))) & 1;
-                }
-            }
-            switch (c) {
-            case U'\u2581': return y >= 7;
-            case U'\u2582': return y >= 6;
-            case U'\u2583': return y >= 5;
-            case U'\u2594': return y == 0;
-            case U'\u258E': return x < 2;
-            case U'\u258D': return x < 3;
-            default: return -1;
-            }
+        const auto pixel = [&](int code, int x, int y) { return (glyphs[8 * code + y] >> (7 - left - x)) & 1; };
+        const auto draws = [&](int code, char32_t c) {
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (pixel(code, x, y) != blockPixel(c, x, y, width))
+                        return false;
+            return true;
         };
         for (int code = 0; code < 256; ++code) {
             const char32_t c = characterForCode(t, code);
-            if (!c || expected(c, left, 0) < 0)
+            const auto off = std::find_if(std::begin(kOffBlocks), std::end(kOffBlocks),
+                                          [&](const OffBlock& o) { return o.machine == t.name && o.code == code; });
+            const std::string where = std::string(t.name) + " code " + std::to_string(code);
+            if (off != std::end(kOffBlocks)) {
+                EXPECT_TRUE(std::equal(off->rows.begin(), off->rows.end(), &glyphs[8 * code])) << where << ": " << off->why;
                 continue;
-            ++checked;
-            for (int y = 0; y < 8; ++y)
-                for (int x = left; x < 8; ++x)
-                    ASSERT_EQ(pixel(code, x, y), expected(c, x, y))
-                        << t.name << " code " << code << " U+" << std::hex << static_cast<unsigned>(c) << " pixel " << x << "," << y;
+            }
+            if (const int share = shadeSixteenths(c); share >= 0) {
+                ++checked;
+                for (int quadrant = 0; quadrant < 4; ++quadrant) {
+                    int set = 0;
+                    for (int y = 0; y < 4; ++y)
+                        for (int x = 0; x < width / 2; ++x)
+                            set += pixel(code, x + (quadrant & 1) * (width / 2), y + (quadrant & 2) * 2);
+                    EXPECT_NEAR(16 * set / (2 * width), share, 2) << where << " quadrant " << quadrant;
+                }
+            } else if (c && blockPixel(c, 0, 0, width) >= 0) {
+                ++checked;
+                EXPECT_TRUE(draws(code, c)) << where << " U+" << std::hex << static_cast<unsigned>(c);
+            } else if (!c) {
+                for (char32_t block = U'\u2580'; block <= U'\u259F'; ++block)
+                    EXPECT_FALSE(blockPixel(block, 0, 0, width) >= 0 && draws(code, block))
+                        << where << " draws U+" << std::hex << static_cast<unsigned>(block) << " but names none";
+            }
         }
         // The space code is blank, and typing a space writes it.
         EXPECT_EQ(codeForCharacter(t, U' '), t.space) << t.name;
         for (int y = 0; y < 8; ++y)
             EXPECT_EQ(glyphs[8 * t.space + y], 0) << t.name;
     }
-    EXPECT_GT(checked, 100);
+    EXPECT_GT(checked, 150);
 }
 
 // Capital A is on the code whose glyph the charset table's sample row gives.
@@ -387,7 +500,7 @@ TEST_F(TextCodesTest, TextThatDoesNotFitOrLacksCharactersNamesWhere)
     } cases[] = {
         {"long.txt out.map --codes cga --size 4x3", 1, "long.txt: line 2: longer than the map's 4 columns"},
         {"long.txt out.map --codes cga --size 5x2", 1, "long.txt: line 3: more lines than the map's 2 rows"},
-        {"tilde.txt out.map --codes zx80 --size 4x2", 1, "tilde.txt: line 2, column 2: U+007E '~' is not in the ZX80 set"},
+        {"tilde.txt out.map --codes zx80 --size 4x2", 1, "tilde.txt: line 2, column 2: '~' is not in the ZX80 set"},
         {"broken.txt out.map --codes cga --size 4x2", 1, "broken.txt: line 1, column 2: not UTF-8"},
         {"tilde.txt out.map --size 4x2", 2, "tilvero-convert: text needs the machine"},
         {"tilde.txt out.map --codes vic20", 2, "tilvero-convert: --codes takes the name"},
@@ -405,6 +518,92 @@ TEST_F(TextCodesTest, TextThatDoesNotFitOrLacksCharactersNamesWhere)
     EXPECT_EQ(readFileBytes(file("clipped.map")), (Bytes{'A', 'B', ' ', ' ', 'A', 'B', 'C', 'D'}));
     convertOk("tilde.txt replaced.map --codes zx80 --size 4x2 --replace '$0C'");
     EXPECT_EQ(readFileBytes(file("replaced.map")), (Bytes{38, 39, 0, 0, 38, 12, 39, 0}));
+}
+
+// Text as editors save it: a tab is the spaces to the next multiple of 8
+// columns, as coreutils' expand writes them; decomposed letters are read as
+// Python's unicodedata composes them (NFC). The columns of messages count
+// cells, a tab's too.
+TEST_F(TextCodesTest, TabsAndDecomposedLettersReadAsTheirEditorsShowThem)
+{
+    // CGA: tabs between and after text, and é, ñ, Å decomposed; C64: the
+    // bars other tables name.
+    const std::string cga = "A\tB\t\tC\n\tx\te\xCC\x81\nn\xCC\x83" "A\xCC\x8A \xC3\xA9\n12345678\t|\n";
+    writeFileText(file("cga.txt"), cga);
+    tool("expand -t 8 cga.txt > cga-expanded.txt");
+    tool("python3 -c \"import sys, unicodedata; sys.stdout.write(unicodedata.normalize('NFC', open('cga-expanded.txt', "
+         "encoding='utf-8').read()))\" > cga-composed.txt");
+    ASSERT_EQ(readFileText(file("cga-composed.txt")).find('\t'), std::string::npos);
+    convertOk("cga.txt cga.map --codes cga --size 32x4");
+    convertOk("cga-composed.txt cga-composed.map --codes cga --size 32x4");
+    const Bytes map = readFileBytes(file("cga.map"));
+    ASSERT_EQ(map.size(), 128u);
+    EXPECT_EQ(map, readFileBytes(file("cga-composed.map")));
+    EXPECT_EQ(map[24], 'C');
+    EXPECT_EQ(map[32 + 8], 'x');
+    EXPECT_EQ(map[32 + 16], 130) << "e and U+0301 as one é";
+    EXPECT_EQ(map[32 + 17], ' ');
+    EXPECT_EQ((Bytes{map[64], map[65], map[66], map[67]}), (Bytes{164, 143, ' ', 130}));
+    EXPECT_EQ(map[96 + 16], '|');
+
+    writeFileText(file("c64.txt"), "\xE2\x96\x8F\xE2\x96\x95\xE2\x96\x8E\n");  // ▏ ▕ ▎
+    convertOk("c64.txt c64.map --codes c64 --size 3x1");
+    EXPECT_EQ(readFileBytes(file("c64.map")), (Bytes{101, 103, 101}));
+    convertOk("c64.map c64-back.txt --codes c64 --size 3x1 --replace '?'");
+    EXPECT_EQ(readFileText(file("c64-back.txt")), "\xE2\x96\x8E?\xE2\x96\x8E\n") << "written as the glyphs show them";
+
+    const struct {
+        std::string text;
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        {"\t\t\t\tx\n", "--size 32x1", "line 1: longer than the map's 32 columns"},  // x in column 33
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ\t\n", "--size 30x1", "line 1: longer than the map's 30 columns"},
+        {"\tQ\xCC\x81\n", "--size 32x1", "line 1, column 10: U+0301 is not in the IBM PC CGA set"},
+        {"\t\xC3(\n", "--size 32x1", "line 1, column 9: not UTF-8"},
+        {"e\xCC\x81\xC3(\n", "--size 32x1", "line 1, column 2: not UTF-8"},
+    };
+    for (const auto& k : cases) {
+        writeFileText(file("case.txt"), k.text);
+        const RunResult r = convert("case.txt case.map --codes cga " + k.arguments);
+        EXPECT_EQ(r.status, 1) << k.message;
+        EXPECT_EQ(r.err.substr(0, 10 + k.message.size()), "case.txt: " + k.message) << r.err;
+    }
+    writeFileText(file("clip.txt"), "ABCDEFGHIJKLMNOPQRSTUVWXYZ\tx\xC3(\n");
+    convertOk("clip.txt clip.map --codes cga --size 30x1 --clip");
+    EXPECT_EQ(readFileBytes(file("clip.map")), (Bytes{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O',
+                                                      'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', ' ', ' ', ' ', ' '}));
+}
+
+// A refused character is quoted as itself, but for those that show nothing
+// by themselves, which are named by their code point.
+TEST_F(TextCodesTest, ARefusedCharacterIsQuotedAsItselfUnlessItIsInvisible)
+{
+    const struct {
+        std::string character;  // UTF-8
+        std::string shown;
+    } cases[] = {
+        {"\xD0\x84", "'\xD0\x84'"},               // Є
+        {"~", "'~'"},
+        {"\xF0\x9F\xAE\x8F", "'\xF0\x9F\xAE\x8F'"},  // U+1FB8F, a block of Legacy Computing
+        {"\xC2\xA0", "U+00A0"},                   // no-break space
+        {"\xE3\x80\x80", "U+3000"},               // ideographic space
+        {"\xCC\x81", "U+0301"},                   // a combining mark alone
+        {"\xE2\x83\x9D", "U+20DD"},               // an enclosing circle
+        {"\xE2\x80\x8B", "U+200B"},               // zero width space, a format character
+        {"\xC2\xAD", "U+00AD"},                   // soft hyphen
+        {"\x07", "U+0007"},                       // a control
+        {"\xC2\x85", "U+0085"},
+        {"\xE2\x80\xA8", "U+2028"},               // line separator
+        {"\xEE\x80\x80", "U+E000"},               // private use
+        {"\xF4\x8F\xBF\xBF", "U+10FFFF"},         // a noncharacter
+    };
+    for (const auto& k : cases) {
+        writeFileText(file("one.txt"), "0" + k.character + "\n");  // 0 takes no accent
+        const RunResult r = convert("one.txt one.map --codes zx80 --size 4x1");
+        EXPECT_EQ(r.status, 1) << k.shown;
+        EXPECT_EQ(r.err, "one.txt: line 1, column 2: " + k.shown + " is not in the ZX80 set (--replace CODE writes another)\n");
+    }
 }
 
 TEST_F(TextCodesTest, MapToTextNamesTheCellOfACodeWithoutCharacter)

@@ -1,40 +1,66 @@
 // The machines' palettes as the four-colour views use them.
 #include <gtest/gtest.h>
 
-#include <set>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/char_view.h"
 
 namespace tilvero {
 namespace {
 
-// The computed Atari colours: hue 0 a grey scale from black to white, the
-// odd values the same as the even ones below them, 128 colours in all, and
-// the hues of the machine's start colours where the machine shows them.
-TEST(MachinePalettes, AtariColoursFollowHueAndLuminance)
+// The palette files as the emulators' models give them: one colour a line,
+// its index, then RRGGBB (the C64's) or R G B (the Atari's).
+std::vector<Rgb> paletteFile(const std::string& name)
 {
-    const auto palette = machinePalette(Machine::Atari);
-    ASSERT_EQ(palette.size(), 256u);
-    EXPECT_EQ(palette[0x00], (Rgb{0, 0, 0}));
-    EXPECT_EQ(palette[0x0E], (Rgb{255, 255, 255}));
-    std::set<std::tuple<int, int, int>> distinct;
-    for (int v = 0; v < 256; ++v) {
-        EXPECT_EQ(palette[v], palette[v & 0xFE]) << v;
-        distinct.insert({palette[v].r, palette[v].g, palette[v].b});
-        if (v < 16) {
-            EXPECT_TRUE(palette[v].r == palette[v].g && palette[v].g == palette[v].b) << v;
+    std::ifstream in(std::string(TILVERO_SOURCE_DIR) + "/data/palettes/" + name);
+    EXPECT_TRUE(in) << name;
+    std::vector<Rgb> colours;
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream fields(line);
+        std::size_t index = 0;
+        std::string first;
+        if (!(fields >> index >> first))
+            continue;
+        unsigned r = 0, g = 0, b = 0;
+        if (first.size() == 6) {
+            const unsigned long rgb = std::stoul(first, nullptr, 16);
+            r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+        } else {
+            r = static_cast<unsigned>(std::stoul(first));
+            EXPECT_TRUE(fields >> g >> b) << name << ": " << line;
         }
-        if ((v & 0x0E) != 0) {
-            EXPECT_GT(palette[v].r + palette[v].g + palette[v].b,
-                      palette[v - 2].r + palette[v - 2].g + palette[v - 2].b) << v;
-        }
+        EXPECT_EQ(index, colours.size()) << name << ": " << line;
+        colours.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b)});
     }
-    EXPECT_EQ(distinct.size(), 128u);
-    const Rgb orange = palette[0x28], green = palette[0xCA], blue = palette[0x94], red = palette[0x46];
-    EXPECT_TRUE(orange.r > orange.g && orange.g > orange.b);
-    EXPECT_TRUE(green.g > green.r && green.g > green.b);
-    EXPECT_TRUE(blue.b > blue.r && blue.b > blue.g);
-    EXPECT_TRUE(red.r > red.g && red.r > red.b);
+    return colours;
+}
+
+// Each machine's table is its file, entry for entry; the Atari's text modes
+// see the even entries, so a slot takes only those.
+TEST(MachinePalettes, TablesAreThePaletteFiles)
+{
+    const struct {
+        Machine machine;
+        std::string file;
+        std::size_t size;
+    } palettes[] = {
+        {Machine::C64, "c64-pepto-pal.txt", 16},
+        {Machine::Atari, "atari-ntsc-atari800-default.txt", 256},
+    };
+    for (const auto& p : palettes) {
+        const std::vector<Rgb> file = paletteFile(p.file);
+        ASSERT_EQ(file.size(), p.size) << p.file;
+        const auto table = machinePalette(p.machine);
+        ASSERT_EQ(table.size(), p.size) << p.file;
+        for (std::size_t i = 0; i < p.size; ++i)
+            EXPECT_EQ(table[i], file[i]) << p.file << " entry " << i;
+    }
+    for (int entry = 0; entry < 256; ++entry)
+        EXPECT_EQ(slotTakesEntry(Machine::Atari, 0, entry), entry % 2 == 0) << entry;
 }
 
 TEST(MachinePalettes, StartColoursAreTheMachinesOwn)

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/charset_picture.h"
 #include "core/picture_import.h"
 
 namespace tilvero {
@@ -204,17 +206,41 @@ TEST(PictureCut, AFlawAnywhereInAScaledPictureIsNamed)
     }
 }
 
-TEST(PictureCut, AUniformPictureTakesTheLargestWholeScale)
+TEST(PictureCut, TheScaleIsTheLargestThatGivesAMapSizeElseTheLargestWhole)
 {
-    // 640 x 400 of one colour is 8 x 5 cells at scale 10, the largest scale
-    // at which it is whole cells; a picture of a 2-pixel checkerboard is scale 2.
-    IndexedPicture p{640, 400, std::vector<std::uint8_t>(640 * 400, 1)};
-    EXPECT_EQ(pictureScale(p), 10);
-    for (int y = 0; y < 400; ++y)
+    // A blank template of one colour: the largest scale at which it is one
+    // of the five map sizes, else the largest at which it is whole cells.
+    struct Case {
+        int width, height, scale;
+    };
+    for (const Case c : {Case{320, 200, 1}, Case{640, 400, 2}, Case{256, 192, 1}, Case{1280, 800, 4},
+                         Case{1024, 480, 2}, Case{640, 480, 20}, Case{640, 800, 20}, Case{48, 16, 2}}) {
+        const IndexedPicture blank{c.width, c.height,
+                                   std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height, 1)};
+        EXPECT_EQ(pictureScale(blank), c.scale) << c.width << "x" << c.height;
+    }
+    // A 2-pixel checkerboard is scale 2 whatever its size.
+    for (const Case c : {Case{640, 400, 2}, Case{32, 32, 2}}) {
+        IndexedPicture p{c.width, c.height, std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height)};
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                p.pixels[static_cast<std::size_t>(y) * c.width + x] = ((x / 2) + (y / 2)) % 2;
+        EXPECT_EQ(pictureScale(p), c.scale) << c.width << "x" << c.height;
+    }
+    // Blocks of 4 pixels in 640 x 384 are 40 x 24 cells at scale 2, a map's
+    // size, rather than 20 x 12 at scale 4.
+    IndexedPicture blocks{640, 384, std::vector<std::uint8_t>(640 * 384)};
+    for (int y = 0; y < 384; ++y)
         for (int x = 0; x < 640; ++x)
-            p.pixels[y * 640 + x] = ((x / 2) + (y / 2)) % 2;
-    EXPECT_EQ(pictureScale(p), 2);
-    EXPECT_EQ(cutCells(p, 0).columns, 40);
+            blocks.pixels[y * 640 + x] = ((x / 4) * 7 + (y / 4) * 3) % 5 == 0;
+    const CellGrid grid = cutCells(blocks, 0);
+    EXPECT_EQ(grid.scale, 2);
+    EXPECT_EQ(grid.columns, 40);
+    EXPECT_EQ(grid.rows, 24);
+    // In ANTIC 5's tall cells the rows count twice the pixels.
+    const IndexedPicture tall{320, 400, std::vector<std::uint8_t>(320 * 400, 2)};
+    EXPECT_EQ(pictureScale(tall, CellMode::FourColourTall), 1);
+    EXPECT_EQ(cutCells(tall, 0, CellMode::FourColourTall).rows, 25);
 }
 
 TEST(PictureCut, RefusesWhatIsNotWholeCellsOrTooLarge)
@@ -505,6 +531,415 @@ TEST(PictureColours, APalettedPictureGetsWhatItsRgbPixelsGet)
         }
     }
     EXPECT_GT(errors, 50);  // the errors were compared too, not only successes
+}
+
+// ---- Four-colour screens ------------------------------------------------------
+
+// A cell of a four-colour screen: 8 rows of 4 wide pixels, each the index
+// of a view colour, 4 being ANTIC's COLPF3.
+using WideCell = std::array<std::uint8_t, 32>;
+
+struct WideScreen {
+    CharView view = CharView::C64Multicolour;
+    int columns = 0, rows = 0;
+    std::vector<WideCell> cells;  // row by row
+};
+
+bool isAntic(CharView view) { return charViewInfo(view).colour4ForHighCodes; }
+
+ViewColours fiveColours(CharView view)
+{
+    ViewColours c;
+    c.view = view;
+    c.colour = {Rgb{0, 0, 0}, Rgb{200, 40, 40}, Rgb{40, 200, 40}, Rgb{40, 40, 250}, Rgb{250, 250, 90}};
+    return c;
+}
+
+// Its picture at scale 1: a wide pixel 2 x 1 picture pixels, 2 x 2 in ANTIC 5.
+IndexedPicture indexedWide(const WideScreen& s)
+{
+    const int high = charViewInfo(s.view).mapRowRepeat;
+    IndexedPicture p{8 * s.columns, 8 * high * s.rows, {}};
+    p.pixels.resize(static_cast<std::size_t>(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.pixels[static_cast<std::size_t>(y) * p.width + x] =
+                s.cells[(y / (8 * high)) * s.columns + x / 8][((y / high) % 8) * 4 + (x % 8) / 2];
+    return p;
+}
+
+RgbImage rgbOf(const IndexedPicture& p, const ViewColours& colours)
+{
+    RgbImage image(p.width, p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            image.setPixel(x, y, colours.colour[p.pixels[static_cast<std::size_t>(y) * p.width + x]]);
+    return image;
+}
+
+// The wide pixels wrong where the machine shows the import: its map drawn
+// by the views' renderer against the screen.
+std::uint64_t shownError(const WideScreen& s, const PictureImport& im)
+{
+    const ViewColours colours = fiveColours(s.view);
+    const RgbImage want = rgbOf(indexedWide(s), colours);
+    const RgbImage shown = drawMapPictureInView(im.charset, im.codes, im.columns, im.rows, false, colours, 1);
+    std::uint64_t wrong = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            wrong += want.row(y)[x] != shown.row(y)[x];
+    return wrong / (2 * static_cast<std::uint64_t>(charViewInfo(s.view).mapRowRepeat));
+}
+
+// The glyph of a cell: colour 4 read as pair 11.
+Glyph glyphOfWide(const WideCell& w)
+{
+    Glyph g{};
+    for (int p = 0; p < 32; ++p)
+        g[p / 4] = withPair(g[p / 4], p % 4, std::min<int>(w[p], 3));
+    return g;
+}
+
+// The wide pixels wrong where cell w is shown by code with glyph g.
+int literalWideCost(CharView view, const WideCell& w, const Glyph& g, int code)
+{
+    int wrong = 0;
+    for (int p = 0; p < 32; ++p) {
+        const int v = pixelValue(view, g[p / 4], 2 * (p % 4));
+        wrong += mapColourIndex(charViewInfo(view), v, code) != w[p];
+    }
+    return wrong;
+}
+
+// The cheapest code of a kept glyph for cell w: ANTIC's two codes, one elsewhere.
+int literalNearestCost(CharView view, const WideCell& w, const std::vector<Glyph>& kept)
+{
+    int best = 33;
+    for (const Glyph& g : kept)
+        for (const int code : {0, 128})
+            if (code == 0 || isAntic(view))
+                best = std::min(best, literalWideCost(view, w, g, code));
+    return best;
+}
+
+// The glyphs of the budget most used cells kept (a glyph used as often as
+// all cells that have it; first appearance breaking ties), each cell shown
+// with its cheapest code of them.
+std::uint64_t literalWideBaseline(const WideScreen& s, int budget)
+{
+    std::vector<Glyph> glyphs;
+    std::vector<int> uses;
+    for (const WideCell& w : s.cells) {
+        const Glyph g = glyphOfWide(w);
+        const auto at = std::find(glyphs.begin(), glyphs.end(), g) - glyphs.begin();
+        if (at == static_cast<std::ptrdiff_t>(glyphs.size())) {
+            glyphs.push_back(g);
+            uses.push_back(0);
+        }
+        ++uses[at];
+    }
+    std::vector<int> order(glyphs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses[a] > uses[b]; });
+    std::vector<Glyph> kept;
+    for (int j = 0; j < budget && j < static_cast<int>(order.size()); ++j)
+        kept.push_back(glyphs[order[j]]);
+    std::uint64_t error = 0;
+    for (const WideCell& w : s.cells)
+        error += literalNearestCost(s.view, w, kept);
+    return error;
+}
+
+// `families` random cells of values 0..3, each screen cell one of them with
+// up to `noise` wide pixels changed; in ANTIC half the cells show their 11
+// in COLPF3, and one in `mixedEvery` shows some of them in COLPF3 and the
+// rest in COLPF2 (0: none).
+WideScreen noisyWideScreen(CharView view, int columns, int rows, int families, int noise, int mixedEvery, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<WideCell> base(static_cast<std::size_t>(families));
+    for (WideCell& w : base)
+        for (auto& v : w)
+            v = static_cast<std::uint8_t>(rng() % 4);
+    WideScreen s{view, columns, rows, {}};
+    std::geometric_distribution<int> family(3.0 / families);
+    for (int k = 0; k < columns * rows; ++k) {
+        WideCell w = base[std::min(family(rng), families - 1)];
+        const int changes = static_cast<int>(rng() % (noise + 1));
+        for (int c = 0; c < changes; ++c)
+            w[rng() % 32] = static_cast<std::uint8_t>(rng() % 4);
+        if (isAntic(view)) {
+            const bool mixed = mixedEvery && rng() % mixedEvery == 0;
+            const bool high = rng() % 2;
+            for (auto& v : w)
+                if (v == 3 && (mixed ? rng() % 2 : high))
+                    v = 4;
+        }
+        s.cells.push_back(w);
+    }
+    return s;
+}
+
+CellGrid cutWide(const WideScreen& s) { return cutViewCells(indexedWide(s), 1, s.view); }
+
+TEST(FourColourPixels, APixelIsAPairThatDiffersInEitherBit)
+{
+    struct Case {
+        Cell a, b;
+        int hiRes, fourColour;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},
+        {0b11, 0b00, 2, 1},  // both bits of one pair
+        {0b01, 0b10, 2, 1},
+        {0b0110, 0b1001, 4, 2},
+        {0b1100, 0b0100, 1, 1},
+        {~Cell{0}, 0, 64, 32},
+        {0x5555555555555555u, 0xAAAAAAAAAAAAAAAAu, 64, 32},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cellDistance(c.a, c.b), c.hiRes) << std::hex << c.a << " " << c.b;
+        for (const CellMode mode : {CellMode::FourColour, CellMode::FourColourTall})
+            EXPECT_EQ(cellDistance(c.a, c.b, mode), c.fourColour) << std::hex << c.a << " " << c.b;
+    }
+}
+
+// A cell nearer one glyph by bits and the other by pixels: the match takes
+// the one with fewer wrong pixels.
+TEST_P(PictureSearch, FourColourMatchCountsPixelsNotBits)
+{
+    for (const CharView view : {CharView::C64Multicolour, CharView::Antic4, CharView::Antic5}) {
+        SCOPED_TRACE(std::string(charViewInfo(view).name));
+        WideScreen s{view, 1, 1, {WideCell{}}};  // all 00
+        CharsetBuffer font{};
+        std::fill(font.begin(), font.end(), 0x55);  // every glyph far off: 01 everywhere
+        font[8 * 7] = 0xF0;                         // glyph 7: two pixels of 11, four bits
+        font[8 * 9] = 0x15;                         // glyph 9: three pixels of 01, three bits
+        font[8 * 9 + 1] = 0;
+        for (int r = 1; r < 8; ++r)
+            font[8 * 7 + r] = font[8 * 9 + r] = 0;
+        const PictureImport im = importMatched(cutWide(s), font, false);
+        EXPECT_EQ(im.codes[0], 7);
+        EXPECT_EQ(im.error, 2u);
+        EXPECT_EQ(im.error, shownError(s, im));
+    }
+}
+
+// In every four-colour view, fitted to budgets that force merging: the error
+// printed is what the machine shows, no worse than the baseline, and every
+// cell is shown by its cheapest code of the glyphs written.
+TEST_P(PictureSearch, FourColourFitCountsAndMinimisesTheWidePixelsShown)
+{
+    struct Case {
+        CharView view;
+        int columns, rows, families, noise, mixedEvery, budget, first;
+    };
+    const Case cases[] = {
+        {CharView::C64Multicolour, 40, 25, 60, 3, 0, 40, 0},
+        {CharView::C64Multicolour, 40, 25, 300, 2, 0, 200, 20},
+        {CharView::Antic4, 40, 24, 200, 3, 0, 128, 0},
+        {CharView::Antic4, 40, 24, 80, 2, 15, 50, 10},
+        {CharView::Antic5, 40, 12, 150, 1, 8, 100, 0},
+        {CharView::Antic5, 20, 12, 300, 0, 0, 128, 0},  // no noise: only whole cells merge
+    };
+    for (const Case& c : cases) {
+        const WideScreen s = noisyWideScreen(c.view, c.columns, c.rows, c.families, c.noise, c.mixedEvery, c.families + c.budget);
+        const std::string what = std::string(charViewInfo(c.view).name) + ", " + std::to_string(c.families) +
+                                 " families, budget " + std::to_string(c.budget);
+        const CellGrid grid = cutWide(s);
+        const PictureImport im = importFitted(grid, c.first, c.budget);
+        EXPECT_LE(im.glyphs, c.budget) << what;
+        EXPECT_GT(im.mergedCells, 0) << what;
+        EXPECT_EQ(im.error, shownError(s, im)) << what;
+        const std::uint64_t baseline = literalWideBaseline(s, c.budget);
+        EXPECT_EQ(keepMostUsedError(grid, c.budget), baseline) << what;
+        EXPECT_LE(im.error, baseline) << what;
+        const int mask = charViewInfo(c.view).mapGlyphMask;
+        std::vector<Glyph> written;
+        for (int g = c.first; g < c.first + im.glyphs; ++g)
+            written.push_back(glyphOf(im.charset, g));
+        for (std::size_t k = 0; k < s.cells.size(); ++k) {
+            const int code = im.codes[k];
+            ASSERT_GE(code & mask, c.first) << what;
+            ASSERT_LT(code & mask, c.first + im.glyphs) << what;
+            ASSERT_EQ(literalWideCost(c.view, s.cells[k], glyphOf(im.charset, code & mask), code),
+                      literalNearestCost(c.view, s.cells[k], written))
+                << what << " cell " << k;
+        }
+    }
+}
+
+// ANTIC shows glyphs 0..127; a cell in COLPF3 is its glyph's code + 128, and
+// the same glyph in COLPF2 and in COLPF3 is one glyph.
+TEST(AnticImport, ExactCellsInColpf3TakeTheirGlyphsCodePlus128)
+{
+    for (const CharView view : {CharView::Antic4, CharView::Antic5}) {
+        SCOPED_TRACE(std::string(charViewInfo(view).name));
+        const WideScreen s = noisyWideScreen(view, 40, 12, 100, 0, 0, 31);
+        const CellGrid grid = cutWide(s);
+        std::vector<Glyph> glyphs;
+        for (const WideCell& w : s.cells)
+            if (std::find(glyphs.begin(), glyphs.end(), glyphOfWide(w)) == glyphs.end())
+                glyphs.push_back(glyphOfWide(w));
+        ASSERT_GT(glyphs.size(), 40u);
+        const PictureImport im = importExact(grid, 3, 125);
+        EXPECT_EQ(im.error, 0u);
+        EXPECT_EQ(shownError(s, im), 0u);
+        EXPECT_EQ(im.glyphs, static_cast<int>(glyphs.size()));
+        for (std::size_t k = 0; k < s.cells.size(); ++k) {
+            const bool colpf3 = std::find(s.cells[k].begin(), s.cells[k].end(), 4) != s.cells[k].end();
+            const auto index = std::find(glyphs.begin(), glyphs.end(), glyphOfWide(s.cells[k])) - glyphs.begin();
+            ASSERT_EQ(im.codes[k], 3 + index + (colpf3 ? 128 : 0)) << "cell " << k;
+        }
+        for (int code = 128; code < 256; ++code)
+            ASSERT_EQ(glyphOf(im.charset, code), Glyph{}) << code;
+
+        // One glyph past 128 (or past the budget) is refused with the count.
+        try {
+            importExact(grid, 0, 256);  // the budget stops at 128 - first
+            importExact(grid, 128 - static_cast<int>(glyphs.size()) + 1, 256);
+            ADD_FAILURE() << "accepted past glyph 127";
+        } catch (const TooManyCells& e) {
+            EXPECT_EQ(e.distinct, static_cast<int>(glyphs.size()));
+            EXPECT_EQ(e.budget, static_cast<int>(glyphs.size()) - 1);
+        }
+        EXPECT_THROW(importExact(grid, 128, 1), PictureError);
+        EXPECT_THROW(importFitted(grid, 128, 1), PictureError);
+        EXPECT_THROW(importMatched(grid, CharsetBuffer{}, true), PictureError);
+
+        // A cell of both COLPF2 and COLPF3 is shown by no code: exact names it.
+        WideScreen mixed = s;
+        WideCell& w = mixed.cells[2 * mixed.columns + 5];
+        w[0] = 3;
+        w[1] = 4;
+        try {
+            importExact(cutWide(mixed), 0, 128);
+            ADD_FAILURE() << "a mixed cell accepted";
+        } catch (const MixedCell& e) {
+            EXPECT_STREQ(e.what(), "cell (5,2) has pixels in both COLPF2 and COLPF3, which no map code shows together");
+        }
+        // The fit shows it with its cheaper code and counts the pixel it cannot show.
+        const PictureImport fit = importFitted(cutWide(mixed), 0, 128);
+        EXPECT_EQ(fit.error, 1u);
+        EXPECT_EQ(shownError(mixed, fit), 1u);
+    }
+}
+
+// The match looks at glyphs 0..127 only, whatever the font holds above, and
+// shows a cell in COLPF3 with code + 128; the lowest code wins a tie.
+TEST_P(PictureSearch, AnticMatchLooksAtTheFirst128Glyphs)
+{
+    std::mt19937 rng(12);
+    CharsetBuffer font{};
+    for (auto& b : font)
+        b = static_cast<std::uint8_t>(rng() & rng());
+    for (const CharView view : {CharView::Antic4, CharView::Antic5}) {
+        SCOPED_TRACE(std::string(charViewInfo(view).name));
+        const WideScreen s = noisyWideScreen(view, 40, 12, 60, 4, 6, 5);
+        const CellGrid grid = cutWide(s);
+        const PictureImport im = importMatched(grid, font, false);
+        EXPECT_EQ(im.charset, font);
+        std::uint64_t error = 0;
+        for (std::size_t k = 0; k < s.cells.size(); ++k) {
+            int best = 33, bestCode = -1;
+            for (int code = 0; code < 256; ++code) {
+                const int cost = literalWideCost(view, s.cells[k], glyphOf(font, code & 127), code);
+                if (cost < best)
+                    best = cost, bestCode = code;
+            }
+            ASSERT_EQ(im.codes[k], bestCode) << "cell " << k;
+            error += static_cast<std::uint64_t>(best);
+        }
+        EXPECT_EQ(im.error, error);
+        EXPECT_EQ(im.error, shownError(s, im));
+        CharsetBuffer upper = font;
+        for (int i = 1024; i < 2048; ++i)
+            upper[i] = static_cast<std::uint8_t>(~font[i - 1024]);
+        EXPECT_EQ(importMatched(grid, upper, false).codes, im.codes);
+    }
+}
+
+// Pictures where many cells are used equally often (most of them once or
+// twice), so that the baseline's choice at the budget's edge is among many
+// tied cells: the fit is never worse than the baseline that keeps the first
+// to appear.
+TEST_P(PictureSearch, TheFitIsNoWorseThanTheBaselineAmongManyTies)
+{
+    std::mt19937 rng(909);
+    for (int round = 0; round < 40; ++round) {
+        const int budget = 8 + static_cast<int>(rng() % 120);
+        const int families = budget + 1 + static_cast<int>(rng() % 200);
+        const std::string what = "round " + std::to_string(round) + ", budget " + std::to_string(budget);
+        if (round % 2 == 0) {
+            // Hi-res: every family once or twice, a few pixels apart.
+            Screen s{20, 1 + static_cast<int>(rng() % 25), {}};
+            std::vector<Glyph> base;
+            for (int i = 0; i < 6; ++i)
+                base.push_back(randomGlyph(rng));
+            while (static_cast<int>(s.cells.size()) < s.columns * s.rows) {
+                Glyph g = base[rng() % base.size()];
+                for (int f = static_cast<int>(rng() % 4); f > 0; --f)
+                    g[rng() % 8] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+                s.cells.push_back(g);
+                if (rng() % 3 == 0 && static_cast<int>(s.cells.size()) < s.columns * s.rows)
+                    s.cells.push_back(g);
+            }
+            const CellGrid grid = cutCells(drawScreen(s, 1), 1);
+            const PictureImport im = importFitted(grid, 0, budget);
+            ASSERT_EQ(im.error, literalError(s, im)) << what;
+            ASSERT_LE(im.error, literalBaseline(s, budget)) << what;
+        } else {
+            const CharView view = round % 4 == 1 ? CharView::C64Multicolour : CharView::Antic4;
+            const WideScreen s = noisyWideScreen(view, 20, 1 + static_cast<int>(rng() % 25), families, 2, 10,
+                                                 static_cast<unsigned>(rng()));
+            const PictureImport im = importFitted(cutWide(s), 0, budget);
+            ASSERT_EQ(im.error, shownError(s, im)) << what;
+            ASSERT_LE(im.error, literalWideBaseline(s, budget)) << what;
+        }
+    }
+}
+
+// A view's picture: each colour its value, colour 4 only where the view has
+// it; a colour the view names twice could be either value and is refused.
+TEST(FourColourPictures, ColoursBecomeValuesAndRepeatsAreRefused)
+{
+    for (const CharView view : {CharView::C64Multicolour, CharView::Antic4, CharView::Antic5}) {
+        SCOPED_TRACE(std::string(charViewInfo(view).name));
+        const ViewColours colours = fiveColours(view);
+        RgbImage image(5, 1);
+        for (int x = 0; x < 5; ++x)
+            image.setPixel(x, 0, colours.colour[x]);
+        if (isAntic(view)) {
+            EXPECT_EQ(fourColourPicture(image, colours).pixels, (std::vector<std::uint8_t>{0, 1, 2, 3, 4}));
+        } else {
+            try {
+                fourColourPicture(image, colours);
+                ADD_FAILURE() << "colour 4 taken";
+            } catch (const PictureError& e) {
+                EXPECT_STREQ(e.what(), "pixel (4,0) is #FAFA5A, none of the four colours");
+            }
+        }
+        ViewColours twice = colours;
+        twice.colour[3] = twice.colour[1];
+        try {
+            fourColourPicture(RgbImage(2, 2, colours.colour[0]), twice);
+            ADD_FAILURE() << "a repeated colour taken";
+        } catch (const PictureError& e) {
+            EXPECT_EQ(std::string(e.what()), "colours " + std::string(colourSlotName(charViewInfo(view).machine, 1)) +
+                                                 " and " + std::string(colourSlotName(charViewInfo(view).machine, 3)) +
+                                                 " are both #C82828, so a picture in them cannot be read");
+        }
+        twice = colours;
+        twice.colour[4] = twice.colour[3];  // COLPF3 as COLPF2: the Atari's two 11 colours
+        EXPECT_EQ(isAntic(view), [&] {
+            try {
+                fourColourPicture(RgbImage(2, 2, colours.colour[0]), twice);
+                return false;
+            } catch (const PictureError&) {
+                return true;
+            }
+        }());
+    }
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 # inverted, the next click hides the cursor, and Ctrl+Z takes the typing
 # back to the pixel. The ZX80 chosen in the "Machine" submenu writes its own
 # codes. Then 2,000 characters typed through XTest at full speed on the
-# 80 x 50 map all land, in order.
+# 80 x 50 map all land, in order, and a tab and an accent typed after its
+# letter land as a text editor takes them.
 source "$(dirname "$0")/lib.sh" "$1"
 start_x
 CONVERT="$(dirname "$BIN")/tilvero-convert"
@@ -148,6 +149,21 @@ typed = cells[:len(text)]
 if typed != text:
     first = next(i for i in range(len(text)) if typed[i] != text[i])
     sys.exit(f"first difference at character {first}: {typed[first:first + 20]!r} for {text[first:first + 20]!r}")
+PY
+
+# A tab, then an accent on a key of its own after its letter, as some
+# layouts type it: x, the space code to column 8, then é (code page 437's 130).
+window_geometry "$MAP_WIN"
+xdotool mousemove $((WX + 8)) $((WY + 16 * 30 + 8)) click 1
+xdotool windowfocus --sync "$MAP_WIN" type --delay 30 $'x\te\u0301'
+sleep 0.5
+save_map 4000
+/usr/bin/python3 - "$WORK/charmap.map" <<'PY' || fail "the tab and the composed accent did not land as x, 7 spaces, 130"
+import sys
+row = open(sys.argv[1], 'rb').read()[80 * 30:80 * 30 + 10]
+expected = bytes([ord('x')] + [32] * 7 + [130, 9 + 32])
+if row != expected:
+    sys.exit(f"row 30 starts {list(row)}, not {list(expected)}")
 PY
 
 close_request "$MAIN_WIN"

@@ -188,7 +188,7 @@ TEST_F(TypingTest, CharactersTheMachineLacksChangeNothingButBeep)
     send(EditorEvent::control(MapCanvasGadget, EvPointerMove, 16 * 9 + 1, 16 * 9 + 1));
     const std::string hover = platform.titles[MapWindowNumber];
     EXPECT_EQ(hover, "Character map (9,9):41[29]");
-    type("A~B\tC");  // a tab is no text; a tilde the ZX80 has not
+    type("A~BC");  // a tilde the ZX80 has not
     EXPECT_EQ(cell(2, 2), 38);
     EXPECT_EQ(cell(3, 2), 39);
     EXPECT_EQ(cell(4, 2), 40);
@@ -198,6 +198,58 @@ TEST_F(TypingTest, CharactersTheMachineLacksChangeNothingButBeep)
     EXPECT_EQ(platform.beeps, 3);
     EXPECT_EQ(cursor(), std::pair(5, 2));
     EXPECT_EQ(platform.titles[MapWindowNumber], hover);
+}
+
+// A tab writes the space code to the next column that is a multiple of 8
+// (of the map, as a terminal's tab stops), wrapping as a character does;
+// decomposed text is composed, within one key's text and across keys while
+// the cursor stays after the letter.
+TEST_F(TypingTest, TabsAndAccentsAsATextEditorTakesThem)
+{
+    click(3, 1);
+    type("A\tB\t");
+    EXPECT_EQ(cell(3, 1), 'A');
+    for (int x = 4; x < 8; ++x)
+        EXPECT_EQ(cell(x, 1), 32) << x;
+    EXPECT_EQ(cell(8, 1), 'B');
+    for (int x = 9; x < 16; ++x)
+        EXPECT_EQ(cell(x, 1), 32) << x;
+    EXPECT_EQ(cursor(), std::pair(16, 1));
+    click(37, 2);  // the tab stop past the edge: spaces to it, then the next row
+    type("\t");
+    EXPECT_EQ(cell(37, 2), 32);
+    EXPECT_EQ(cell(38, 2), 32);
+    EXPECT_EQ(cell(39, 2), 32);
+    EXPECT_EQ(cursor(), std::pair(37, 3));
+
+    click(0, 5);
+    type("e\xCC\x81");  // e, combining acute: é, code page 437's 130
+    EXPECT_EQ(cell(0, 5), 130);
+    EXPECT_EQ(cursor(), std::pair(1, 5));
+    type("a");
+    type("\xCC\x80");  // the grave on its own key: à (133) in the a's cell
+    EXPECT_EQ(cell(1, 5), 133);
+    EXPECT_EQ(cursor(), std::pair(2, 5));
+    EXPECT_EQ(platform.beeps, 0);
+    type("\xCC\x81");  // à and an acute make no one character: the mark alone is refused
+    EXPECT_EQ(platform.beeps, 1);
+    EXPECT_EQ(cell(1, 5), 133);
+    EXPECT_EQ(cell(2, 5), 2 + 32) << "the start-up map's x + 32";
+    key(VkLeft);  // the cursor moved: an accent no longer goes onto the letter
+    key(VkRight);
+    type("\xCC\x80");
+    EXPECT_EQ(platform.beeps, 2);
+    EXPECT_EQ(cell(1, 5), 133);
+
+    send(EditorEvent::menu(CmdCharsetZx80));  // no accented letters: É is refused, E kept
+    click(0, 6);
+    type("E\xCC\x81");
+    EXPECT_EQ(platform.beeps, 3);
+    EXPECT_EQ(cell(0, 6), 0) << "the click's glyph, nothing typed";
+    type("E");
+    type("\xCC\x81");
+    EXPECT_EQ(platform.beeps, 4);
+    EXPECT_EQ(cell(0, 6), 42);
 }
 
 TEST_F(TypingTest, ARunOfTypingIsOneUndoStep)

@@ -120,5 +120,31 @@ TEST_F(WidgetTest, KeysTypedOnTheActiveMapWindowWriteTheMachinesCodes)
     EXPECT_EQ(cell(2, 2), 34);
 }
 
+// Qt hands Tab to the map window, not to a focus chain; the text of a key
+// may come decomposed, and an accent may come on a key of its own.
+TEST_F(WidgetTest, TabAndAccentsReachTheMapFromTheWindow)
+{
+    start();
+    editor->handleEvent(EditorEvent::menu(CmdMapSize40x25));
+    QWindow* window = platform->mapWindow()->windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(platform->mapWindow()));
+    QWidget* canvas = widget("MapCanvas");
+    press(canvas, Qt::LeftButton, {16 * 1 + 4, 16 * 2 + 4});
+    release(canvas, Qt::LeftButton, {16 * 1 + 4, 16 * 2 + 4});
+    const auto cell = [&](int x, int y) { return mapCell(editor->state(), x, y); };
+
+    QTest::keyClick(window, 'x');
+    QTest::keyClick(window, Qt::Key_Tab);
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString::fromUtf8("e\xCC\x81"), Qt::NoModifier);
+    QTest::keyClick(window, 'a');
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString::fromUtf8("\xCC\x80"), Qt::NoModifier);
+    EXPECT_EQ(cell(1, 2), 'x');
+    for (int x = 2; x < 8; ++x)
+        EXPECT_EQ(cell(x, 2), 32) << x;
+    EXPECT_EQ(cell(8, 2), 130) << "e and U+0301 as \xC3\xA9";
+    EXPECT_EQ(cell(9, 2), 133) << "a, then U+0300 on a key of its own, as \xC3\xA0";
+    EXPECT_EQ(editor->state().textCursorColumn, 10);
+}
+
 }  // namespace
 }  // namespace tilvero::testing
