@@ -595,6 +595,15 @@ bool importsPicture(const CommandLine& cl)
     return cl.preset.empty() && from && isPictureFormat(*from) && to == Format::Map;
 }
 
+// --codes and --machine: a machine by its built-in charset's name.
+const TextCodes& machineOption(const char* option, const char* text)
+{
+    if (const TextCodes* codes = textCodesNamed(text))
+        return *codes;
+    throw UsageError{std::string("--") + option + " takes the name of a built-in charset's machine (see --help), not '" +
+                     text + "'"};
+}
+
 // A screen conversion: a map or a screen file in, a screen file, a map or a
 // picture out, each cell with its colour. A name that also names a charset
 // format (.bin, .prg) is a screen only beside a map or another screen, so
@@ -731,12 +740,7 @@ CommandLine parse(int argc, char** argv)
             break;
         case OptFont: cl.fontPath = optarg; break;
         case OptGrid: cl.grid = true; break;
-        case OptCodes:
-            cl.codes = textCodesNamed(optarg);
-            if (!cl.codes)
-                throw UsageError{"--codes takes the name of a built-in charset's machine (see --help), not '" +
-                                 std::string(optarg) + "'"};
-            break;
+        case OptCodes: cl.codes = &machineOption("codes", optarg); break;
         case OptClip: cl.clip = true; break;
         case OptReplace: cl.replacement = optarg; break;
         case OptForce: cl.force = true; break;
@@ -747,12 +751,7 @@ CommandLine parse(int argc, char** argv)
         case OptThreshold: cl.threshold = true; break;
         case OptVerbose: cl.verbose = true; break;
         case OptCellColours: cl.cellColoursPath = optarg; break;
-        case OptMachine:
-            cl.machine = textCodesNamed(optarg);
-            if (!cl.machine)
-                throw UsageError{"--machine takes the name of a built-in charset's machine (see --help), not '" +
-                                 std::string(optarg) + "'"};
-            break;
+        case OptMachine: cl.machine = &machineOption("machine", optarg); break;
         case OptSauce: cl.sauce = true; break;
         case OptHelp: cl.help = true; return cl;
         case OptVersion: cl.version = true; return cl;
@@ -1233,6 +1232,98 @@ RgbImage drawCellsPicture(const CellGrid& grid, std::span<const std::uint8_t> co
     return picture;
 }
 
+// Whose colours a screen conversion has: the screen files' own, else --machine's.
+CellColourModel screenModel(const CommandLine& cl, const ScreenFormat* in, const ScreenFormat* out)
+{
+    CellColourModel model = CellColourModel::None;
+    std::string modelFrom;
+    for (const auto& [row, path] : {std::pair{in, &cl.input}, std::pair{out, &cl.output}}) {
+        if (!row || row->model == CellColourModel::None)
+            continue;
+        if (model != CellColourModel::None && row->model != model)
+            throw UsageError{"'" + modelFrom + "' holds " + modelOwner(model) + " colours and '" + *path + "' " +
+                             modelOwner(row->model) + ": a screen keeps its machine's colours"};
+        model = row->model;
+        modelFrom = *path;
+    }
+    if (cl.machine) {
+        const CellColourModel named = cellColourModelOf(cl.machine->name);
+        if (named == CellColourModel::None)
+            throw UsageError{"the " + std::string(cl.machine->title) + " keeps no colour a cell: --machine takes " +
+                             machinesWithColours()};
+        if (model != CellColourModel::None && named != model)
+            throw UsageError{"--machine " + std::string(cl.machine->name) + " has " + modelOwner(named) + " colours, but '" +
+                             modelFrom + "' holds " + modelOwner(model)};
+        model = named;
+    }
+    if (model == CellColourModel::None)
+        throw UsageError{"cell colours need the machine whose colours they are: --machine NAME (" +
+                         machinesWithColours() + ")"};
+    return model;
+}
+
+// The C64's $D021..$D023 as --colors names them with --mode c64mc.
+std::array<std::uint8_t, 3> c64SharedOption(const ViewColours& named)
+{
+    const std::span<const Rgb> palette = cellPalette(CellColourModel::C64);
+    std::array<std::uint8_t, 3> shared{};
+    for (std::size_t slot = 0; slot < shared.size(); ++slot) {
+        const Rgb c = named.colour[slot];
+        const auto at = std::find(palette.begin(), palette.end(), c);
+        if (at == palette.end())
+            throw UsageError{"--colors: " + colourText(c) + " is none of the C64's 16 colours"};
+        shared[slot] = static_cast<std::uint8_t>(at - palette.begin());
+    }
+    return shared;
+}
+
+// A charset file named on the command line, its errors named after it.
+Font fontFile(const std::string& path)
+{
+    const auto format = formatOfPath(path);
+    if (!format || !isFontInput(*format))
+        throw UsageError{"cannot tell the charset format of '" + path + "' from its name"};
+    const Bytes bytes = readInput(path, inputLimit(*format, 0));
+    try {
+        return readFont(bytes, *format, 0, std::nullopt, 0);
+    } catch (const ConvertError& e) {
+        throw FileError{displayName(path), e.what()};
+    }
+}
+
+// A bitmap screen's cells made glyphs and codes: matched onto --match,
+// fitted, onto the screen's own charset where that draws every cell, or
+// every distinct cell a glyph.
+struct CellsImport {
+    PictureImport import;
+    std::string onto;  // for --verbose: " of FONT"
+};
+
+CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const CharsetBuffer* ownCharset,
+                        const std::string& input)
+{
+    const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
+    if (cl.first + budget > kGlyphCount)
+        throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
+                         " goes past glyph 255"};
+    if (!cl.matchPath.empty()) {
+        const Font font = fontFile(cl.matchPath);
+        if (cl.inverse && !hasInverseHalf(font.glyphs))
+            throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
+                                          "--inverse cannot stand for them"};
+        return {importMatched(cells, font.glyphs, cl.inverse), " of " + cl.matchPath};
+    }
+    if (ownCharset && !cl.fit)
+        if (std::optional<PictureImport> own = importOntoOwnCharset(cells, *ownCharset))
+            return {std::move(*own), " of its own charset"};
+    try {
+        return {cl.fit ? importFitted(cells, cl.first, budget) : importExact(cells, cl.first, budget), ""};
+    } catch (const TooManyCells& e) {
+        throw FileError{input, std::to_string(e.distinct) + " distinct cells, more than " + std::to_string(e.budget) +
+                                   " glyphs (--fit merges the nearest)"};
+    }
+}
+
 // A map or a screen file in; a screen file, a map (with its charset and
 // colours beside it) or a picture out.
 int runScreen(const CommandLine& cl, const ScreenRoute& route)
@@ -1302,50 +1393,15 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     if ((cl.fit || match) && mapInput)
         throw UsageError{"--fit and --match make glyphs of a bitmap screen's cells; '" + cl.input + "' holds codes"};
 
-    // Whose colours: the screen files' own, or --machine's.
-    CellColourModel model = CellColourModel::None;
-    std::string modelFrom;
-    for (const auto& [row, path] : {std::pair{in, &cl.input}, std::pair{out, &cl.output}}) {
-        if (!row || row->model == CellColourModel::None)
-            continue;
-        if (model != CellColourModel::None && row->model != model)
-            throw UsageError{"'" + modelFrom + "' holds " + modelOwner(model) + " colours and '" + *path + "' " +
-                             modelOwner(row->model) + ": a screen keeps its machine's colours"};
-        model = row->model;
-        modelFrom = *path;
-    }
-    if (cl.machine) {
-        const CellColourModel named = cellColourModelOf(cl.machine->name);
-        if (named == CellColourModel::None)
-            throw UsageError{"the " + std::string(cl.machine->title) + " keeps no colour a cell: --machine takes " +
-                             machinesWithColours()};
-        if (model != CellColourModel::None && named != model)
-            throw UsageError{"--machine " + std::string(cl.machine->name) + " has " + modelOwner(named) + " colours, but '" +
-                             modelFrom + "' holds " + modelOwner(model)};
-        model = named;
-    }
-    if (model == CellColourModel::None)
-        throw UsageError{"cell colours need the machine whose colours they are: --machine NAME (" +
-                         machinesWithColours() + ")"};
+    const CellColourModel model = screenModel(cl, in, out);
     if (cl.modeGiven && cl.mode != CharView::HiRes && !(cl.mode == CharView::C64Multicolour && model == CellColourModel::C64))
         throw UsageError{"--mode " + std::string(charViewInfo(cl.mode).name) + " is no view of " + modelOwner(model) + " cells (a C64 screen takes hires or c64mc)"};
     if (cl.coloursGiven && !(model == CellColourModel::C64 && cl.mode == CharView::C64Multicolour))
         throw UsageError{"--colors names the C64's shared colours with --mode c64mc; a screen's other colours are its "
                          "cells'"};
 
-    // The C64's $D021..$D023 that --colors names.
-    std::optional<std::array<std::uint8_t, 3>> namedShared;
-    if (cl.coloursGiven) {
-        const std::span<const Rgb> palette = cellPalette(model);
-        namedShared.emplace();
-        for (std::size_t slot = 0; slot < namedShared->size(); ++slot) {
-            const Rgb c = cl.fourColour->colour[slot];
-            const auto at = std::find(palette.begin(), palette.end(), c);
-            if (at == palette.end())
-                throw UsageError{"--colors: " + colourText(c) + " is none of the C64's 16 colours"};
-            (*namedShared)[slot] = static_cast<std::uint8_t>(at - palette.begin());
-        }
-    }
+    const std::optional<std::array<std::uint8_t, 3>> namedShared =
+        cl.coloursGiven ? std::optional(c64SharedOption(*cl.fourColour)) : std::nullopt;
 
     // The map's size: --size, else the size the screen file out has.
     int columns = cl.columns, rows = cl.rows;
@@ -1371,18 +1427,6 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
             for (const std::string* source : inputs)
                 if (!output->empty() && !source->empty() && sameFile(*source, *output))
                     throw UsageError{"'" + *output + "' is also an input file (--force replaces it)"};
-
-    const auto fontFrom = [&](const std::string& path) {
-        const auto format = formatOfPath(path);
-        if (!format || !isFontInput(*format))
-            throw UsageError{"cannot tell the charset format of '" + path + "' from its name"};
-        const Bytes bytes = readInput(path, inputLimit(*format, 0));
-        try {
-            return readFont(bytes, *format, 0, std::nullopt, 0);
-        } catch (const ConvertError& e) {
-            throw FileError{displayName(path), e.what()};
-        }
-    };
 
     // The screen read: codes or cells, colours, and its charset where it has one.
     const std::string input = displayName(cl.input);
@@ -1422,7 +1466,7 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
                          ": --font draws a map or a screen of codes alone" + (cells ? " (--match FONT matches cells)" : "")};
     if (!cells && !ownCharset) {
         if (!cl.fontPath.empty()) {
-            screen.charset = fontFrom(cl.fontPath).glyphs;
+            screen.charset = fontFile(cl.fontPath).glyphs;
         } else {
             const std::string_view machine = cl.machine ? cl.machine->name : machineOfModel(model);
             writeCharsetPreset(screen.charset, *charsetPresetNamed(machine));
@@ -1442,34 +1486,11 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     if (importOptions && !cells)
         throw UsageError{"--fit and --match make glyphs of a bitmap screen's cells; '" + cl.input + "' holds codes"};
     const bool drawCells = cells && pictureOutput && !importOptions;
-    std::optional<PictureImport> im;
-    std::string importedOnto;
+    std::optional<CellsImport> im;
     if (cells && !drawCells) {
-        const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
-        if (cl.first + budget > kGlyphCount)
-            throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
-                             " goes past glyph 255"};
-        if (match) {
-            const Font font = fontFrom(cl.matchPath);
-            if (cl.inverse && !hasInverseHalf(font.glyphs))
-                throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
-                                              "--inverse cannot stand for them"};
-            im = importMatched(*cells, font.glyphs, cl.inverse);
-            importedOnto = " of " + cl.matchPath;
-        } else {
-            if (ownCharset && !cl.fit && (im = importOntoOwnCharset(*cells, screen.charset)))
-                importedOnto = " of its own charset";
-            if (!im) {
-                try {
-                    im = cl.fit ? importFitted(*cells, cl.first, budget) : importExact(*cells, cl.first, budget);
-                } catch (const TooManyCells& e) {
-                    throw FileError{input, std::to_string(e.distinct) + " distinct cells, more than " +
-                                               std::to_string(e.budget) + " glyphs (--fit merges the nearest)"};
-                }
-            }
-        }
-        screen.charset = im->charset;
-        screen.codes = im->codes;
+        im = importCells(cl, *cells, ownCharset ? &screen.charset : nullptr, input);
+        screen.charset = im->import.charset;
+        screen.codes = im->import.codes;
     }
 
     // Labels of sources, from each file's own name.
@@ -1541,8 +1562,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     writeOutputs(written);
     if (cl.verbose && im)
         std::fprintf(stderr, "%s: %dx%d cells, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged\n",
-                     input.c_str(), im->columns, im->rows, im->distinctCells, im->glyphs, importedOnto.c_str(),
-                     static_cast<unsigned long long>(im->error), im->mergedCells);
+                     input.c_str(), im->import.columns, im->import.rows, im->import.distinctCells, im->import.glyphs,
+                     im->onto.c_str(), static_cast<unsigned long long>(im->import.error), im->import.mergedCells);
     return 0;
 }
 
