@@ -71,7 +71,7 @@ std::string screenHelp()
         line.resize(std::max<std::size_t>(line.size() + 1, 9), ' ');
         line += extensions;
         line.resize(std::max<std::size_t>(line.size() + 1, 33), ' ');
-        line += std::string(machineTitle(f.model)) + " screen";
+        line += std::string(machineTitle(f.model)) + " " + std::string(f.what);
         if (f.columns)
             line += ", " + std::to_string(f.columns) + "x" + std::to_string(f.rows) + " cells";
         line += !f.read ? " (write only)" : !f.write ? " (read only)" : "";

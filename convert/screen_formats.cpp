@@ -10,8 +10,9 @@ namespace {
 
 // One row a format; each format's reader and writer live in a file of its own.
 const ScreenFormat kFormats[] = {
-    {"scr", {".scr"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kScrBytes, readScr, writeScr},
-    {"tap", {".tap"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kMaxTapBytes, readTap, writeTap},
+    {"scr", {".scr"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kScrBytes, readScr, writeScr, "SCREEN$"},
+    {"tap", {".tap"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kMaxTapBytes, readTap, writeTap,
+     "tape with a loader"},
 };
 
 }  // namespace
