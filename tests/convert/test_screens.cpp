@@ -424,7 +424,8 @@ TEST_F(Screens, CommandLineMistakesExitWithTwoAndWriteNothing)
         {"s.map --machine zx out.png --sauce", "--sauce goes with a screen file out"},
         {"s.map --machine spectrum out.png",
          "--machine takes the name of a built-in charset's machine (see --help), not 'spectrum'"},
-        {"s.map out.x --to zx", "--to takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, or a screen (scr, tap), not 'zx'"},
+        {"s.map out.x --to zx",
+         "--to takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, or a screen (" + screenFormatNames(false) + "), not 'zx'"},
     };
     for (const Case& c : cases) {
         const RunResult r = convert(c.arguments);
