@@ -1297,6 +1297,7 @@ Font fontFile(const std::string& path)
 struct CellsImport {
     PictureImport import;
     std::string onto;  // for --verbose: " of FONT"
+    bool ownCharset = false;
 };
 
 CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const CharsetBuffer* ownCharset,
@@ -1315,7 +1316,7 @@ CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const Char
     }
     if (ownCharset && !cl.fit)
         if (std::optional<PictureImport> own = importOntoOwnCharset(cells, *ownCharset))
-            return {std::move(*own), " of its own charset"};
+            return {std::move(*own), " of its own charset", true};
     try {
         return {cl.fit ? importFitted(cells, cl.first, budget) : importExact(cells, cl.first, budget), ""};
     } catch (const TooManyCells& e) {
@@ -1489,6 +1490,10 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     std::optional<CellsImport> im;
     if (cells && !drawCells) {
         im = importCells(cl, *cells, ownCharset ? &screen.charset : nullptr, input);
+        // Glyphs made of the cells would be lost without a file of their own.
+        if (mapOutput && cl.charsetPath.empty() && !match && !im->ownCharset)
+            throw UsageError{"the glyphs made of the cells of '" + cl.input +
+                             "' need a file of their own: --charset FILE, or --match FONT"};
         screen.charset = im->import.charset;
         screen.codes = im->import.codes;
     }

@@ -410,6 +410,7 @@ TEST_F(Screens, CommandLineMistakesExitWithTwoAndWriteNothing)
         {"s.map --machine zx s2.map", "a map is a map already: --cell-colours and --machine go with a screen file or a picture"},
         {"s.scr out.txt", "a screen converts to a screen file, a map (.map, C, assembler) or a picture, not text"},
         {"s.scr out.s", "assembler output needs --asm ca65, acme or z80"},
+        {"s.scr out.map", "the glyphs made of the cells of 's.scr' need a file of their own: --charset FILE, or --match FONT"},
         {"s.scr out.map --cell-colours out.png", "--cell-colours is a .col file of one byte a cell, C or assembler, not 'out.png'"},
         {"s.scr out.h --charset glyphs.h --cell-colours out.h", "'out.h' is named for two outputs"},
         {"s.scr s.scr", "'s.scr' is also an input file (--force replaces it)"},
@@ -533,7 +534,7 @@ TEST_F(Screens, ColoursAsCAndAssemblerAreTheSameBytes)
                                   "int main(void) { return fwrite(colours, 1, sizeof colours, stdout) != 768; }\n");
     tool("cc -std=c99 -Wall -Wextra -pedantic -Werror -o main main.c && ./main > out.col");
     EXPECT_EQ(readFileBytes(file("out.col")), f.colours);
-    convertOk("in.scr screen.asm --asm z80 --cell-colours colours.asm");
+    convertOk("in.scr screen.asm --asm z80 --charset glyphs.asm --cell-colours colours.asm");
     EXPECT_EQ(tool("pasmo colours.asm out.col"), "");
     EXPECT_EQ(readFileBytes(file("out.col")), f.colours);
 }
