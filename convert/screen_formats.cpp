@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/zx_screen.h"
+
 namespace tilvero::convert {
 namespace {
 
 // One row a format; each format's reader and writer live in a file of its own.
 const ScreenFormat kFormats[] = {
-    {"", {}, CellColourModel::None},  // a placeholder until the first format is added
+    {"scr", {".scr"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kScrBytes, readScr, writeScr, "SCREEN$"},
+    {"tap", {".tap"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kMaxTapBytes, readTap, writeTap,
+     "tape with a loader"},
 };
 
 }  // namespace
