@@ -1,0 +1,214 @@
+// The C64 screen program, run: its machine code in cc65's sim65 from the
+// address its BASIC line names, the memory it leaves compared with the
+// screen it was made from; and its bytes against the same listing assembled
+// by 64tass. A missing tool fails its test.
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "convert/c64_screen.h"
+#include "convert/conversion.h"
+#include "convert/screen_formats.h"
+#include "tests/convert/convert_support.h"
+
+namespace tilvero::testing {
+namespace {
+
+using convert::ConvertError;
+
+std::string source(const char* name) { return shellQuote(std::string(TILVERO_SOURCE_DIR) + "/tests/convert/" + name); }
+
+Screen randomScreen(unsigned seed, bool multicolour)
+{
+    std::mt19937 random(seed);
+    Screen s;
+    s.columns = 40;
+    s.rows = 25;
+    s.model = CellColourModel::C64;
+    s.charset = randomCharset(seed);
+    for (int i = 0; i < 1000; ++i) {
+        s.codes.push_back(static_cast<std::uint8_t>(random()));
+        s.colours.push_back(static_cast<std::uint8_t>(random()));  // bits 4..7 too: colour RAM drops them
+    }
+    s.c64Border = static_cast<std::uint8_t>(random());
+    for (auto& c : s.c64Shared)
+        c = static_cast<std::uint8_t>(random());
+    s.c64Multicolour = multicolour;
+    return s;
+}
+
+class C64ScreenProgram : public ScratchTest {
+protected:
+    Bytes write(const Screen& screen) const
+    {
+        const convert::ScreenFormat* format = convert::screenFormatNamed("c64prg");
+        EXPECT_NE(format, nullptr);
+        return format ? format->write(screen, {}) : Bytes{};
+    }
+
+    // The address "10 SYS<digits>" calls, from the program's own BASIC line.
+    static int sysAddress(const Bytes& prg)
+    {
+        EXPECT_GE(prg.size(), 14u);
+        if (prg.size() < 14)
+            return 0;
+        EXPECT_EQ(prg[0] | prg[1] << 8, 0x0801) << "load address";
+        EXPECT_EQ(prg[4] | prg[5] << 8, 10) << "line number";
+        EXPECT_EQ(prg[6], 0x9E) << "SYS token";
+        std::size_t at = 7;
+        int address = 0;
+        while (at < prg.size() && prg[at] >= '0' && prg[at] <= '9')
+            address = address * 10 + (prg[at++] - '0');
+        EXPECT_EQ(prg[at], 0) << "line end";
+        const int lineEnd = 0x0801 + static_cast<int>(at) - 1;  // file offset 2 is $0801
+        EXPECT_EQ(prg[2] | prg[3] << 8, lineEnd) << "next line's address";
+        EXPECT_EQ(prg[at + 1] | prg[at + 2] << 8, 0) << "program's end";
+        return address;
+    }
+};
+
+// sim65 runs the program's own bytes, loaded at $0801 and called at its SYS
+// address; c64_screen_run.c says what stands in for the KERNAL and what it
+// writes out. The run is bounded by sim65's cycle limit and a timeout.
+TEST_F(C64ScreenProgram, Sim65LeavesTheScreenInMemoryAndGivesBasicItsOwnBack)
+{
+    struct Case {
+        unsigned seed;
+        bool multicolour;
+    };
+    for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, false}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        const Screen screen = randomScreen(c.seed, c.multicolour);
+        const Bytes prg = write(screen);
+        writeFileBytes(file("screen.prg"), prg);
+        const int sys = sysAddress(prg);
+        ASSERT_GT(sys, 0x0801);
+        // cl65 writes its intermediate files beside the source: a copy here.
+        tool("cp " + source("c64_screen_run.c") + " " + source("c64_screen_run.cfg") + " . && cl65 -t sim6502 -C "
+             "c64_screen_run.cfg -DSYS=" + std::to_string(sys) + " -O -o run c64_screen_run.c");
+        const RunResult run = sh("timeout 60 sim65 -x 20000000 run > memory.bin");
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const Bytes memory = readFileBytes(file("memory.bin"));
+        ASSERT_EQ(memory.size(), 1000u + 1000 + 2048 + 7 + 6);
+
+        const auto block = [&](std::size_t at, std::size_t n) { return Bytes(memory.begin() + at, memory.begin() + at + n); };
+        EXPECT_EQ(block(0, 1000), screen.codes) << "$0400";
+        Bytes colourRam;
+        for (std::uint8_t colour : screen.colours)
+            colourRam.push_back(colour & 15);
+        EXPECT_EQ(block(1000, 1000), colourRam) << "$D800";
+        EXPECT_EQ(block(2000, 2048), toBytes(screen.charset)) << "$3800";
+        const std::size_t vic = 4048;
+        EXPECT_EQ(memory[vic] & 0x17, c.multicolour ? 0x10 : 0x00) << "$D016: multicolour, no fine scroll";
+        EXPECT_EQ(memory[vic] & 0x08, 0x08) << "$D016: 40 columns";
+        EXPECT_EQ(memory[vic + 1] & 0xFE, 0x1E) << "$D018: screen at $0400, charset at $3800";
+        EXPECT_EQ(memory[vic + 2], screen.c64Border & 15) << "$D020";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(memory[vic + 3 + i], screen.c64Shared[i] & 15) << "$D02" << 1 + i;
+        EXPECT_EQ(memory[vic + 6], 0) << "keys typed before the screen are forgotten";
+
+        const std::size_t back = vic + 7;
+        EXPECT_EQ(block(back, 4), (Bytes{0xC8, 0x15, 0xFE, 0xF6})) << "$D016, $D018, $D020, $D021 as BASIC had them";
+        EXPECT_EQ(memory[back + 4], 2) << "GETIN until a key";
+        EXPECT_EQ(memory[back + 5], 147) << "the screen cleared";
+    }
+}
+
+// The listing assembled by 64tass, with the screen's data as files, is the
+// converter's program byte for byte: the bytes are the instructions it says.
+TEST_F(C64ScreenProgram, IsTheListingAsAnAssemblerMakesIt)
+{
+    for (const bool multicolour : {false, true}) {
+        const Screen screen = randomScreen(multicolour ? 7 : 8, multicolour);
+        writeFileBytes(file("charset.bin"), toBytes(screen.charset));
+        writeFileBytes(file("codes.bin"), screen.codes);
+        Bytes colourRam;
+        for (std::uint8_t colour : screen.colours)
+            colourRam.push_back(colour & 15);
+        writeFileBytes(file("colours.bin"), colourRam);
+        const auto define = [](const char* name, int value) { return std::string(" -D ") + name + "=" + std::to_string(value); };
+        EXPECT_EQ(tool("64tass --quiet -I . -o listing.prg" + define("D016", multicolour ? 0x18 : 0x08) +
+                       define("BORDER", screen.c64Border & 15) + define("BACKGROUND", screen.c64Shared[0] & 15) +
+                       define("MC1", screen.c64Shared[1] & 15) + define("MC2", screen.c64Shared[2] & 15) + " " +
+                       source("c64_screen.s")),
+                  "");
+        EXPECT_EQ(write(screen), readFileBytes(file("listing.prg"))) << (multicolour ? "multicolour" : "hi-res");
+    }
+}
+
+TEST(C64ScreenFormat, IsTheC64sForPrgFilesAndRefusesAnotherSizeNamingIt)
+{
+    const convert::ScreenFormat* format = convert::screenFormatOfPath("TITLE.PRG");
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->name, "c64prg");
+    EXPECT_EQ(format->model, CellColourModel::C64);
+    EXPECT_EQ(format->columns * 100 + format->rows, 4025);
+    EXPECT_EQ(format->read, nullptr);
+
+    struct Case {
+        int columns, rows;
+        const char* message;
+    };
+    for (const Case& c : {Case{32, 24, "not 32x24"}, Case{40, 24, "not 40x24"}, Case{80, 25, "not 80x25"}}) {
+        Screen screen = randomScreen(4, false);
+        screen.columns = c.columns;
+        screen.rows = c.rows;
+        screen.codes.resize(static_cast<std::size_t>(c.columns * c.rows));
+        screen.colours.resize(screen.codes.size());
+        try {
+            convert::writeC64ScreenProgram(screen);
+            ADD_FAILURE() << c.message;
+        } catch (const ConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("a C64 screen program shows 40x25 cells, ") + c.message);
+        }
+    }
+}
+
+// The colour plane as source for the user's own code: the compiler and the
+// assemblers give back the bytes, a row a line.
+TEST_F(C64ScreenProgram, CellColoursAsCAndAssemblerGiveTheirBytes)
+{
+    Bytes colours(40 * 25);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = static_cast<std::uint8_t>(i * 11 + i / 40);
+    writeFileText(file("none.cfg"), "MEMORY { RAM: start = $3000, size = $10000, file = %O; }\n"
+                                    "SEGMENTS { CODE: load = RAM, type = ro; }\n");
+    struct Case {
+        convert::Format format;
+        std::optional<convert::AsmDialect> dialect;
+        std::string name, build;
+    };
+    const Case cases[] = {
+        {convert::Format::C, std::nullopt, "colours.h",
+         "printf '#include <stdio.h>\\n#include \"colours.h\"\\nint main(void) { return fwrite(screen, 1, sizeof "
+         "screen, stdout) != sizeof screen; }\\n' > main.c && cc -std=c99 -Wall -Wextra -pedantic -Werror -o main "
+         "main.c && ./main > out.bin"},
+        {convert::Format::Asm, convert::AsmDialect::Ca65, "colours.s",
+         "ca65 colours.s -o colours.o && ld65 -C none.cfg -o out.bin colours.o"},
+        {convert::Format::Asm, convert::AsmDialect::Acme, "colours.a",
+         "printf '*=$3000\\n!source \"colours.a\"\\n' > top.a && acme -f plain -o out.bin top.a"},
+        {convert::Format::Asm, convert::AsmDialect::Z80, "colours.asm", "pasmo colours.asm out.bin"},
+    };
+    for (const Case& c : cases) {
+        convert::OutputSettings settings;
+        settings.name = "screen";
+        settings.dialect = c.dialect;
+        const Bytes text = convert::writeCellColours(colours, 40, 25, CellColourModel::C64, c.format, settings);
+        const std::string source(text.begin(), text.end());
+        EXPECT_NE(source.find("40x25 cell colours, one row a line: colour RAM"), std::string::npos) << source;
+        EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), 25 + (c.format == convert::Format::C ? 3 : 2))
+            << source;
+        writeFileBytes(file(c.name), text);
+        EXPECT_EQ(tool(c.build), "") << c.build;
+        EXPECT_EQ(readFileBytes(file("out.bin")), colours) << c.name;
+        std::filesystem::remove(file("out.bin"));
+    }
+    convert::OutputSettings settings;
+    EXPECT_EQ(convert::writeCellColours(colours, 40, 25, CellColourModel::C64, convert::Format::Raw, settings), colours);
+    EXPECT_THROW(convert::writeCellColours(colours, 40, 25, CellColourModel::C64, convert::Format::Png, settings),
+                 ConvertError);
+}
+
+}  // namespace
+}  // namespace tilvero::testing
