@@ -71,72 +71,75 @@ void emitProgram(Code& c, std::uint16_t data, const Registers& r)
     const std::uint16_t charset = data, codes = data + kCharsetBytes, colours = codes + kCells;
 
     // BASIC's own screen comes back after the key: keep what it had.
-    c.absolute(LDA_ABS, kD018);   //        lda $D018
-    c.implied(PHA);               //        pha
-    c.absolute(LDA_ABS, kD016);   //        lda $D016
-    c.implied(PHA);               //        pha
-    c.absolute(LDA_ABS, kD020);   //        lda $D020
-    c.implied(PHA);               //        pha
-    c.absolute(LDA_ABS, kD021);   //        lda $D021
-    c.implied(PHA);               //        pha
+    c.absolute(LDA_ABS, kD018);                     //         lda $D018
+    c.implied(PHA);                                 //         pha
+    c.absolute(LDA_ABS, kD016);                     //         lda $D016
+    c.implied(PHA);                                 //         pha
+    c.absolute(LDA_ABS, kD020);                     //         lda $D020
+    c.implied(PHA);                                 //         pha
+    c.absolute(LDA_ABS, kD021);                     //         lda $D021
+    c.implied(PHA);                                 //         pha
 
     // The 256 glyphs, a page each pass of X.
-    c.immediate(LDX_IMM, 0);      //        ldx #0
+    c.immediate(LDX_IMM, 0);                        //         ldx #0
     const std::uint16_t glyphs = c.here();
     for (int page = 0; page < kCharsetBytes / 256; ++page) {
-        c.absolute(LDA_ABSX, charset + 256 * page);     // glyphs: lda charset+page*256,x
-        c.absolute(STA_ABSX, kCharsetAt + 256 * page);  //         sta $3800+page*256,x
+        const int at = 256 * page;
+        c.absolute(LDA_ABSX, charset + at);         // glyphs: lda charset+at,x    ; at: 0, $100 .. $700
+        c.absolute(STA_ABSX, kCharsetAt + at);      //         sta $3800+at,x
     }
-    c.implied(INX);               //        inx
-    c.branch(BNE, glyphs);        //        bne glyphs
+    c.implied(INX);                                 //         inx
+    c.branch(BNE, glyphs);                          //         bne glyphs
 
     // Codes and colours, X from 250 down to 1 in each quarter of the screen.
-    c.immediate(LDX_IMM, kQuarter);  //     ldx #250
+    c.immediate(LDX_IMM, kQuarter);                 //         ldx #250
     const std::uint16_t cells = c.here();
     for (int quarter = 0; quarter < 4; ++quarter) {
-        c.absolute(LDA_ABSX, codes - 1 + kQuarter * quarter);       // cells: lda codes-1+quarter*250,x
-        c.absolute(STA_ABSX, kScreenRam - 1 + kQuarter * quarter);  //        sta $03FF+quarter*250,x
+        const int at = kQuarter * quarter - 1;
+        c.absolute(LDA_ABSX, codes + at);           // cells:  lda codes+at,x      ; at: -1, 249, 499, 749
+        c.absolute(STA_ABSX, kScreenRam + at);      //         sta $0400+at,x
     }
     for (int quarter = 0; quarter < 4; ++quarter) {
-        c.absolute(LDA_ABSX, colours - 1 + kQuarter * quarter);     //        lda colours-1+quarter*250,x
-        c.absolute(STA_ABSX, kColourRam - 1 + kQuarter * quarter);  //        sta $D7FF+quarter*250,x
+        const int at = kQuarter * quarter - 1;
+        c.absolute(LDA_ABSX, colours + at);         //         lda colours+at,x
+        c.absolute(STA_ABSX, kColourRam + at);      //         sta $D800+at,x
     }
-    c.implied(DEX);               //        dex
-    c.branch(BNE, cells);         //        bne cells
+    c.implied(DEX);                                 //         dex
+    c.branch(BNE, cells);                           //         bne cells
 
     // The VIC-II's view of it, only now that everything is in place.
-    c.immediate(LDA_IMM, kD018Value);        //  lda #$1E
-    c.absolute(STA_ABS, kD018);              //  sta $D018
-    c.immediate(LDA_IMM, r.d016);            //  lda #$08 (hi-res) or #$18 (multicolour)
-    c.absolute(STA_ABS, kD016);              //  sta $D016
-    c.immediate(LDA_IMM, r.border);          //  lda #border
-    c.absolute(STA_ABS, kD020);              //  sta $D020
-    c.immediate(LDA_IMM, r.background);      //  lda #background
-    c.absolute(STA_ABS, kD021);              //  sta $D021
-    c.immediate(LDA_IMM, r.multicolour1);    //  lda #multicolour1
-    c.absolute(STA_ABS, kD022);              //  sta $D022
-    c.immediate(LDA_IMM, r.multicolour2);    //  lda #multicolour2
-    c.absolute(STA_ABS, kD023);              //  sta $D023
+    c.immediate(LDA_IMM, kD018Value);               //         lda #$1E
+    c.absolute(STA_ABS, kD018);                     //         sta $D018
+    c.immediate(LDA_IMM, r.d016);                   //         lda #$08 (hi-res) or #$18 (multicolour)
+    c.absolute(STA_ABS, kD016);                     //         sta $D016
+    c.immediate(LDA_IMM, r.border);                 //         lda #border
+    c.absolute(STA_ABS, kD020);                     //         sta $D020
+    c.immediate(LDA_IMM, r.background);             //         lda #background
+    c.absolute(STA_ABS, kD021);                     //         sta $D021
+    c.immediate(LDA_IMM, r.multicolour1);           //         lda #multicolour1
+    c.absolute(STA_ABS, kD022);                     //         sta $D022
+    c.immediate(LDA_IMM, r.multicolour2);           //         lda #multicolour2
+    c.absolute(STA_ABS, kD023);                     //         sta $D023
 
-    // Shown until a key: the keys typed before (RUN's own) do not count.
-    c.immediate(LDA_IMM, 0);                 //        lda #0
-    c.zeroPage(STA_ZP, kKeysWaiting);        //        sta $C6
+    // Shown until a key is pressed; keys pressed while it loaded do not count.
+    c.immediate(LDA_IMM, 0);                        //         lda #0
+    c.zeroPage(STA_ZP, kKeysWaiting);               //         sta $C6
     const std::uint16_t wait = c.here();
-    c.absolute(JSR, kGetin);                 // wait:  jsr $FFE4
-    c.immediate(CMP_IMM, 0);                 //        cmp #0
-    c.branch(BEQ, wait);                     //        beq wait
+    c.absolute(JSR, kGetin);                        // wait:   jsr $FFE4
+    c.immediate(CMP_IMM, 0);                        //         cmp #0
+    c.branch(BEQ, wait);                            //         beq wait
 
-    c.implied(PLA);                          //        pla
-    c.absolute(STA_ABS, kD021);              //        sta $D021
-    c.implied(PLA);                          //        pla
-    c.absolute(STA_ABS, kD020);              //        sta $D020
-    c.implied(PLA);                          //        pla
-    c.absolute(STA_ABS, kD016);              //        sta $D016
-    c.implied(PLA);                          //        pla
-    c.absolute(STA_ABS, kD018);              //        sta $D018
+    c.implied(PLA);                                 //         pla
+    c.absolute(STA_ABS, kD021);                     //         sta $D021
+    c.implied(PLA);                                 //         pla
+    c.absolute(STA_ABS, kD020);                     //         sta $D020
+    c.implied(PLA);                                 //         pla
+    c.absolute(STA_ABS, kD016);                     //         sta $D016
+    c.implied(PLA);                                 //         pla
+    c.absolute(STA_ABS, kD018);                     //         sta $D018
     // A clear screen under BASIC's READY; CHROUT's RTS ends the SYS.
-    c.immediate(LDA_IMM, 147);               //        lda #147
-    c.absolute(JMP, kChrout);                //        jmp $FFD2
+    c.immediate(LDA_IMM, 147);                      //         lda #147
+    c.absolute(JMP, kChrout);                       //         jmp $FFD2
 }
 
 std::size_t programBytes()
