@@ -219,31 +219,4 @@ Bytes writeMap(ByteSpan cells, int columns, int rows, Format format, const Outpu
                        " (" + byteCount(cells.size()) + " of glyph codes)");
 }
 
-Bytes writeCellColours(ByteSpan colours, int columns, int rows, CellColourModel model, Format format,
-                       const OutputSettings& settings)
-{
-    const std::string_view meaning = model == CellColourModel::C64        ? ": colour RAM, the colour in bits 0-3"
-                                     : model == CellColourModel::Spectrum ? ": attributes, INK bits 0-2, PAPER 3-5, "
-                                                                            "BRIGHT 6, FLASH 7"
-                                     : model == CellColourModel::Pc       ? ": attributes, foreground bits 0-3, "
-                                                                            "background 4-6, blink 7"
-                                                                          : "";
-    const SourceLayout layout{settings.name,
-                              std::to_string(columns) + "x" + std::to_string(rows) + " cell colours, one row a line" +
-                                  std::string(meaning),
-                              columns, 0, true};
-    switch (format) {
-    case Format::Raw:
-    case Format::Map:
-        return Bytes(colours.begin(), colours.end());
-    case Format::C:
-    case Format::Asm:
-        return sourceBytes(colours, layout, format, settings);
-    default:
-        break;
-    }
-    throw ConvertError("cell colours are written as raw bytes, C or assembler, not " +
-                       std::string(formatName(format)));
-}
-
 }  // namespace tilvero::convert

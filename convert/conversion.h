@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "convert/formats.h"
-#include "core/cell_colours.h"
 
 namespace tilvero::convert {
 
@@ -53,10 +52,5 @@ Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphCo
 Bytes writeFont(const Font& font, Format format, const OutputSettings& settings);
 Bytes writeMap(ByteSpan cells, int columns, int rows, Format format, const OutputSettings& settings,
                const Font* font);
-// A map's colour plane for the user's own code: the bytes as they are (Raw
-// or Map, a .col file), or C or assembler with a row a line, the comment
-// above saying what the bytes are to the model's machine.
-Bytes writeCellColours(ByteSpan colours, int columns, int rows, CellColourModel model, Format format,
-                       const OutputSettings& settings);
 
 }  // namespace tilvero::convert

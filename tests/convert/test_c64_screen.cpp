@@ -2,13 +2,10 @@
 // address its BASIC line names, the memory it leaves compared with the
 // screen it was made from; and its bytes against the same listing assembled
 // by 64tass. A missing tool fails its test.
-#include <algorithm>
-#include <optional>
 #include <random>
 #include <string>
 
 #include "convert/c64_screen.h"
-#include "convert/conversion.h"
 #include "convert/screen_formats.h"
 #include "tests/convert/convert_support.h"
 
@@ -163,51 +160,6 @@ TEST(C64ScreenFormat, IsTheC64sForPrgFilesAndRefusesAnotherSizeNamingIt)
             EXPECT_EQ(std::string(e.what()), std::string("a C64 screen program shows 40x25 cells, ") + c.message);
         }
     }
-}
-
-// The colour plane as source for the user's own code: the compiler and the
-// assemblers give back the bytes, a row a line.
-TEST_F(C64ScreenProgram, CellColoursAsCAndAssemblerGiveTheirBytes)
-{
-    Bytes colours(40 * 25);
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = static_cast<std::uint8_t>(i * 11 + i / 40);
-    writeFileText(file("none.cfg"), "MEMORY { RAM: start = $3000, size = $10000, file = %O; }\n"
-                                    "SEGMENTS { CODE: load = RAM, type = ro; }\n");
-    struct Case {
-        convert::Format format;
-        std::optional<convert::AsmDialect> dialect;
-        std::string name, build;
-    };
-    const Case cases[] = {
-        {convert::Format::C, std::nullopt, "colours.h",
-         "printf '#include <stdio.h>\\n#include \"colours.h\"\\nint main(void) { return fwrite(screen, 1, sizeof "
-         "screen, stdout) != sizeof screen; }\\n' > main.c && cc -std=c99 -Wall -Wextra -pedantic -Werror -o main "
-         "main.c && ./main > out.bin"},
-        {convert::Format::Asm, convert::AsmDialect::Ca65, "colours.s",
-         "ca65 colours.s -o colours.o && ld65 -C none.cfg -o out.bin colours.o"},
-        {convert::Format::Asm, convert::AsmDialect::Acme, "colours.a",
-         "printf '*=$3000\\n!source \"colours.a\"\\n' > top.a && acme -f plain -o out.bin top.a"},
-        {convert::Format::Asm, convert::AsmDialect::Z80, "colours.asm", "pasmo colours.asm out.bin"},
-    };
-    for (const Case& c : cases) {
-        convert::OutputSettings settings;
-        settings.name = "screen";
-        settings.dialect = c.dialect;
-        const Bytes text = convert::writeCellColours(colours, 40, 25, CellColourModel::C64, c.format, settings);
-        const std::string source(text.begin(), text.end());
-        EXPECT_NE(source.find("40x25 cell colours, one row a line: colour RAM"), std::string::npos) << source;
-        EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), 25 + (c.format == convert::Format::C ? 3 : 2))
-            << source;
-        writeFileBytes(file(c.name), text);
-        EXPECT_EQ(tool(c.build), "") << c.build;
-        EXPECT_EQ(readFileBytes(file("out.bin")), colours) << c.name;
-        std::filesystem::remove(file("out.bin"));
-    }
-    convert::OutputSettings settings;
-    EXPECT_EQ(convert::writeCellColours(colours, 40, 25, CellColourModel::C64, convert::Format::Raw, settings), colours);
-    EXPECT_THROW(convert::writeCellColours(colours, 40, 25, CellColourModel::C64, convert::Format::Png, settings),
-                 ConvertError);
 }
 
 }  // namespace
