@@ -19,6 +19,7 @@
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
 #include "ui/qt/menus.h"
+#include "ui/qt/cell_pen_dialog.h"
 #include "ui/qt/palette_dialog.h"
 #include "ui/qt/text.h"
 #include "ui/qt/windows.h"
@@ -517,6 +518,13 @@ std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machin
     if (!mayAsk())
         return std::nullopt;
     return runMachineColoursDialog(dialogParent(), machine, current);
+}
+
+std::optional<std::uint8_t> QtPlatform::chooseCellPen(CellColourModel model, std::uint8_t current)
+{
+    if (!mayAsk())
+        return std::nullopt;
+    return runCellPenDialog(dialogParent(), model, current);
 }
 
 // Loop
