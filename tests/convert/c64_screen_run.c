@@ -1,6 +1,6 @@
 /* Runs a C64 screen program under sim65 as BASIC's RUN would: its bytes
-   from the file at $0801, then a call of the address its SYS names (SYS,
-   given by the test from the file's BASIC line). sim65 has no KERNAL, so
+   from the file PROGRAM at $0801, then a call of the address its SYS names
+   (SYS, given by the test from the file's BASIC line). sim65 has no KERNAL, so
    the two entries the program calls are stood in for here: GETIN ($FFE4)
    writes out the memory the program has set up the first time, as the
    screen it shows while it waits, and gives a key the second time; CHROUT
@@ -56,7 +56,7 @@ static void jumpTo(unsigned at, void* target)
 int main(void)
 {
     unsigned char loadAddress[2];
-    int fd = open("screen.prg", O_RDONLY);
+    int fd = open(PROGRAM, O_RDONLY);
     if (fd < 0 || read(fd, loadAddress, 2) != 2 || read(fd, (void*)0x0801, 0x3000) <= 0)
         return 1;
     close(fd);

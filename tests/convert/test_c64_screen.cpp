@@ -1,7 +1,9 @@
 // The C64 screen program, run: its machine code in cc65's sim65 from the
 // address its BASIC line names, the memory it leaves compared with the
-// screen it was made from; and its bytes against the same listing assembled
-// by 64tass. A missing tool fails its test.
+// screen it was made from; and its bytes against the same listing
+// assembled by 64tass. A missing tool
+// fails its test.
+#include <optional>
 #include <random>
 #include <string>
 
@@ -35,6 +37,25 @@ Screen randomScreen(unsigned seed, bool multicolour)
     return s;
 }
 
+Bytes colourRam(const Bytes& colours)
+{
+    Bytes out;
+    for (std::uint8_t colour : colours)
+        out.push_back(colour & 15);
+    return out;
+}
+
+// What c64_screen_run.c writes out: the memory while the screen is shown,
+// then what the program gave back to BASIC.
+struct Shown {
+    Bytes screenRam, colourRam, charset;
+    std::uint8_t d016 = 0, d018 = 0, d020 = 0;
+    std::array<std::uint8_t, 3> shared{};  // $D021, $D022, $D023
+    std::uint8_t keysWaiting = 0;
+    Bytes vicBack;  // $D016, $D018, $D020, $D021 after the key
+    int getinCalls = 0, printed = 0;
+};
+
 class C64ScreenProgram : public ScratchTest {
 protected:
     Bytes write(const Screen& screen) const
@@ -63,11 +84,58 @@ protected:
         EXPECT_EQ(prg[at + 1] | prg[at + 2] << 8, 0) << "program's end";
         return address;
     }
+
+    // sim65 runs the program's own bytes from screen.prg, loaded at $0801
+    // and called at its SYS address; c64_screen_run.c says what stands in
+    // for the KERNAL and what it writes out. The run is bounded by sim65's
+    // cycle limit and a timeout.
+    std::optional<Shown> run(const std::string& prgName) const
+    {
+        const Bytes prg = readFileBytes(file(prgName));
+        const int sys = sysAddress(prg);
+        if (sys <= 0x0801)
+            return std::nullopt;
+        // cl65 writes its intermediate files beside the source: a copy here.
+        tool("cp " + source("c64_screen_run.c") + " " + source("c64_screen_run.cfg") + " . && cl65 -t sim6502 -C "
+             "c64_screen_run.cfg -DSYS=" + std::to_string(sys) + " -DPROGRAM='\"" + prgName +
+             "\"' -O -o run c64_screen_run.c");
+        const RunResult r = sh("timeout 60 sim65 -x 20000000 run > memory.bin");
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const Bytes memory = readFileBytes(file("memory.bin"));
+        EXPECT_EQ(memory.size(), 1000u + 1000 + 2048 + 7 + 6);
+        if (r.status != 0 || memory.size() != 1000u + 1000 + 2048 + 7 + 6)
+            return std::nullopt;
+        const auto block = [&](std::size_t at, std::size_t n) { return Bytes(memory.begin() + at, memory.begin() + at + n); };
+        Shown s;
+        s.screenRam = block(0, 1000);
+        s.colourRam = block(1000, 1000);
+        s.charset = block(2000, 2048);
+        s.d016 = memory[4048];
+        s.d018 = memory[4049];
+        s.d020 = memory[4050];
+        s.shared = {memory[4051], memory[4052], memory[4053]};
+        s.keysWaiting = memory[4054];
+        s.vicBack = block(4055, 4);
+        s.getinCalls = memory[4059];
+        s.printed = memory[4060];
+        return s;
+    }
+
+    // What every screen program does apart from its data: the VIC-II's
+    // screen at $0400 and charset at $3800, a key awaited with the keys
+    // typed before forgotten, BASIC's registers back and its screen cleared.
+    static void expectShownAndGivenBack(const Shown& s, bool multicolour)
+    {
+        EXPECT_EQ(s.d016 & 0x17, multicolour ? 0x10 : 0x00) << "$D016: multicolour, no fine scroll";
+        EXPECT_EQ(s.d016 & 0x08, 0x08) << "$D016: 40 columns";
+        EXPECT_EQ(s.d018 & 0xFE, 0x1E) << "$D018: screen at $0400, charset at $3800";
+        EXPECT_EQ(s.keysWaiting, 0) << "keys typed before the screen are forgotten";
+        EXPECT_EQ(s.vicBack, (Bytes{0xC8, 0x15, 0xFE, 0xF6})) << "$D016, $D018, $D020, $D021 as BASIC had them";
+        EXPECT_EQ(s.getinCalls, 2) << "GETIN until a key";
+        EXPECT_EQ(s.printed, 147) << "the screen cleared";
+    }
 };
 
-// sim65 runs the program's own bytes, loaded at $0801 and called at its SYS
-// address; c64_screen_run.c says what stands in for the KERNAL and what it
-// writes out. The run is bounded by sim65's cycle limit and a timeout.
 TEST_F(C64ScreenProgram, Sim65LeavesTheScreenInMemoryAndGivesBasicItsOwnBack)
 {
     struct Case {
@@ -77,38 +145,16 @@ TEST_F(C64ScreenProgram, Sim65LeavesTheScreenInMemoryAndGivesBasicItsOwnBack)
     for (const Case& c : {Case{1, false}, Case{2, true}, Case{3, false}}) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         const Screen screen = randomScreen(c.seed, c.multicolour);
-        const Bytes prg = write(screen);
-        writeFileBytes(file("screen.prg"), prg);
-        const int sys = sysAddress(prg);
-        ASSERT_GT(sys, 0x0801);
-        // cl65 writes its intermediate files beside the source: a copy here.
-        tool("cp " + source("c64_screen_run.c") + " " + source("c64_screen_run.cfg") + " . && cl65 -t sim6502 -C "
-             "c64_screen_run.cfg -DSYS=" + std::to_string(sys) + " -O -o run c64_screen_run.c");
-        const RunResult run = sh("timeout 60 sim65 -x 20000000 run > memory.bin");
-        ASSERT_EQ(run.status, 0) << run.out << run.err;
-        const Bytes memory = readFileBytes(file("memory.bin"));
-        ASSERT_EQ(memory.size(), 1000u + 1000 + 2048 + 7 + 6);
-
-        const auto block = [&](std::size_t at, std::size_t n) { return Bytes(memory.begin() + at, memory.begin() + at + n); };
-        EXPECT_EQ(block(0, 1000), screen.codes) << "$0400";
-        Bytes colourRam;
-        for (std::uint8_t colour : screen.colours)
-            colourRam.push_back(colour & 15);
-        EXPECT_EQ(block(1000, 1000), colourRam) << "$D800";
-        EXPECT_EQ(block(2000, 2048), toBytes(screen.charset)) << "$3800";
-        const std::size_t vic = 4048;
-        EXPECT_EQ(memory[vic] & 0x17, c.multicolour ? 0x10 : 0x00) << "$D016: multicolour, no fine scroll";
-        EXPECT_EQ(memory[vic] & 0x08, 0x08) << "$D016: 40 columns";
-        EXPECT_EQ(memory[vic + 1] & 0xFE, 0x1E) << "$D018: screen at $0400, charset at $3800";
-        EXPECT_EQ(memory[vic + 2], screen.c64Border & 15) << "$D020";
+        writeFileBytes(file("screen.prg"), write(screen));
+        const std::optional<Shown> shown = run("screen.prg");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->screenRam, screen.codes) << "$0400";
+        EXPECT_EQ(shown->colourRam, colourRam(screen.colours)) << "$D800";
+        EXPECT_EQ(shown->charset, toBytes(screen.charset)) << "$3800";
+        EXPECT_EQ(shown->d020, screen.c64Border & 15) << "$D020";
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(memory[vic + 3 + i], screen.c64Shared[i] & 15) << "$D02" << 1 + i;
-        EXPECT_EQ(memory[vic + 6], 0) << "keys typed before the screen are forgotten";
-
-        const std::size_t back = vic + 7;
-        EXPECT_EQ(block(back, 4), (Bytes{0xC8, 0x15, 0xFE, 0xF6})) << "$D016, $D018, $D020, $D021 as BASIC had them";
-        EXPECT_EQ(memory[back + 4], 2) << "GETIN until a key";
-        EXPECT_EQ(memory[back + 5], 147) << "the screen cleared";
+            EXPECT_EQ(shown->shared[i], screen.c64Shared[i] & 15) << "$D02" << 1 + i;
+        expectShownAndGivenBack(*shown, c.multicolour);
     }
 }
 
@@ -120,10 +166,7 @@ TEST_F(C64ScreenProgram, IsTheListingAsAnAssemblerMakesIt)
         const Screen screen = randomScreen(multicolour ? 7 : 8, multicolour);
         writeFileBytes(file("charset.bin"), toBytes(screen.charset));
         writeFileBytes(file("codes.bin"), screen.codes);
-        Bytes colourRam;
-        for (std::uint8_t colour : screen.colours)
-            colourRam.push_back(colour & 15);
-        writeFileBytes(file("colours.bin"), colourRam);
+        writeFileBytes(file("colours.bin"), colourRam(screen.colours));
         const auto define = [](const char* name, int value) { return std::string(" -D ") + name + "=" + std::to_string(value); };
         EXPECT_EQ(tool("64tass --quiet -I . -o listing.prg" + define("D016", multicolour ? 0x18 : 0x08) +
                        define("BORDER", screen.c64Border & 15) + define("BACKGROUND", screen.c64Shared[0] & 15) +
