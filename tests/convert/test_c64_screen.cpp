@@ -1,14 +1,18 @@
 // The C64 screen program, run: its machine code in cc65's sim65 from the
 // address its BASIC line names, the memory it leaves compared with the
-// screen it was made from; and its bytes against the same listing
-// assembled by 64tass. A missing tool
+// screen it was made from, written in process and by the real binary; and
+// its bytes against the same listing assembled by 64tass. A missing tool
 // fails its test.
+#include <algorithm>
 #include <optional>
 #include <random>
+#include <utility>
 #include <string>
 
 #include "convert/c64_screen.h"
+#include "convert/formats.h"
 #include "convert/screen_formats.h"
+#include "files/presets.h"
 #include "tests/convert/convert_support.h"
 
 namespace tilvero::testing {
@@ -121,6 +125,11 @@ protected:
         return s;
     }
 
+    // The converter's screen path (a map with its colours to a screen file)
+    // is built apart from this writer; until the binary has it, the
+    // cases through the binary have nothing to run.
+    bool converterWritesScreens() const { return convert("--help").out.find("c64prg") != std::string::npos; }
+
     // What every screen program does apart from its data: the VIC-II's
     // screen at $0400 and charset at $3800, a key awaited with the keys
     // typed before forgotten, BASIC's registers back and its screen cleared.
@@ -155,6 +164,123 @@ TEST_F(C64ScreenProgram, Sim65LeavesTheScreenInMemoryAndGivesBasicItsOwnBack)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(shown->shared[i], screen.c64Shared[i] & 15) << "$D02" << 1 + i;
         expectShownAndGivenBack(*shown, c.multicolour);
+    }
+}
+
+// The real binary: a map, its colours and a charset (or the C64's own) to a
+// program whose memory in sim65 is those files.
+TEST_F(C64ScreenProgram, TheConvertersProgramShowsItsFiles)
+{
+    if (!converterWritesScreens())
+        GTEST_SKIP() << "tilvero-convert has no screen path: --help names no c64prg";
+    const Screen screen = randomScreen(5, false);
+    writeFileBytes(file("font.fnt"), toBytes(screen.charset));
+    writeFileBytes(file("screen.map"), screen.codes);
+    writeFileBytes(file("screen.col"), screen.colours);
+    CharsetBuffer builtIn{};
+    writeCharsetPreset(builtIn, *charsetPresetNamed("c64"));
+    const auto palette = [](int i) { return convert::colourText(cellPalette(CellColourModel::C64)[i]); };
+
+    struct Case {
+        std::string arguments;
+        CharsetBuffer charset;
+        bool multicolour;
+        std::array<std::uint8_t, 3> shared;
+    };
+    const Case cases[] = {
+        {"screen.map --size 40x25 --font font.fnt --cell-colours screen.col --machine c64 out.prg", screen.charset,
+         false, {6, 1, 2}},
+        {"screen.map --size 40x25 --font font.fnt --cell-colours screen.col OUT.PRG", screen.charset, false,
+         {6, 1, 2}},
+        {"screen.map --size 40x25 --cell-colours screen.col --machine c64 out.prg", builtIn, false, {6, 1, 2}},
+        {"screen.map --size 40x25 --font font.fnt --cell-colours screen.col --mode c64mc --colors " +
+             shellQuote(palette(11) + "," + palette(15) + "," + palette(9) + "," + palette(3)) + " out.prg",
+         screen.charset, true, {11, 15, 9}},
+        {"screen.map --size 40x25 --font font.fnt --cell-colours screen.col --to c64prg -", screen.charset, false,
+         {6, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::filesystem::remove(file("out.prg"));
+        std::filesystem::remove(file("OUT.PRG"));
+        const bool toStdout = c.arguments.ends_with(" -");
+        if (toStdout) {
+            const RunResult r = convert(c.arguments + " > out.prg");
+            ASSERT_EQ(r.status, 0) << r.err;
+        } else {
+            convertOk(c.arguments);
+        }
+        const std::string name = c.arguments.find("OUT.PRG") != std::string::npos ? "OUT.PRG" : "out.prg";
+        const std::optional<Shown> shown = run(name);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->screenRam, screen.codes);
+        EXPECT_EQ(shown->colourRam, colourRam(screen.colours));
+        EXPECT_EQ(shown->charset, toBytes(c.charset));
+        EXPECT_EQ(shown->d020, 14) << "light blue, as at power-on";
+        EXPECT_EQ(shown->shared, c.shared);
+        expectShownAndGivenBack(*shown, c.multicolour);
+    }
+}
+
+// The example of the README and the manual runs as written.
+TEST_F(C64ScreenProgram, TheDocumentedExampleShowsItsFiles)
+{
+    if (!converterWritesScreens())
+        GTEST_SKIP() << "tilvero-convert has no screen path: --help names no c64prg";
+    const Screen screen = randomScreen(9, false);
+    writeFileBytes(file("c64.fnt"), toBytes(screen.charset));
+    writeFileBytes(file("screen.map"), screen.codes);
+    writeFileBytes(file("screen.col"), screen.colours);
+    const std::string readme = readFileText(std::string(TILVERO_SOURCE_DIR) + "/README.md");
+    const std::string manual = sh("MANWIDTH=200 man -l " + shellQuote(std::string(TILVERO_SOURCE_DIR) +
+                                                                       "/convert/tilvero-convert.1") + " | col -b").out;
+    for (const auto& [where, text] : {std::pair{"README", readme}, std::pair{"manual", manual}}) {
+        const std::size_t at = text.find("--cell-colours screen.col screen.prg");
+        ASSERT_NE(at, std::string::npos) << where;
+        const std::size_t begin = text.rfind("tilvero-convert ", at), end = text.find('\n', at);
+        const std::string example = text.substr(begin, end - begin);
+        std::filesystem::remove(file("screen.prg"));
+        const RunResult r = sh(converter() + example.substr(std::string("tilvero-convert").size()));
+        ASSERT_EQ(r.status, 0) << where << ": " << example << "\n" << r.err;
+        const std::optional<Shown> shown = run("screen.prg");
+        ASSERT_TRUE(shown) << where;
+        EXPECT_EQ(shown->screenRam, screen.codes) << where;
+        EXPECT_EQ(shown->colourRam, colourRam(screen.colours)) << where;
+        EXPECT_EQ(shown->charset, toBytes(screen.charset)) << where;
+    }
+}
+
+// What cannot be shown is refused in one line, and no program is written.
+TEST_F(C64ScreenProgram, TheConverterRefusesWhatTheProgramCannotShow)
+{
+    if (!converterWritesScreens())
+        GTEST_SKIP() << "tilvero-convert has no screen path: --help names no c64prg";
+    writeFileBytes(file("font.fnt"), toBytes(randomCharset(6)));
+    writeFileBytes(file("wide.map"), Bytes(32 * 24, 1));
+    writeFileBytes(file("wide.col"), Bytes(32 * 24, 1));
+    writeFileBytes(file("screen.map"), Bytes(1000, 1));
+    writeFileBytes(file("screen.col"), Bytes(1000, 1));
+    writeFileBytes(file("short.map"), Bytes(999, 1));
+    writeFileBytes(file("short.col"), Bytes(999, 1));
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"wide.map --size 32x24 --font font.fnt --cell-colours wide.col out.prg", 2, "32x24"},
+        {"screen.map --size 40x25 --font font.fnt --cell-colours short.col out.prg", 1, "short.col: "},
+        {"short.map --size 40x25 --font font.fnt --cell-colours screen.col out.prg", 1, "short.map: "},
+        {"screen.map --size 40x25 --font font.fnt --cell-colours screen.col --machine zx out.prg", 2, "--machine zx"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = convert(c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << "\n" << r.err;
+        // A mistake in the command line is followed by the line pointing to --help.
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), c.status == 2 ? 2 : 1) << r.err;
+        EXPECT_EQ(r.err.ends_with("for more information.\n"), c.status == 2) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file("out.prg"))) << c.arguments;
     }
 }
 
