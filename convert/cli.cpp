@@ -20,6 +20,7 @@
 #include "convert/picture_cells.h"
 #include "convert/screen_formats.h"
 #include "convert/text_map.h"
+#include "core/coloured_import.h"
 #include "core/picture_import.h"
 #include "files/file_io.h"
 #include "files/presets.h"
@@ -554,6 +555,9 @@ struct CommandLine {
     int psfVersion = 2;
     std::string unicodeTablePath;
     std::optional<GlyphColours> colours;
+    // One colour alone: a C64 screen's $D021, in hi-res.
+    std::optional<Rgb> background;
+    std::string coloursText;
     bool coloursGiven = false;
     CharView mode = CharView::HiRes;
     bool modeGiven = false;
@@ -576,6 +580,8 @@ struct CommandLine {
     std::string cellColoursPath;
     const TextCodes* machine = nullptr;
     bool sauce = false;
+    // A picture in a machine's colours: how far a colour may be from its entry.
+    std::optional<int> paletteTolerance;
 };
 
 enum OptionId {
@@ -583,6 +589,7 @@ enum OptionId {
     OptColors, OptScale, OptName, OptAsm, OptSize, OptFont, OptGrid, OptForce, OptHelp, OptVersion,
     OptCodes, OptClip, OptReplace, OptMode,
     OptCharset, OptFit, OptMatch, OptInverse, OptThreshold, OptVerbose, OptCellColours, OptMachine, OptSauce,
+    OptPaletteTolerance,
 };
 
 // A PNG or BMP input with a map output, or any of the import's own options.
@@ -638,13 +645,20 @@ std::optional<ScreenRoute> screenRoute(const CommandLine& cl)
         r.in = inByName;
         r.from.reset();
     }
-    if (outEither && (r.from == Format::Map || r.in)) {
+    // A picture to .prg is a charset program as ever, a screen program only
+    // where --machine says the picture is a screen.
+    const bool pictureIn = r.from && isPictureFormat(*r.from);
+    if (outEither && (r.from == Format::Map || r.in || (pictureIn && cl.machine))) {
         r.out = outByName;
         r.to.reset();
     }
     if (r.in || r.out)
         return r;
     if (r.from == Format::Map && (!cl.cellColoursPath.empty() || cl.machine))
+        return r;
+    // A picture in a machine's colours to a map and its colours beside it.
+    if (pictureIn && (r.to == Format::Map || r.to == Format::C || r.to == Format::Asm) &&
+        (!cl.cellColoursPath.empty() || cl.machine))
         return r;
     return std::nullopt;
 }
@@ -686,6 +700,7 @@ CommandLine parse(int argc, char** argv)
         {"cell-colors", required_argument, nullptr, OptCellColours},
         {"machine", required_argument, nullptr, OptMachine},
         {"sauce", no_argument, nullptr, OptSauce},
+        {"palette-tolerance", required_argument, nullptr, OptPaletteTolerance},
         {nullptr, 0, nullptr, 0},
     };
     CommandLine cl;
@@ -753,6 +768,7 @@ CommandLine parse(int argc, char** argv)
         case OptCellColours: cl.cellColoursPath = optarg; break;
         case OptMachine: cl.machine = &machineOption("machine", optarg); break;
         case OptSauce: cl.sauce = true; break;
+        case OptPaletteTolerance: cl.paletteTolerance = integerOption("palette-tolerance", optarg, 0, kMaxPaletteTolerance); break;
         case OptHelp: cl.help = true; return cl;
         case OptVersion: cl.version = true; return cl;
         case ':':
@@ -762,8 +778,12 @@ CommandLine parse(int argc, char** argv)
         }
     }
     cl.coloursGiven = coloursText != nullptr;
+    if (coloursText)
+        cl.coloursText = coloursText;
     if (isFourColour(cl.mode))
         cl.fourColour = coloursText ? fourColoursOption(cl.mode, coloursText) : startColours(cl.mode);
+    else if (coloursText && !std::strchr(coloursText, ',') && parseColour(coloursText))
+        cl.background = parseColour(coloursText);  // the screen path takes it, the others refuse it
     else if (coloursText)
         cl.colours = coloursOption(coloursText);
     const int positional = argc - optind;
@@ -799,6 +819,11 @@ int run(const CommandLine& cl)
         return runScreen(cl, *route);
     if (!cl.cellColoursPath.empty() || cl.machine || cl.sauce)
         throw UsageError{"--cell-colours, --machine and --sauce go with a map or a screen file in or out"};
+    if (cl.paletteTolerance)
+        throw UsageError{"--palette-tolerance goes with a picture in a machine's colours (--machine, or a screen file "
+                         "out)"};
+    if (cl.background)
+        coloursOption(cl.coloursText);  // refused: two colours BG,FG
     if (importsPicture(cl))
         return runPictureImport(cl);
     // What is read.
@@ -1298,6 +1323,7 @@ struct CellsImport {
     PictureImport import;
     std::string onto;  // for --verbose: " of FONT"
     bool ownCharset = false;
+    std::vector<std::uint8_t> colours;  // a picture's, as its import leaves them
 };
 
 CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const CharsetBuffer* ownCharset,
@@ -1312,32 +1338,57 @@ CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const Char
         if (cl.inverse && !hasInverseHalf(font.glyphs))
             throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
                                           "--inverse cannot stand for them"};
-        return {importMatched(cells, font.glyphs, cl.inverse), " of " + cl.matchPath};
+        return {importMatched(cells, font.glyphs, cl.inverse), " of " + cl.matchPath, false, {}};
     }
     if (ownCharset && !cl.fit)
         if (std::optional<PictureImport> own = importOntoOwnCharset(cells, *ownCharset))
-            return {std::move(*own), " of its own charset", true};
+            return {std::move(*own), " of its own charset", true, {}};
     try {
-        return {cl.fit ? importFitted(cells, cl.first, budget) : importExact(cells, cl.first, budget), ""};
+        return {cl.fit ? importFitted(cells, cl.first, budget) : importExact(cells, cl.first, budget), "", false, {}};
     } catch (const TooManyCells& e) {
         throw FileError{input, std::to_string(e.distinct) + " distinct cells, more than " + std::to_string(e.budget) +
                                    " glyphs (--fit merges the nearest)"};
     }
 }
 
-// A map or a screen file in; a screen file, a map (with its charset and
-// colours beside it) or a picture out.
+// A picture's cells in the machine's colours made glyphs and codes: matched
+// onto --match, fitted, or every distinct cell a glyph.
+CellsImport importColouredCells(const CommandLine& cl, const ColouredCells& cells, const std::string& input)
+{
+    const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
+    if (cl.first + budget > kGlyphCount)
+        throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
+                         " goes past glyph 255"};
+    if (!cl.matchPath.empty()) {
+        const Font font = fontFile(cl.matchPath);
+        if (cl.inverse && !hasInverseHalf(font.glyphs))
+            throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
+                                          "--inverse cannot stand for them"};
+        ColouredImport im = importColouredMatched(cells, font.glyphs, cl.inverse);
+        return {std::move(im.picture), " of " + cl.matchPath, false, std::move(im.colours)};
+    }
+    try {
+        ColouredImport im = cl.fit ? importColouredFitted(cells, cl.first, budget) : importColouredExact(cells, cl.first, budget);
+        return {std::move(im.picture), "", false, std::move(im.colours)};
+    } catch (const TooManyCells& e) {
+        throw FileError{input, std::string(e.what()) + " (--fit merges the nearest)"};
+    }
+}
+
+// A map, a picture or a screen file in; a screen file, a map (with its
+// charset and colours beside it) or a picture out.
 int runScreen(const CommandLine& cl, const ScreenRoute& route)
 {
     const ScreenFormat* const in = route.in;
     const ScreenFormat* const out = route.out;
-    const bool mapInput = !in;
+    const bool pictureInput = !in && route.from && isPictureFormat(*route.from);
+    const bool mapInput = !in && !pictureInput;
     if (!in && !route.from)
         refuseJpegInput(cl.input);
     if (!in && !route.from)
         throw UsageError{"cannot tell the format of '" + cl.input + "' from its name: use --from FORMAT"};
     if (mapInput && route.from != Format::Map)
-        throw UsageError{"a screen is made from a map (.map, with --size) or a screen file, not from " +
+        throw UsageError{"a screen is made from a map (.map, with --size), a picture or a screen file, not from " +
                          std::string(formatName(*route.from))};
     if (in && !in->read)
         throw UsageError{std::string(in->name) + " files can be written, not read"};
@@ -1357,6 +1408,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
                          std::string(formatName(*to))};
     if (mapInput && mapOutput)
         throw UsageError{"a map is a map already: --cell-colours and --machine go with a screen file or a picture"};
+    if (cl.paletteTolerance && !pictureInput)
+        throw UsageError{"--palette-tolerance goes with a picture in: '" + cl.input + "' is none"};
     if (to == Format::Asm && !cl.dialect)
         throw UsageError{"assembler output needs --asm ca65, acme or z80"};
 
@@ -1379,7 +1432,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     if ((coloursFormat == Format::Asm || charsetFormat == Format::Asm) && !cl.dialect)
         throw UsageError{"assembler output needs --asm ca65, acme or z80"};
     if (cl.sizeGiven && !mapInput)
-        throw UsageError{"a screen file has its own size: --size goes with a map"};
+        throw UsageError{std::string(pictureInput ? "a picture" : "a screen file") +
+                         " has its own size: --size goes with a map"};
     if (cl.codes || cl.clip || cl.replacement)
         throw UsageError{"--codes, --clip and --replace go with text input or output"};
     if (cl.threshold)
@@ -1397,12 +1451,20 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     const CellColourModel model = screenModel(cl, in, out);
     if (cl.modeGiven && cl.mode != CharView::HiRes && !(cl.mode == CharView::C64Multicolour && model == CellColourModel::C64))
         throw UsageError{"--mode " + std::string(charViewInfo(cl.mode).name) + " is no view of " + modelOwner(model) + " cells (a C64 screen takes hires or c64mc)"};
-    if (cl.coloursGiven && !(model == CellColourModel::C64 && cl.mode == CharView::C64Multicolour))
-        throw UsageError{"--colors names the C64's shared colours with --mode c64mc; a screen's other colours are its "
-                         "cells'"};
+    if (cl.coloursGiven && model != CellColourModel::C64)
+        throw UsageError{"--colors names the C64's shared colours; a screen's other colours are its cells'"};
+    if (cl.coloursGiven && cl.mode != CharView::C64Multicolour && !cl.background)
+        throw UsageError{"--colors names the C64's $D021 alone in hi-res, as one colour #RRGGBB, or $D021, $D022 and "
+                         "$D023 with --mode c64mc, not '" + cl.coloursText + "'"};
 
-    const std::optional<std::array<std::uint8_t, 3>> namedShared =
-        cl.coloursGiven ? std::optional(c64SharedOption(*cl.fourColour)) : std::nullopt;
+    std::optional<std::array<std::uint8_t, 3>> namedShared;
+    if (cl.coloursGiven && cl.mode == CharView::C64Multicolour) {
+        namedShared = c64SharedOption(*cl.fourColour);
+    } else if (cl.coloursGiven) {
+        ViewColours one = startColours(CharView::C64Multicolour);
+        one.colour[0] = *cl.background;
+        namedShared = c64SharedOption(one);
+    }
 
     // The map's size: --size, else the size the screen file out has.
     int columns = cl.columns, rows = cl.rows;
@@ -1433,8 +1495,39 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     const std::string input = displayName(cl.input);
     Screen screen;
     std::optional<CellGrid> cells;
+    std::optional<ColouredCells> coloured;  // a picture's, in the machine's colours
     bool ownCharset = false;
-    if (mapInput) {
+    if (pictureInput) {
+        const Bytes bytes = readInput(cl.input, kMaxImageFileBytes);
+        CellColouring how;
+        how.model = model;
+        how.view = model == CellColourModel::C64 && cl.mode == CharView::C64Multicolour ? CharView::C64Multicolour
+                                                                                         : CharView::HiRes;
+        how.shared = namedShared ? CellColouring::Shared::Named : CellColouring::Shared::Chosen;
+        how.c64Shared = namedShared.value_or(screen.c64Shared);
+        how.fit = cl.fit || match;  // only exact import refuses a cell for its colours
+        how.scale = cl.scale;
+        try {
+            coloured = colourCells(readPaletteEntries(bytes, imageType(*route.from), model,
+                                                      cl.paletteTolerance.value_or(kDefaultPaletteTolerance)),
+                                   how);
+        } catch (const CellColoursRefused& e) {
+            throw FileError{input, std::string(e.what()) + " (--fit gives it the colours of least error)"};
+        } catch (const OffPaletteColour& e) {
+            throw FileError{input, std::string(e.what()) + " (--palette-tolerance N takes colours up to N away)"};
+        } catch (const PictureError& e) {
+            throw FileError{input, e.what()};
+        } catch (const ConvertError& e) {
+            throw FileError{input, e.what()};
+        }
+        screen.columns = coloured->grid.columns;
+        screen.rows = coloured->grid.rows;
+        screen.colours = coloured->colours;
+        screen.c64Shared = coloured->c64Shared;
+        if (out && out->columns && (screen.columns != out->columns || screen.rows != out->rows))
+            throw FileError{input, "picture is " + sizeName(screen.columns, screen.rows) + " cells, a " +
+                                       std::string(out->name) + " file holds " + sizeName(out->columns, out->rows)};
+    } else if (mapInput) {
         const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
         try {
             screen.codes = readMap(bytes, columns, rows);
@@ -1462,10 +1555,13 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
         ownCharset = read.hasCharset;
     }
     screen.model = model;
+    if (!cl.fontPath.empty() && pictureInput)
+        throw UsageError{"a picture brings its cells' pixels: --font draws a map or a screen of codes alone (--match "
+                         "FONT matches cells)"};
     if (!cl.fontPath.empty() && (cells || ownCharset))
         throw UsageError{"'" + cl.input + "' brings " + (cells ? "its cells' pixels" : "its own charset") +
                          ": --font draws a map or a screen of codes alone" + (cells ? " (--match FONT matches cells)" : "")};
-    if (!cells && !ownCharset) {
+    if (!cells && !ownCharset && !coloured) {
         if (!cl.fontPath.empty()) {
             screen.charset = fontFile(cl.fontPath).glyphs;
         } else {
@@ -1484,11 +1580,19 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
 
     // A bitmap screen's cells become glyphs and codes, unless they are only drawn.
     const bool importOptions = cl.fit || match;
-    if (importOptions && !cells)
+    if (importOptions && !cells && !coloured)
         throw UsageError{"--fit and --match make glyphs of a bitmap screen's cells; '" + cl.input + "' holds codes"};
     const bool drawCells = cells && pictureOutput && !importOptions;
     std::optional<CellsImport> im;
-    if (cells && !drawCells) {
+    if (coloured) {
+        im = importColouredCells(cl, *coloured, input);
+        if (mapOutput && cl.charsetPath.empty() && !match)
+            throw UsageError{"the glyphs made of the cells of '" + cl.input +
+                             "' need a file of their own: --charset FILE, or --match FONT"};
+        screen.charset = im->import.charset;
+        screen.codes = im->import.codes;
+        screen.colours = im->colours;  // the match trades a cell's ink and paper where its inverse is nearer
+    } else if (cells && !drawCells) {
         im = importCells(cl, *cells, ownCharset ? &screen.charset : nullptr, input);
         // Glyphs made of the cells would be lost without a file of their own.
         if (mapOutput && cl.charsetPath.empty() && !match && !im->ownCharset)
@@ -1565,7 +1669,21 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     for (const auto& [path, bytes] : files)
         written.push_back({path, bytes});
     writeOutputs(written);
-    if (cl.verbose && im)
+    if (cl.verbose && coloured) {
+        // The C64's shared colours, which no map or colour file keeps.
+        std::string shared;
+        const std::span<const Rgb> palette = cellPalette(model);
+        if (model == CellColourModel::C64)
+            for (int slot = 0; slot < (coloured->view == CharView::C64Multicolour ? 3 : 1); ++slot)
+                shared += ", $D02" + std::to_string(1 + slot) + " " + colourText(palette[coloured->c64Shared[slot] & 15]);
+        std::fprintf(stderr,
+                     "%s: %dx%d cells at scale %d, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged, %d cells "
+                     "given the colours of least error%s\n",
+                     input.c_str(), im->import.columns, im->import.rows, coloured->grid.scale, im->import.distinctCells,
+                     im->import.glyphs, im->onto.c_str(), static_cast<unsigned long long>(im->import.error),
+                     im->import.mergedCells, coloured->recolouredCells, shared.c_str());
+    }
+    else if (cl.verbose && im)
         std::fprintf(stderr, "%s: %dx%d cells, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged\n",
                      input.c_str(), im->import.columns, im->import.rows, im->import.distinctCells, im->import.glyphs,
                      im->onto.c_str(), static_cast<unsigned long long>(im->import.error), im->import.mergedCells);

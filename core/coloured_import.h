@@ -24,6 +24,8 @@ namespace tilvero {
 // blue differences, each 0..255). 80 takes the other published palettes of
 // the three machines onto their entries; 0 takes exact colours only.
 inline constexpr int kDefaultPaletteTolerance = 80;
+// Past every distance: black to white is 441.7.
+inline constexpr int kMaxPaletteTolerance = 442;
 
 // A colour farther than the tolerance from every entry of the palette.
 struct OffPaletteColour : PictureError {
