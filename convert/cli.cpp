@@ -83,7 +83,12 @@ std::string screenHelp()
         "machine's colours; a screen file converts to another, to a picture, or to\n"
         "a map with its glyphs and colours beside it. The cells of a bitmap screen\n"
         "(scr, tap) become glyphs as a picture's do (--fit, --match, --glyphs,\n"
-        "--first); a tape's own charset is kept where it draws every cell.\n"
+        "--first); a tape's own charset is kept where it draws every cell. A\n"
+        "picture (PNG, BMP, GIF) with --machine, or to a screen file, is a screen in\n"
+        "that machine's colours: each colour the nearest of the machine's, each\n"
+        "cell two of them (the C64's multicolour cells $D021, $D022, $D023 and one),\n"
+        "a cell of more refused but with --fit or --match, which give it the\n"
+        "colours of least error (a picture to .prg is a screen with --machine c64).\n"
         "      --cell-colours F    the map's colours, one byte a cell, row by row (.col):\n"
         "                          read beside a map in, written beside a map out\n"
         "                          (.col, C or assembler); --cell-colors as well\n"
@@ -94,6 +99,13 @@ std::string screenHelp()
         "      --font F            map, or a screen of codes without a charset: its glyphs\n"
         "      --mode c64mc        C64: multicolour cells where the colour is 8 to 15,\n"
         "                          with --colors C0,C1,C2,C3 for $D021, $D022, $D023\n"
+        "      --colors C          C64 in hi-res: $D021 (a picture's: the most common\n"
+        "                          that shows every cell)\n"
+        "      --palette-tolerance N\n"
+        "                          a picture's colour at most N from the machine's\n"
+        "                          (RGB distance, " +
+        std::to_string(kDefaultPaletteTolerance) +
+        "; 0: exact colours only)\n"
         "      --sauce             screen file out: add a SAUCE record where it takes one\n"
         "\n";
     return text;
@@ -127,6 +139,7 @@ void printHelp()
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --charset CHARSET\n"
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --match FONT\n"
         "  or:  %s [OPTION]... MAP --cell-colours COLOURS --machine NAME SCREEN\n"
+        "  or:  %s [OPTION]... PICTURE SCREEN\n"
         "Convert an 8x8 charset or a character map between file formats, or a\n"
         "drawn screen (PNG, BMP, GIF) into a charset and the map of glyph codes\n"
         "that rebuilds it, or a screen of a code and a colour a cell between a\n"
@@ -210,9 +223,10 @@ void printHelp()
         "  %s --preset c64 c64.s --asm ca65\n"
         "  %s /usr/share/consolefonts/Lat15-VGA8.psf.gz lat15.fnt\n"
         "  %s screen.map --size 40x25 --font c64.fnt screen.png\n"
-        "  %s title.map --font title.fnt --cell-colours title.col title.tap\n",
-        kProgram, kProgram, kProgram, kProgram, kProgram, kMaxScale, screenHelp().c_str(), presets.c_str(), kProgram, kProgram,
-        kProgram, kProgram);
+        "  %s title.map --font title.fnt --cell-colours title.col title.tap\n"
+        "  %s t.png t.map --charset t.fnt --cell-colours t.col --machine zx\n",
+        kProgram, kProgram, kProgram, kProgram, kProgram, kProgram, kMaxScale, screenHelp().c_str(), presets.c_str(), kProgram,
+        kProgram, kProgram, kProgram, kProgram);
 }
 
 void printVersion()

@@ -26,6 +26,7 @@ struct Machine {
 const std::string kC64Shared = "'#444444,#588D43,#433900,#000000'";  // $D021 11, $D022 5, $D023 9
 const Machine kMachines[] = {
     {"c64", "--machine c64", 40, 25, CellColourModel::C64},
+    {"c64 on dark grey", "--machine c64 --colors '#444444'", 40, 25, CellColourModel::C64},
     {"c64 multicolour", "--machine c64 --mode c64mc --colors " + kC64Shared, 40, 25, CellColourModel::C64},
     {"zx", "--machine zx", 32, 24, CellColourModel::Spectrum},
     {"cga", "--machine cga", 80, 25, CellColourModel::Pc},
@@ -87,7 +88,7 @@ TEST_F(PictureColours, AScreenDrawnAndImportedIsTheSamePictureInEveryMachinesCol
 TEST_F(PictureColours, APictureToAScreenFileIsTheScreenItsMapMakes)
 {
     // The Spectrum's SCREEN$ and tape, read back and drawn.
-    const Machine& zx = kMachines[2];
+    const Machine& zx = kMachines[3];
     writeScreen(zx, 60, 4);
     draw(zx, "s", "s.png");
     for (const std::string out : {"out.scr", "out.tap"}) {
@@ -97,7 +98,7 @@ TEST_F(PictureColours, APictureToAScreenFileIsTheScreenItsMapMakes)
     }
     // The C64's screen program: the same bytes as the one made from the
     // imported map, with the shared colours the picture gives.
-    for (const Machine& m : {kMachines[0], kMachines[1]}) {
+    for (const Machine& m : {kMachines[0], kMachines[1], kMachines[2]}) {
         SCOPED_TRACE(m.name);
         writeScreen(m, 60, 5);
         draw(m, "s", "s.png");
@@ -114,7 +115,7 @@ TEST_F(PictureColours, APictureToAScreenFileIsTheScreenItsMapMakes)
 
 TEST_F(PictureColours, APictureAsPilWritesItIsReadAsTheConvertersOwn)
 {
-    const Machine& cga = kMachines[3];
+    const Machine& cga = kMachines[4];
     writeScreen(cga, 40, 6);
     draw(cga, "s", "s.png");
     // PIL's RGB PNG, its paletted GIF and its BMP: the same map and colours.
@@ -138,7 +139,7 @@ TEST_F(PictureColours, APictureAsPilWritesItIsReadAsTheConvertersOwn)
 
 TEST_F(PictureColours, ACellTheMachineCannotShowIsOneLineExitOneAndNothingWritten)
 {
-    const Machine& zx = kMachines[2];
+    const Machine& zx = kMachines[3];
     writeScreen(zx, 60, 7);
     draw(zx, "s", "s.png");
     RgbImage image = picture("s.png");
