@@ -290,6 +290,13 @@ void Editor::setPaintMode(PaintMode mode)
     showCellColours();
 }
 
+void Editor::toggleCompactKeep()
+{
+    state_.compactKeepsText = !state_.compactKeepsText;
+    if (mainMenuExists_)
+        platform_.setMenuItemChecked(CmdKeepTextGlyphs, state_.compactKeepsText);
+}
+
 // Greyed where the machine keeps no colour a cell; the marks follow the state.
 void Editor::showCellColours()
 {
