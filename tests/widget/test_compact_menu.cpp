@@ -9,22 +9,6 @@
 namespace tilvero::testing {
 namespace {
 
-QMenu* submenuOf(const QList<QAction*>& actions, const QString& text)
-{
-    for (QAction* a : actions)
-        if (a->menu() && a->text() == text)
-            return a->menu();
-    return nullptr;
-}
-
-QAction* itemOf(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
-        if (!a->menu() && a->text() == text)
-            return a;
-    return nullptr;
-}
-
 TEST_F(WidgetTest, TheCompactSubmenuKeepsTheMapsPictureAndIsUndoneByItsKey)
 {
     start();
