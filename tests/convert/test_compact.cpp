@@ -204,7 +204,12 @@ TEST_F(Compact, MistakesInTheCommandLineAndBadInput)
          "tilvero-convert: GIF pictures are read, not written: write a .png or .bmp picture"},
         {"--compact --charset c.fnt in.fnt in.map out.fnt out.map", 2,
          "tilvero-convert: --compact takes a charset and its map: --preset, --charset, --match, --fit, --inverse, "
-         "--threshold, --codes, --clip, --replace, --font, --grid and --unicode-table do not go with it"},
+         "--threshold, --codes, --clip, --replace, --font, --grid, --unicode-table, --cell-colours, --machine and --sauce "
+         "do not go with it"},
+        {"--compact --machine c64 in.fnt in.map out.fnt out.map", 2,
+         "tilvero-convert: --compact takes a charset and its map: --preset, --charset, --match, --fit, --inverse, "
+         "--threshold, --codes, --clip, --replace, --font, --grid, --unicode-table, --cell-colours, --machine and --sauce "
+         "do not go with it"},
         {"--compact in.fnt in.map out.fnt out.s", 2, "tilvero-convert: assembler output needs --asm ca65, acme or z80"},
         {"--compact --size 40x25 in.fnt in.map out.fnt out.map", 1,
          "in.map: 960 bytes, not the 1000 cells of a 40x25 map (--size WxH)"},
