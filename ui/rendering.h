@@ -125,7 +125,10 @@ private:
     void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
                         const CellPaint* const* paints, int count, bool grid, GridInk ink);
     CellColouring currentColouring() const;
-    // The paint of a colour byte in the map's colouring, built when first used.
+    // The paints of the colour bytes are for one colouring: a redraw names
+    // its own once, and the paints of another are forgotten.
+    void useColouring(const CellColouring& colouring);
+    // The paint of a colour byte in that colouring, built when first used.
     const CellPaint* colourPaint(std::uint8_t colour);
     void renderOverviewImage();
     bool renderEditorCanvas();
