@@ -266,8 +266,9 @@ PLAIN_COLOURS="#2E2C9B,#706DEB" G1=81 G2=160 TYPED="HI 48" TYPED_CODES="8 9 32 5
 PEN1="68372B" BYTE1=2 PEN2="9AD284" BYTE2=13
 scenario "C64 hi-res"
 
-# The C64 multicolour view: light green (13) is a multicolour cell with pair
-# 11 in green (5), cyan (3) a hi-res cell beside it.
-VIEW=c64mc PEN1="9AD284" BYTE1=13 PEN2="70A4B2" BYTE2=3
+# The C64 multicolour view: cyan (3) draws hi-res cells; light green (13)
+# multicolour cells, pair 11 in green (5), where the stroke, the text and the
+# text cursor go.
+VIEW=c64mc PEN1="70A4B2" BYTE1=3 PEN2="9AD284" BYTE2=13
 scenario "C64 multicolour"
 echo PASS
