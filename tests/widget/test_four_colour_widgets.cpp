@@ -9,6 +9,9 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <set>
+#include <string>
+
 #include "core/char_view.h"
 #include "tests/widget/widget_fixture.h"
 #include "ui/commands.h"
@@ -84,6 +87,50 @@ TEST_F(WidgetTest, ColoursDialogOffersWhatEachSlotTakesAndGivesTheClickedEntry)
     EXPECT_EQ(offered, 128);
     EXPECT_FALSE(oddOffered);
     EXPECT_EQ(editor->state().atariColours, (std::array<std::uint8_t, 5>{0x00, 0x28, 0xCA, 0x94, 0x46}));
+}
+
+// The pen dialog's preview shows the pen as the map does: a C64 cell on
+// the background $D021, and in the multicolour view a cell of colour 8..15
+// in its pair 11's colour, colour & 7.
+TEST_F(WidgetTest, PenDialogPreviewsThePenOnTheMapsOwnBackground)
+{
+    start();
+    editor->handleEvent(EditorEvent::menu(CmdCharsetC64));
+    editor->state().c64Colours[0] = 11;  // dark grey, no colour a pen is chosen in
+    const auto palette = machinePalette(Machine::C64);
+    // The colours of the preview's pixels, each once.
+    const auto previewColours = [](QDialog* d) {
+        const QImage picture = d->findChild<QWidget*>("preview")->grab().toImage();
+        std::set<QRgb> seen;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                seen.insert(picture.pixel(x, y) & 0xFFFFFF);
+        return seen;
+    };
+    const auto rgb = [](Rgb c) { return QRgb(c.r << 16 | c.g << 8 | c.b); };
+    struct Case {
+        CommandId view;
+        int ink;
+        Rgb shown;   // the text's colour
+        Rgb hidden;  // a colour the preview must not show
+    };
+    for (const auto& [view, ink, shown, hidden] :
+         {Case{CmdViewHiRes, 13, palette[13], palette[0]}, Case{CmdViewC64Multicolour, 13, palette[5], palette[13]},
+          Case{CmdViewC64Multicolour, 2, palette[2], palette[0]}}) {
+        SCOPED_TRACE(std::string(commandText(view)) + ", colour " + std::to_string(ink));
+        editor->handleEvent(EditorEvent::menu(view));
+        std::set<QRgb> seen;
+        whenModal<QDialog>([&](QDialog* d) {
+            d->findChild<QToolButton*>(QStringLiteral("ink-%1").arg(ink))->click();
+            seen = previewColours(d);
+            d->accept();
+        });
+        editor->handleEvent(EditorEvent::menu(CmdCellPen));
+        EXPECT_EQ(editor->state().cellPen, ink);
+        EXPECT_TRUE(seen.count(rgb(palette[11]))) << "no pixel of the background $D021";
+        EXPECT_TRUE(seen.count(rgb(shown))) << "no pixel of the cell's colour";
+        EXPECT_FALSE(seen.count(rgb(hidden)));
+    }
 }
 
 TEST_F(WidgetTest, PenKeysActInTheMainWindowAndTypeIntoTheDataField)
