@@ -311,7 +311,7 @@ void QtPlatform::createControls(ControlGroup group)
     addButton(ShiftUpButtonGadget, "ShiftUpButton", {294, 128, 32, 20}, "^", "shift up");
     addButton(ShiftDownButtonGadget, "ShiftDownButton", {326, 128, 32, 20}, "v", "shift down");
     addButton(ShiftRightButtonGadget, "ShiftRightButton", {358, 128, 32, 20}, ">", "shift right");
-    auto* field = new DataField(client);
+    auto* field = new DataField(client, &clipboard_);
     tagControl(field, DataFieldGadget, "DataField");
     field->setGeometry(262, 148, 128, 40);
     field->setToolTip(QStringLiteral("Data for char"));
