@@ -3,16 +3,16 @@
 # a colour a cell: the ZX Spectrum, the IBM PC CGA and the C64 (in hi-res and
 # in its multicolour view). The built-in charset loaded and the map shown, the
 # window is the converter's two-colour picture; "Cell colours" checked, it is
-# the map drawn in the start colours, then in those of a dropped .col file,
-# as cell_colours_expected.py draws them from the machines' definitions. With
+# the map drawn in the start colours, then in those of a .col file dropped on
+# the map (or opened through the requester), as cell_colours_expected.py draws them from the machines' definitions. With
 # "Paint codes and colours" and pens chosen in the "Pen colour" dialog (its
 # swatches found on the screen by their colours), two clicks, a stroke, a
 # click and typed text write glyph codes and colours, and a click under
 # "Paint colours" a colour alone. The saved map and .col hold exactly what
 # was painted, and the window shows them, the text cursor's cell inverted
 # after the typing; unchecked, the window is the two-colour picture of the
-# painted map. Ctrl+Z undoes the painting step by step to the dropped
-# colours, then the drop.
+# painted map. Ctrl+Z undoes the painting step by step to the file's
+# colours, then the file's load.
 source "$(dirname "$0")/lib.sh" "$1"
 start_x
 CONVERT="$(dirname "$BIN")/tilvero-convert"
@@ -132,6 +132,26 @@ choose_pen() {
     fail "$SCENARIO: the pen dialog did not close on Return"
 }
 
+# open_through PATH: File > "Open", the name typed into the requester.
+open_through() {
+    menu $FILE_MENU Down Return
+    local dialog
+    dialog=$(wait_window '^Please choose file to load$')
+    for _ in $(seq 200); do
+        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
+        sleep 0.05
+    done
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || fail "$SCENARIO: the open requester never took the keyboard"
+    xdotool type --delay 40 "$1"
+    xdotool key Return
+    for _ in $(seq 400); do
+        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to load$' >/dev/null 2>&1 || return 0
+        sleep 0.05
+    done
+    fail "$SCENARIO: the open requester did not close"
+}
+
 # select_glyph CODE: a click on the overview (the map window covers all of it
 # but its first two columns and its top row).
 select_glyph() {
@@ -150,7 +170,10 @@ click_cell() { xdotool mousemove $((MX + 16 * $1 + 8)) $((MY + 16 * $2 + 8)) cli
 
 # scenario NAME: runs the whole story for the machine the globals describe:
 # CHARSET (the keys to it in "Char" > "Charset"), PRESET, MODEL, VIEW, the map
-# size (MAP_KEYS in "Char" > "Map", W x H), PLAIN_COLOURS (the charset's two
+# size (MAP_KEYS in "Char" > "Map", W x H), LOAD (how the .col file comes:
+# "drop" on the map or "open" through File > "Open"), SHOWN_BY (what shows
+# the colours first: "menu", "Cell colours" checked, or the file's "load"),
+# PLAIN_COLOURS (the charset's two
 # colours), the glyphs G1 and G2, TYPED and its codes TYPED_CODES, the pens
 # PEN1 and PEN2 (the choose_pen arguments) and their bytes BYTE1 and BYTE2.
 scenario() {
@@ -177,11 +200,17 @@ open(sys.argv[1], 'wb').write(bytes(random.randrange(256) for _ in range($W * $H
     park
     plain_is "$WORK/start.map" "the map shown"
 
-    toggle_cell_colours
-    coloured_is "$WORK/start.map" "$WORK/start.col" "\"Cell colours\" checked"
-    /usr/bin/python3 "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 40)) $((MY + 40)) "$WORK/dropped.col" ||
-        fail "$SCENARIO: the map window took no drop"
-    coloured_is "$WORK/start.map" "$WORK/dropped.col" "the dropped colours"
+    if [ "$SHOWN_BY" = menu ]; then
+        toggle_cell_colours
+        coloured_is "$WORK/start.map" "$WORK/start.col" "\"Cell colours\" checked"
+    fi
+    if [ "$LOAD" = open ]; then
+        open_through "$WORK/dropped.col"
+    else
+        $PY "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 40)) $((MY + 40)) "$WORK/dropped.col" ||
+            fail "$SCENARIO: the map window took no drop"
+    fi
+    coloured_is "$WORK/start.map" "$WORK/dropped.col" "the colours of the .col file"
 
     view_menu Up Return  # "Paint codes and colours"
     cp "$WORK/start.map" "$WORK/painted.map"
@@ -239,7 +268,7 @@ open(sys.argv[1], 'wb').write(bytes(random.randrange(256) for _ in range($W * $H
     coloured_is "$WORK/start.map" "$WORK/dropped.col" "the painting undone"
     saved col "$SAVE_COLOURS" "$WORK/dropped.col" "the painting undone"
     xdotool windowfocus --sync "$MAP_WIN" key ctrl+z
-    coloured_is "$WORK/start.map" "$WORK/start.col" "the drop undone"
+    coloured_is "$WORK/start.map" "$WORK/start.col" "the load of the .col file undone"
 
     close_request "$MAIN_WIN"
     wait_exit 5
@@ -249,26 +278,30 @@ open(sys.argv[1], 'wb').write(bytes(random.randrange(256) for _ in range($W * $H
 
 # The ZX Spectrum: INK 2 (red) on PAPER 6 (yellow), then INK 1 (blue) on
 # PAPER 7 (white) BRIGHT; its charset's own colours for the two-colour map.
-CHARSET="Down Down" PRESET=zx MODEL=zx VIEW=hires MAP_KEYS="" W=32 H=24 PLAIN_COLOURS="#CBCBCB,#000000"
+CHARSET="Down Down" PRESET=zx MODEL=zx VIEW=hires MAP_KEYS="" W=32 H=24 LOAD=drop SHOWN_BY=menu
+PLAIN_COLOURS="#CBCBCB,#000000"
 G1=65 G2=129 TYPED="HI 48" TYPED_CODES="72 73 32 52 56"
 PEN1="D70000 D7D700" BYTE1=$((0x32)) PEN2="0000FF FFFFFF bright" BYTE2=$((0x79))
 scenario "ZX Spectrum"
 
-# The IBM PC CGA: yellow (14) on blue (1), then red (4) on brown (6).
-CHARSET="" PRESET=cga MODEL=pc VIEW=hires MAP_KEYS="Down Down" W=40 H=25 PLAIN_COLOURS="#000000,#FFFFFF"
+# The IBM PC CGA: yellow (14) on blue (1), then red (4) on brown (6); the
+# .col file opened through the requester.
+CHARSET="" PRESET=cga MODEL=pc VIEW=hires MAP_KEYS="Down Down" W=40 H=25 LOAD=open SHOWN_BY=menu
+PLAIN_COLOURS="#000000,#FFFFFF"
 G1=1 G2=177 TYPED="HI 48" TYPED_CODES="72 73 32 52 56"
 PEN1="FFFF55 0000AA" BYTE1=$((0x1E)) PEN2="AA0000 AA5500" BYTE2=$((0x64))
 scenario "IBM PC CGA"
 
-# The C64 in hi-res: red (2), then light green (13), on the background $D021.
-CHARSET="Down Down Down Down Down" PRESET=c64 MODEL=c64 VIEW=hires MAP_KEYS="Down Down" W=40 H=25
-PLAIN_COLOURS="#2E2C9B,#706DEB" G1=81 G2=160 TYPED="HI 48" TYPED_CODES="8 9 32 52 56"
+# The C64 in hi-res: red (2), then light green (13), on the background $D021;
+# the dropped file shows the colours.
+CHARSET="Down Down Down Down Down" PRESET=c64 MODEL=c64 VIEW=hires MAP_KEYS="Down Down" W=40 H=25 LOAD=drop
+SHOWN_BY=load PLAIN_COLOURS="#2E2C9B,#706DEB" G1=81 G2=160 TYPED="HI 48" TYPED_CODES="8 9 32 52 56"
 PEN1="68372B" BYTE1=2 PEN2="9AD284" BYTE2=13
 scenario "C64 hi-res"
 
 # The C64 multicolour view: cyan (3) draws hi-res cells; light green (13)
 # multicolour cells, pair 11 in green (5), where the stroke, the text and the
 # text cursor go.
-VIEW=c64mc PEN1="70A4B2" BYTE1=3 PEN2="9AD284" BYTE2=13
+VIEW=c64mc SHOWN_BY=menu PEN1="70A4B2" BYTE1=3 PEN2="9AD284" BYTE2=13
 scenario "C64 multicolour"
 echo PASS
