@@ -2,6 +2,7 @@
 // keys of the main window, painting pairs with the mouse and ANTIC 5's
 // taller map window.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -9,8 +10,10 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/char_view.h"
 #include "tests/widget/widget_fixture.h"
@@ -130,6 +133,39 @@ TEST_F(WidgetTest, PenDialogPreviewsThePenOnTheMapsOwnBackground)
         EXPECT_TRUE(seen.count(rgb(palette[11]))) << "no pixel of the background $D021";
         EXPECT_TRUE(seen.count(rgb(shown))) << "no pixel of the cell's colour";
         EXPECT_FALSE(seen.count(rgb(hidden)));
+    }
+}
+
+// The chosen swatch's frame stands out from its colour, whatever the colour:
+// every ink of the C64 and of the Spectrum at both levels.
+TEST_F(WidgetTest, PenDialogMarksTheChosenSwatchOnEveryColour)
+{
+    start();
+    const auto luminance = [](QColor c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };
+    for (const CommandId charset : {CmdCharsetC64, CmdCharsetZxSpectrum}) {
+        editor->handleEvent(EditorEvent::menu(charset));
+        const bool spectrum = charset == CmdCharsetZxSpectrum;
+        for (const bool bright : spectrum ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            std::vector<std::string> unmarked;
+            whenModal<QDialog>([&](QDialog* d) {
+                if (auto* box = d->findChild<QCheckBox*>("bright"))
+                    box->setChecked(bright);
+                for (int ink = 0; ink < (spectrum ? 8 : 16); ++ink) {
+                    auto* swatch = d->findChild<QToolButton*>(QStringLiteral("ink-%1").arg(ink));
+                    swatch->click();
+                    const QImage picture = swatch->grab().toImage();
+                    const QColor frame = picture.pixelColor(1, picture.height() / 2);
+                    const QColor colour = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+                    if (std::abs(luminance(frame) - luminance(colour)) < 100)
+                        unmarked.push_back(std::to_string(ink) + " (" + colour.name().toStdString() + " framed " +
+                                           frame.name().toStdString() + ")");
+                }
+                d->reject();
+            });
+            editor->handleEvent(EditorEvent::menu(CmdCellPen));
+            EXPECT_TRUE(unmarked.empty()) << std::string(commandText(charset)) << (bright ? ", bright" : "")
+                                          << ": chosen and hardly marked: " << ::testing::PrintToString(unmarked);
+        }
     }
 }
 

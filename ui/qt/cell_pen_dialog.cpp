@@ -14,14 +14,18 @@
 namespace tilvero {
 namespace {
 
+// The chosen swatch is framed in black or white, whichever stands out from
+// its colour: a frame of one colour is lost on swatches near it (red on the
+// machines' reds).
 QString swatchStyle(Rgb c, bool chosen)
 {
+    const bool light = 299 * c.r + 587 * c.g + 114 * c.b >= 128 * 1000;
     return QStringLiteral("background-color: rgb(%1, %2, %3); border: %4px solid %5;")
         .arg(c.r)
         .arg(c.g)
         .arg(c.b)
         .arg(chosen ? 3 : 1)
-        .arg(chosen ? QStringLiteral("red") : QStringLiteral("gray"));
+        .arg(!chosen ? QStringLiteral("gray") : light ? QStringLiteral("black") : QStringLiteral("white"));
 }
 
 class CellPenDialog final : public QDialog {
