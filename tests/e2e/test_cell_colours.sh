@@ -132,26 +132,6 @@ choose_pen() {
     fail "$SCENARIO: the pen dialog did not close on Return"
 }
 
-# open_through PATH: File > "Open", the name typed into the requester.
-open_through() {
-    menu $FILE_MENU Down Return
-    local dialog
-    dialog=$(wait_window '^Please choose file to load$')
-    for _ in $(seq 200); do
-        xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
-        sleep 0.05
-    done
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || fail "$SCENARIO: the open requester never took the keyboard"
-    xdotool type --delay 40 "$1"
-    xdotool key Return
-    for _ in $(seq 400); do
-        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to load$' >/dev/null 2>&1 || return 0
-        sleep 0.05
-    done
-    fail "$SCENARIO: the open requester did not close"
-}
-
 # select_glyph CODE: a click on the overview (the map window covers all of it
 # but its first two columns and its top row).
 select_glyph() {
