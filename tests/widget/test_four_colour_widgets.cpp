@@ -117,22 +117,22 @@ TEST_F(WidgetTest, PenDialogPreviewsThePenOnTheMapsOwnBackground)
         Rgb shown;   // the text's colour
         Rgb hidden;  // a colour the preview must not show
     };
-    for (const auto& [view, ink, shown, hidden] :
+    for (const Case& c :
          {Case{CmdViewHiRes, 13, palette[13], palette[0]}, Case{CmdViewC64Multicolour, 13, palette[5], palette[13]},
           Case{CmdViewC64Multicolour, 2, palette[2], palette[0]}}) {
-        SCOPED_TRACE(std::string(commandText(view)) + ", colour " + std::to_string(ink));
-        editor->handleEvent(EditorEvent::menu(view));
+        SCOPED_TRACE(std::string(commandText(c.view)) + ", colour " + std::to_string(c.ink));
+        editor->handleEvent(EditorEvent::menu(c.view));
         std::set<QRgb> seen;
         whenModal<QDialog>([&](QDialog* d) {
-            d->findChild<QToolButton*>(QStringLiteral("ink-%1").arg(ink))->click();
+            d->findChild<QToolButton*>(QStringLiteral("ink-%1").arg(c.ink))->click();
             seen = previewColours(d);
             d->accept();
         });
         editor->handleEvent(EditorEvent::menu(CmdCellPen));
-        EXPECT_EQ(editor->state().cellPen, ink);
+        EXPECT_EQ(editor->state().cellPen, c.ink);
         EXPECT_TRUE(seen.count(rgb(palette[11]))) << "no pixel of the background $D021";
-        EXPECT_TRUE(seen.count(rgb(shown))) << "no pixel of the cell's colour";
-        EXPECT_FALSE(seen.count(rgb(hidden)));
+        EXPECT_TRUE(seen.count(rgb(c.shown))) << "no pixel of the cell's colour";
+        EXPECT_FALSE(seen.count(rgb(c.hidden)));
     }
 }
 
