@@ -181,7 +181,8 @@ std::optional<Rgb> ScriptedPlatform::chooseColour()
 }
 
 // Any byte: every byte is some colour of every model.
-std::optional<std::uint8_t> ScriptedPlatform::chooseCellPen(CellColourModel, std::uint8_t)
+std::optional<std::uint8_t> ScriptedPlatform::chooseCellPen(CellColourModel, std::uint8_t, CharView,
+                                                            std::span<const std::uint8_t>)
 {
     ++colourRequests;
     if (source_.byte() < 64)

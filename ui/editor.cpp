@@ -280,7 +280,8 @@ void Editor::chooseCellPen()
     const CellColourModel model = cellColourModel(state_);
     if (model == CellColourModel::None)
         return;
-    if (const std::optional<std::uint8_t> chosen = platform_.chooseCellPen(model, state_.cellPen))
+    if (const std::optional<std::uint8_t> chosen =
+            platform_.chooseCellPen(model, state_.cellPen, state_.charView, state_.c64Colours))
         state_.cellPen = *chosen;
 }
 
