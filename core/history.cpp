@@ -58,12 +58,8 @@ void writeData(EditorState& state, std::size_t pos, const std::uint8_t* src, std
 {
     while (len > 0) {
         std::size_t n;
-        if (pos >= kCellColoursShownAt) {
-            n = 1;
-            state.cellColoursShown = *src != 0;
-            change.cellColoursShown = true;
-        } else if (pos >= kC64SharedAt) {
-            n = std::min(len, kCellColoursShownAt - pos);
+        if (pos >= kC64SharedAt) {
+            n = std::min(len, kC64SharedAt + kC64SharedBytes - pos);
             std::memcpy(state.c64Colours.data() + (pos - kC64SharedAt), src, n);
             change.colours = true;
         } else if (pos >= kMachineAt) {
@@ -147,7 +143,6 @@ void DataSnapshot::take(const EditorState& state)
     mapHeight = state.mapHeight;
     textMachine = state.textMachine;
     std::copy_n(state.c64Colours.begin(), kC64SharedBytes, c64Shared.begin());
-    cellColoursShown = state.cellColoursShown;
 }
 
 bool DataSnapshot::sameAs(const EditorState& state) const
@@ -242,8 +237,6 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
     for (std::size_t i = 0; i < kC64SharedBytes; ++i)
         if (before.c64Shared[i] != after.c64Colours[i])
             changed(kC64SharedAt + i, before.c64Shared[i], after.c64Colours[i]);
-    if (before.cellColoursShown != after.cellColoursShown)
-        changed(kCellColoursShownAt, before.cellColoursShown, after.cellColoursShown);
     flush();
 }
 

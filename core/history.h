@@ -38,9 +38,6 @@ inline constexpr std::size_t kMachineAt = kDataBytes + kSizeBytes;
 // takes them back and forth; chosen alone they make no step.
 inline constexpr std::size_t kC64SharedAt = kMachineAt + 1;
 inline constexpr std::size_t kC64SharedBytes = 3;
-// Past them, whether the map shows its cells' colours: such a picture turns
-// "Cell colours" on with its cells, and its undo gives back the map's look.
-inline constexpr std::size_t kCellColoursShownAt = kC64SharedAt + kC64SharedBytes;
 
 using ColourBytes = std::array<std::uint8_t, kColourBytes>;
 ColourBytes colourBytes(const EditorState& state);
@@ -54,7 +51,6 @@ struct DataSnapshot {
     std::int32_t mapWidth = 0, mapHeight = 0;
     std::int32_t textMachine = 0;
     std::array<std::uint8_t, kC64SharedBytes> c64Shared{};
-    bool cellColoursShown = false;
 
     void take(const EditorState& state);
     bool sameAs(const EditorState& state) const;
@@ -67,8 +63,7 @@ struct DataChange {
     bool colours = false;
     bool mapSize = false;
     bool machine = false;
-    bool cellColoursShown = false;
-    bool any() const { return glyphs || map || colours || mapSize || machine || cellColoursShown; }
+    bool any() const { return glyphs || map || colours || mapSize || machine; }
 };
 
 class History {

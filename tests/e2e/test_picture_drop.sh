@@ -88,7 +88,8 @@ expect_crop "$WORK/around.ppm" $MX $MY 512 384 "after the JPEG's drop"
 
 # A PC screen in colour (the IBM PC CGA is the machine at start): the map
 # shows it as drawn, each cell in its own colours, under the grid in them;
-# Ctrl+Z gives back the map before it, Ctrl+Y the picture again.
+# Ctrl+Z gives back the map before it, its cells in the colours they had
+# ("Cell colours" stays checked), Ctrl+Y the picture again.
 /usr/bin/python3 "$HERE/coloured_screen.py" make "$WORK/colour.ppm"
 convert "$WORK/colour.ppm" "$WORK/colour.png"
 /usr/bin/python3 "$HERE/coloured_screen.py" make "$WORK/third.ppm" third
@@ -104,8 +105,12 @@ for _ in $(seq 50); do
 done
 [ -z "$shown" ] || fail "after the coloured picture's drop: $shown"
 xdotool windowfocus --sync "$MAP_WIN" key ctrl+z
+/usr/bin/python3 -c "open('$WORK/around.col', 'wb').write(bytes([7] * 32 * 24))"
+"$CONVERT_BIN" "$WORK/around.map" --size 32x24 --font "$WORK/small.fnt" --cell-colours "$WORK/around.col" \
+    --machine cga --scale 2 --grid "$WORK/around-coloured.png"
+convert "$WORK/around-coloured.png" -depth 8 "$WORK/around-coloured.ppm"
 expect_size "$MAP_WIN" 512 384 "after Ctrl+Z of the coloured picture"
-expect_crop "$WORK/around.ppm" $MX $MY 512 384 "after Ctrl+Z of the coloured picture"
+expect_crop "$WORK/around-coloured.ppm" $MX $MY 512 384 "after Ctrl+Z of the coloured picture"
 xdotool windowfocus --sync "$MAP_WIN" key ctrl+y
 expect_size "$MAP_WIN" 640 400 "after Ctrl+Y of the coloured picture"
 expect_crop "$WORK/coloured.ppm" $MX $MY 640 400 "after Ctrl+Y of the coloured picture"

@@ -588,14 +588,13 @@ TEST_F(ColouredPictureDrop, AScreenInColourBecomesCodesAndColoursInOneStep)
         editor.handleEvent(EditorEvent::menu(CmdUndo));
         EXPECT_TRUE(testing::dataOf(state()) == before);
         EXPECT_EQ(state().c64Colours, c64Before);
-        EXPECT_FALSE(state().cellColoursShown);
-        EXPECT_FALSE(platform.menuChecked[CmdCellColours]);
+        // "Cell colours" is a way of looking, no data: it stays on.
+        EXPECT_TRUE(state().cellColoursShown);
         EXPECT_EQ(state().mapWidth, 40);
         EXPECT_EQ(state().mapHeight, 24);
         editor.handleEvent(EditorEvent::menu(CmdRedo));
         EXPECT_TRUE(testing::dataOf(state()) == after);
         EXPECT_EQ(state().c64Colours, c64After);
-        EXPECT_TRUE(platform.menuChecked[CmdCellColours]);
         EXPECT_EQ(std::memcmp(shownMap(m).data(), picture.data(), sizeof(std::uint32_t) * picture.width() * picture.height()), 0);
         editor.handleEvent(EditorEvent::menu(CmdUndo));
     }
