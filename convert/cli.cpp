@@ -49,16 +49,6 @@ struct FileError {
     std::string message;
 };
 
-std::string_view machineTitle(CellColourModel model)
-{
-    switch (model) {
-    case CellColourModel::C64: return "C64";
-    case CellColourModel::Spectrum: return "ZX Spectrum";
-    case CellColourModel::Pc: return "PC";
-    case CellColourModel::None: break;
-    }
-    return "";
-}
 
 // The screen formats as the table has them, and what the screen options mean.
 std::string screenHelp()
@@ -73,7 +63,7 @@ std::string screenHelp()
         line.resize(std::max<std::size_t>(line.size() + 1, 9), ' ');
         line += extensions;
         line.resize(std::max<std::size_t>(line.size() + 1, 33), ' ');
-        line += std::string(machineTitle(f.model)) + " " + std::string(f.what);
+        line += std::string(cellColourModelTitle(f.model)) + " " + std::string(f.what);
         if (f.columns)
             line += ", " + std::to_string(f.columns) + "x" + std::to_string(f.rows) + " cells";
         line += !f.read ? " (write only)" : !f.write ? " (read only)" : "";
@@ -1350,7 +1340,7 @@ int runCompact(const CommandLine& cl)
 
 std::string modelOwner(CellColourModel model)
 {
-    return model == CellColourModel::None ? "no" : "the " + std::string(machineTitle(model)) + "'s";
+    return model == CellColourModel::None ? "no" : "the " + std::string(cellColourModelTitle(model)) + "'s";
 }
 
 // The machine whose built-in charset draws a screen that brings none.
@@ -1527,20 +1517,32 @@ struct CellsImport {
     std::vector<std::uint8_t> colours;  // a picture's, as its import leaves them
 };
 
-CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const CharsetBuffer* ownCharset,
-                        const std::string& input)
+// The glyphs the cells may take: --glyphs from --first.
+int glyphBudget(const CommandLine& cl)
 {
     const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
     if (cl.first + budget > kGlyphCount)
         throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
                          " goes past glyph 255"};
-    if (!cl.matchPath.empty()) {
-        const Font font = fontFile(cl.matchPath);
-        if (cl.inverse && !hasInverseHalf(font.glyphs))
-            throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
-                                          "--inverse cannot stand for them"};
-        return {importMatched(cells, font.glyphs, cl.inverse), " of " + cl.matchPath, false, {}};
-    }
+    return budget;
+}
+
+// The glyphs of --match, which --inverse needs an inverse half of.
+CharsetBuffer matchFont(const CommandLine& cl)
+{
+    const Font font = fontFile(cl.matchPath);
+    if (cl.inverse && !hasInverseHalf(font.glyphs))
+        throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
+                                      "--inverse cannot stand for them"};
+    return font.glyphs;
+}
+
+CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const CharsetBuffer* ownCharset,
+                        const std::string& input)
+{
+    const int budget = glyphBudget(cl);
+    if (!cl.matchPath.empty())
+        return {importMatched(cells, matchFont(cl), cl.inverse), " of " + cl.matchPath, false, {}};
     if (ownCharset && !cl.fit)
         if (std::optional<PictureImport> own = importOntoOwnCharset(cells, *ownCharset))
             return {std::move(*own), " of its own charset", true, {}};
@@ -1556,16 +1558,9 @@ CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const Char
 // onto --match, fitted, or every distinct cell a glyph.
 CellsImport importColouredCells(const CommandLine& cl, const ColouredCells& cells, const std::string& input)
 {
-    const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
-    if (cl.first + budget > kGlyphCount)
-        throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
-                         " goes past glyph 255"};
+    const int budget = glyphBudget(cl);
     if (!cl.matchPath.empty()) {
-        const Font font = fontFile(cl.matchPath);
-        if (cl.inverse && !hasInverseHalf(font.glyphs))
-            throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
-                                          "--inverse cannot stand for them"};
-        ColouredImport im = importColouredMatched(cells, font.glyphs, cl.inverse);
+        ColouredImport im = importColouredMatched(cells, matchFont(cl), cl.inverse);
         return {std::move(im.picture), " of " + cl.matchPath, false, std::move(im.colours)};
     }
     try {

@@ -26,17 +26,6 @@ std::string colourText(Rgb c)
     return text;
 }
 
-std::string_view machineTitle(CellColourModel model)
-{
-    switch (model) {
-    case CellColourModel::C64: return "C64";
-    case CellColourModel::Spectrum: return "ZX Spectrum";
-    case CellColourModel::Pc: return "PC";
-    case CellColourModel::None: break;
-    }
-    return "";
-}
-
 std::uint32_t distance2(Rgb a, Rgb b)
 {
     const int r = a.r - b.r, g = a.g - b.g, bl = a.b - b.b;
@@ -80,7 +69,7 @@ public:
         throw OffPaletteColour("pixel (" + std::to_string(at % static_cast<std::size_t>(width)) + "," +
                                std::to_string(at / static_cast<std::size_t>(width)) + ") is " + colourText(c) +
                                ", farther than " + std::to_string(tolerance_) + " from every colour of the " +
-                               std::string(machineTitle(model_)) + " (the nearest, " + colourText(near) + ", is " +
+                               std::string(cellColourModelTitle(model_)) + " (the nearest, " + colourText(near) + ", is " +
                                away + " away)");
     }
 
@@ -619,7 +608,7 @@ ColouredCells colourCells(IndexedPicture picture, const CellColouring& how)
 {
     const std::span<const Rgb> palette = paletteOf(how.model);
     if (how.view != CharView::HiRes && !(how.view == CharView::C64Multicolour && how.model == CellColourModel::C64))
-        throw PictureError("the view shows no cell colours of the " + std::string(machineTitle(how.model)));
+        throw PictureError("the view shows no cell colours of the " + std::string(cellColourModelTitle(how.model)));
     ColouredCells out;
     out.model = how.model;
     out.view = how.view;
