@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 #include "convert/c64_screen.h"
 #include "convert/zx_screen.h"
@@ -19,6 +20,30 @@ const ScreenFormat kFormats[] = {
 };
 
 }  // namespace
+
+std::optional<PictureImport> importOntoOwnCharset(const CellGrid& grid, const CharsetBuffer& charset)
+{
+    std::unordered_map<Cell, std::uint8_t> codeOf;
+    for (int i = 0; i < kGlyphCount; ++i) {
+        const int code = (32 + i) % kGlyphCount;
+        codeOf.try_emplace(cellOfGlyph(&charset[8 * code]), static_cast<std::uint8_t>(code));
+    }
+    PictureImport im;
+    im.charset = charset;
+    im.columns = grid.columns;
+    im.rows = grid.rows;
+    std::vector<bool> used(kGlyphCount, false);
+    for (const Cell cell : grid.cells) {
+        const auto found = codeOf.find(cell);
+        if (found == codeOf.end())
+            return std::nullopt;
+        im.codes.push_back(found->second);
+        used[found->second] = true;
+    }
+    im.distinctCells = static_cast<int>(distinctCells(grid).cells.size());
+    im.glyphs = static_cast<int>(std::count(used.begin(), used.end(), true));
+    return im;
+}
 
 std::span<const ScreenFormat> screenFormats()
 {
