@@ -3,12 +3,34 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/pc_screen.h"
+
 namespace tilvero::convert {
 namespace {
 
+// The PC's files take a SAUCE record titled with the output's name.
+PcScreenWriting pcWriting(const ScreenWriting& writing)
+{
+    PcScreenWriting pc;
+    if (writing.sauce) {
+        pc.sauce.emplace();
+        pc.sauce->title = sauceText(writing.name);
+        pc.sauce->date = sauceDate();
+    }
+    return pc;
+}
+
+template <Bytes (*write)(const Screen&, const PcScreenWriting&)>
+Bytes writePc(const Screen& screen, const ScreenWriting& writing)
+{
+    return write(screen, pcWriting(writing));
+}
+
 // One row a format; each format's reader and writer live in a file of its own.
 const ScreenFormat kFormats[] = {
-    {"", {}, CellColourModel::None},  // a placeholder until the first format is added
+    {"xbin", {".xb", ".xbin"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readXBin, writePc<writeXBin>},
+    {"pcbin", {".bin"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readPcBin, writePc<writePcBin>},
+    {"ansi", {".ans"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readAnsi, writePc<writeAnsi>},
 };
 
 }  // namespace
