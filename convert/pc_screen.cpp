@@ -85,12 +85,19 @@ void checkCells(const Screen& screen)
         throw ConvertError("a screen of " + sizeText(screen.columns, screen.rows) + " cells needs a code and a colour a cell");
 }
 
+bool endsLikeSauce(ByteSpan data)
+{
+    return data.size() >= kSauceBytes && std::memcmp(data.data() + data.size() - kSauceBytes, "SAUCE00", 7) == 0;
+}
+
 Bytes withSauce(Bytes data, const PcScreenWriting& writing, std::uint8_t dataType, std::uint8_t fileType,
                 std::array<std::uint16_t, 4> info, std::uint8_t flags)
 {
-    if (!writing.sauce)
+    // Cells whose last 128 bytes begin like a record would be taken for
+    // one by every reader: they get a record of their own, untitled.
+    if (!writing.sauce && !endsLikeSauce(data))
         return data;
-    SauceRecord record = *writing.sauce;
+    SauceRecord record = writing.sauce.value_or(SauceRecord{});
     record.dataType = dataType;
     record.fileType = fileType;
     record.info = info;
@@ -409,11 +416,9 @@ std::string colourChange(std::uint8_t from, std::uint8_t to)
 SauceSplit splitSauce(ByteSpan file)
 {
     SauceSplit split{file, std::nullopt};
-    if (file.size() < kSauceBytes)
+    if (!endsLikeSauce(file))
         return split;
     const ByteSpan record = file.subspan(file.size() - kSauceBytes);
-    if (std::memcmp(record.data(), "SAUCE00", 7) != 0)
-        return split;
     SauceRecord r;
     r.title = fieldAt(record, 7, 35);
     r.author = fieldAt(record, 42, 20);

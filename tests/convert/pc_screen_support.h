@@ -45,6 +45,23 @@ inline void expectSameScreen(const Screen& a, const Screen& b, const std::string
     EXPECT_EQ(a.charset, b.charset) << what;
 }
 
+// The screen as wide as the text mode: blank cells (a space, white on
+// black) right of a narrower one.
+inline Screen paddedTo80(const Screen& screen)
+{
+    Screen wide = screen;
+    wide.columns = 80;
+    wide.codes.assign(80u * static_cast<std::size_t>(screen.rows), 0x20);
+    wide.colours.assign(wide.codes.size(), 0x07);
+    for (int y = 0; y < screen.rows; ++y)
+        for (int x = 0; x < screen.columns; ++x) {
+            const auto from = static_cast<std::size_t>(y * screen.columns + x), to = static_cast<std::size_t>(y * 80 + x);
+            wide.codes[to] = screen.codes[from];
+            wide.colours[to] = screen.colours[from];
+        }
+    return wide;
+}
+
 // An XBin file as the format's description lays it out.
 struct XBinByHand {
     int columns = 1, rows = 1;

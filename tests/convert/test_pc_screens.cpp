@@ -14,20 +14,10 @@ namespace tilvero::convert {
 namespace {
 
 using tilvero::testing::expectSameScreen;
+using tilvero::testing::messageOf;
+using tilvero::testing::textBytes;
 using tilvero::testing::randomPcScreen;
 using tilvero::testing::XBinByHand;
-
-std::string messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ConvertError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-Bytes textBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes operator+(Bytes a, const Bytes& b)
 {
@@ -38,14 +28,11 @@ Bytes operator+(Bytes a, const Bytes& b)
 std::uint8_t codeAt(const Screen& s, int x, int y) { return s.codes[static_cast<std::size_t>(y * s.columns + x)]; }
 std::uint8_t colourAt(const Screen& s, int x, int y) { return s.colours[static_cast<std::size_t>(y * s.columns + x)]; }
 
-const Screen& cgaScreen()
+CharsetBuffer cgaCharset()
 {
-    static const Screen s = [] {
-        Screen blank;
-        std::copy(std::begin(kCharsetIbmCga), std::end(kCharsetIbmCga), blank.charset.begin());
-        return blank;
-    }();
-    return s;
+    CharsetBuffer c{};
+    std::copy(std::begin(kCharsetIbmCga), std::end(kCharsetIbmCga), c.begin());
+    return c;
 }
 
 PcScreenWriting withSauce(std::string title)
@@ -103,11 +90,9 @@ TEST(PcScreens, BinGivesAnEightyColumnScreenBackAndPadsANarrowerOne)
     const Screen full = randomPcScreen(11, 80, 50);
     const Bytes bin = writePcBin(full, {});
     ASSERT_EQ(bin.size(), 160u * 50);
-    expectSameScreen(readPcBin(bin).screen, [&] {
-        Screen s = full;
-        std::copy(std::begin(kCharsetIbmCga), std::end(kCharsetIbmCga), s.charset.begin());
-        return s;
-    }(), "80x50");
+    Screen expected = full;
+    expected.charset = cgaCharset();
+    expectSameScreen(readPcBin(bin).screen, expected, "80x50");
     EXPECT_FALSE(readPcBin(bin).hasCharset);
 
     // The text buffer is 80 columns: a 30-column screen's rows are filled
@@ -115,14 +100,9 @@ TEST(PcScreens, BinGivesAnEightyColumnScreenBackAndPadsANarrowerOne)
     const Screen narrow = randomPcScreen(12, 30, 3);
     const Bytes padded = writePcBin(narrow, {});
     ASSERT_EQ(padded.size(), 160u * 3);
-    const Screen back = readPcBin(padded).screen;
-    ASSERT_EQ(back.columns, 80);
-    ASSERT_EQ(back.rows, 3);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 80; ++x) {
-            EXPECT_EQ(codeAt(back, x, y), x < 30 ? codeAt(narrow, x, y) : 0x20) << x << "," << y;
-            EXPECT_EQ(colourAt(back, x, y), x < 30 ? colourAt(narrow, x, y) : 0x07) << x << "," << y;
-        }
+    expected = tilvero::testing::paddedTo80(narrow);
+    expected.charset = cgaCharset();
+    expectSameScreen(readPcBin(padded).screen, expected, "30x3");
 }
 
 TEST(PcScreens, AnsiGivesTheCodesAndColoursBack)
@@ -146,21 +126,16 @@ TEST(PcScreens, AnsiGivesTheCodesAndColoursBack)
     for (const Case& c : cases) {
         const ScreenRead back = readAnsi(writeAnsi(c.screen, c.sauce ? withSauce("ansi") : PcScreenWriting{}));
         Screen expected = c.screen;
-        expected.charset = cgaScreen().charset;
+        expected.charset = cgaCharset();
         expectSameScreen(back.screen, expected, c.what);
         EXPECT_FALSE(back.hasCharset) << c.what;
     }
 
     // Without a record a narrower screen reads back 80 columns wide.
     const Screen narrow = randomPcScreen(26, 20, 4, true);
-    const Screen back = readAnsi(writeAnsi(narrow, {})).screen;
-    ASSERT_EQ(back.columns, 80);
-    ASSERT_EQ(back.rows, 4);
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 80; ++x) {
-            EXPECT_EQ(codeAt(back, x, y), x < 20 ? codeAt(narrow, x, y) : 0x20) << x << "," << y;
-            EXPECT_EQ(colourAt(back, x, y), x < 20 ? colourAt(narrow, x, y) : 0x07) << x << "," << y;
-        }
+    Screen expected = tilvero::testing::paddedTo80(narrow);
+    expected.charset = cgaCharset();
+    expectSameScreen(readAnsi(writeAnsi(narrow, {})).screen, expected, "20x4");
 }
 
 TEST(PcScreens, AnsiWritesTheEscapesAnSgrTerminalNeeds)
@@ -307,6 +282,29 @@ TEST(PcScreens, SauceRecordsAreSkippedAndTheirWidthIsUsed)
     expectSameScreen(xb.screen, screen, "xbin with a record");
 }
 
+TEST(PcScreens, CellsThatLookLikeARecordGetARecordOfTheirOwn)
+{
+    // BIN: the last 64 cells begin with the bytes "SAUCE00".
+    Screen bin = randomPcScreen(81, 80, 2);
+    const std::string mark = "SAUCE00";
+    for (std::size_t i = 0; i < mark.size(); ++i)
+        (i % 2 ? bin.colours : bin.codes)[160 - 64 + i / 2] = static_cast<std::uint8_t>(mark[i]);
+    const Bytes binFile = writePcBin(bin, {});
+    EXPECT_EQ(binFile.size(), 320u + 129);
+    EXPECT_EQ(readPcBin(binFile).screen.codes, bin.codes);
+    EXPECT_EQ(readPcBin(binFile).screen.colours, bin.colours);
+    // ANSI: two white rows after the reset, the text 128 bytes before the end.
+    Screen ans = randomPcScreen(82, 80, 2, true);
+    std::fill(ans.colours.begin(), ans.colours.end(), 0x07);
+    std::copy(mark.begin(), mark.end(), ans.codes.begin() + 36);
+    const Bytes ansFile = writeAnsi(ans, {});
+    EXPECT_EQ(ansFile.size(), 168u + 129);
+    EXPECT_EQ(readAnsi(ansFile).screen.codes, ans.codes);
+    // Other cells get no record.
+    ans.codes[36] = 'X';
+    EXPECT_EQ(writeAnsi(ans, {}).size(), 168u);
+}
+
 // ---- XBin files made by hand ----------------------------------------------------
 
 TEST(PcScreens, XBinsPutTogetherByHandImportExactly)
@@ -340,7 +338,7 @@ TEST(PcScreens, XBinsPutTogetherByHandImportExactly)
     plain.cells = {'x', 0xF1, 'y', 0x8E};
     const ScreenRead noFont = readXBin(plain.bytes());
     EXPECT_FALSE(noFont.hasCharset);
-    EXPECT_EQ(noFont.screen.charset, cgaScreen().charset);
+    EXPECT_EQ(noFont.screen.charset, cgaCharset());
     EXPECT_EQ(noFont.screen.codes, (Bytes{'x', 'y'}));
     EXPECT_EQ(noFont.screen.colours, (Bytes{0xF1, 0x8E}));
 
