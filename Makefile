@@ -9,8 +9,8 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_file_loaders fuzz_paste fuzz_editor_events fuzz_x11_selection \
-	fuzz_convert_bmp fuzz_convert_png fuzz_convert_bdf fuzz_convert_psf fuzz_convert_gzip fuzz_picture_import \
-	fuzz_convert_xbin fuzz_convert_pcbin fuzz_convert_ansi
+	fuzz_convert_bmp fuzz_convert_png fuzz_convert_gif fuzz_convert_bdf fuzz_convert_psf fuzz_convert_gzip \
+	fuzz_picture_import fuzz_convert_xbin fuzz_convert_pcbin fuzz_convert_ansi
 # The distribution's default clang (the "clang" package's clang++), whose
 # runtime libclang-rt-dev installs.
 CLANGXX ?= clang++
@@ -89,7 +89,7 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@for t in $(FUZZ_TARGETS); do \
 	  rm -rf $(FUZZ_BUILD)/crashes/$$t; mkdir -p $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/crashes/$$t; \
-	  case $$t in fuzz_editor_events) len=2048;; fuzz_convert_bmp|fuzz_convert_bdf) len=65536;; *) len=16384;; esac; \
+	  case $$t in fuzz_editor_events) len=2048;; fuzz_convert_bmp|fuzz_convert_gif|fuzz_convert_bdf) len=65536;; *) len=16384;; esac; \
 	  ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ./$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -max_len=$$len -rss_limit_mb=4096 \
 	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/crashes/$$t/ \

@@ -32,7 +32,9 @@ endif()
 # a file of its own (Debian's copyright file).
 option(TILVERO_INSTALL_LICENSE "Install LICENSE beside README and NOTICE" ON)
 install(FILES README.md NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES docs/screenshot.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)  # shown by the README
+# The pictures the README shows, beside it as its links expect.
+file(GLOB readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+install(FILES ${readme_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 if(TILVERO_INSTALL_LICENSE)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

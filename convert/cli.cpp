@@ -73,8 +73,8 @@ void printHelp()
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --charset CHARSET\n"
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --match FONT\n"
         "Convert an 8x8 charset or a character map between file formats, or a\n"
-        "drawn screen (PNG, BMP) into a charset and the map of glyph codes that\n"
-        "rebuilds it.\n"
+        "drawn screen (PNG, BMP, GIF) into a charset and the map of glyph codes\n"
+        "that rebuilds it.\n"
         "The formats follow from the file names' extensions; '-' is standard input\n"
         "or output, which needs --from or --to.\n"
         "\n"
@@ -85,6 +85,7 @@ void printHelp()
         "  bdf    .bdf                   X11 bitmap font, 8x8 cells\n"
         "  png    .png                   16x16 sheet of glyphs\n"
         "  bmp    .bmp                   16x16 sheet of glyphs\n"
+        "  gif    .gif                   16x16 sheet of glyphs (read only)\n"
         "  c      .h .c                  C array (write only)\n"
         "  asm    .s .asm .inc           assembler data (write only; needs --asm)\n"
         "  map    .map                   character map, one glyph code a cell\n"
@@ -150,7 +151,7 @@ void printHelp()
         "\n"
         "Examples:\n"
         "  %s --preset c64 c64.s --asm ca65\n"
-        "  %s Lat15-VGA8.psf.gz lat15.fnt\n"
+        "  %s /usr/share/consolefonts/Lat15-VGA8.psf.gz lat15.fnt\n"
         "  %s screen.map --size 40x25 --font c64.fnt screen.png\n",
         kProgram, kProgram, kProgram, kProgram, kMaxScale, presets.c_str(), kProgram, kProgram, kProgram);
 }
@@ -297,8 +298,38 @@ Format formatOption(const char* option, const char* text)
 {
     if (const auto f = formatNamed(text))
         return *f;
-    throw UsageError{std::string("--") + option + " takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, not '" +
-                     text + "'"};
+    // The formats that can be read, or written: what the manual lists.
+    const std::string_view names = std::string_view(option) == "from" ? "raw, prg, psf, bdf, png, bmp, gif, map or text"
+                                                                      : "raw, prg, psf, bdf, png, bmp, c, asm, map or text";
+    throw UsageError{std::string("--") + option + " takes " + std::string(names) + ", not '" + text + "'"};
+}
+
+// A JPEG has no format of its own to be named by: one whose name says
+// nothing is still told by its first bytes and refused for what it is.
+void refuseJpegInput(const std::string& path)
+{
+    if (path == "-")
+        return;
+    if (probeFile(path).kind != FileProbe::Kind::Regular)
+        return;
+    ReadableFile file = ReadableFile::open(path);
+    std::uint8_t head[3] = {};
+    if (!file.isOpen() || file.read(head) != sizeof head)
+        return;
+    try {
+        pictureType(head, ImageType::Png);
+    } catch (const ConvertError& e) {
+        throw FileError{path, e.what()};
+    }
+}
+
+// GIF and JPEG pictures are read, never written.
+void refuseReadOnlyOutput(Format format)
+{
+    if (format == Format::Gif)
+        throw UsageError{"GIF pictures are read, not written: write a .png or .bmp picture"};
+    if (format == Format::Jpeg)
+        throw UsageError{"JPEG is lossy and is not written: write a .png or .bmp picture"};
 }
 
 std::string displayName(const std::string& path)
@@ -377,6 +408,8 @@ std::size_t inputLimit(Format format, int at)
         return kMaxBdfBytes;
     case Format::Png:
     case Format::Bmp:
+    case Format::Gif:
+    case Format::Jpeg:
         return kMaxImageFileBytes;
     case Format::Map:
         return kMaxMapFileBytes;
@@ -446,6 +479,7 @@ struct CommandLine {
     std::string unicodeTablePath;
     std::optional<GlyphColours> colours;
     CharView mode = CharView::HiRes;
+    bool modeGiven = false;
     std::optional<ViewColours> fourColour;  // a four-colour --mode, with its colours
     int scale = 0;
     std::string name;
@@ -476,7 +510,7 @@ bool importsPicture(const CommandLine& cl)
         return true;
     const auto from = cl.from ? cl.from : formatOfPath(cl.input);
     const auto to = cl.to ? cl.to : formatOfPath(cl.output);
-    return cl.preset.empty() && (from == Format::Png || from == Format::Bmp) && to == Format::Map;
+    return cl.preset.empty() && from && isPictureFormat(*from) && to == Format::Map;
 }
 
 CommandLine parse(int argc, char** argv)
@@ -536,6 +570,7 @@ CommandLine parse(int argc, char** argv)
         case OptUnicodeTable: cl.unicodeTablePath = optarg; break;
         case OptColors: coloursText = optarg; break;
         case OptMode:
+            cl.modeGiven = true;
             if (const CharViewInfo* view = charViewNamed(optarg))
                 cl.mode = view->view;
             else
@@ -624,6 +659,8 @@ int run(const CommandLine& cl)
     if (cl.preset.empty()) {
         from = cl.from ? cl.from : formatOfPath(cl.input);
         if (!from)
+            refuseJpegInput(cl.input);
+        if (!from)
             throw UsageError{"cannot tell the format of '" + cl.input + "' from its name: use --from FORMAT"};
         if (*from == Format::C || *from == Format::Asm)
             throw UsageError{"C and assembler sources cannot be read, only written"};
@@ -635,6 +672,10 @@ int run(const CommandLine& cl)
             return *f;
         throw UsageError{"cannot tell the format of '" + cl.output + "' from its name: use --to FORMAT"};
     }();
+    refuseReadOnlyOutput(to);
+    // What --mode says is how a picture shows the bytes.
+    if (cl.modeGiven && !(from && isPictureFormat(*from)) && !isPictureFormat(to))
+        throw UsageError{"--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"};
     const bool textInput = from == Format::Text, textOutput = to == Format::Text;
     if (textInput || textOutput) {
         if (!cl.codes)
@@ -651,10 +692,10 @@ int run(const CommandLine& cl)
     const bool mapInput = from == Format::Map;
     if (!mapInput && !textInput && to == Format::Map)
         throw UsageError{"a charset cannot be written as a map"};
-    if (mapInput && to != Format::Map && to != Format::C && to != Format::Asm && to != Format::Png && to != Format::Bmp &&
+    if (mapInput && to != Format::Map && to != Format::C && to != Format::Asm && !isWrittenPicture(to) &&
         to != Format::Text)
         throw UsageError{"a map converts to a map, C, assembler or a picture, not " + std::string(formatName(to))};
-    if (mapInput && (to == Format::Png || to == Format::Bmp) && cl.fontPath.empty())
+    if (mapInput && isWrittenPicture(to) && cl.fontPath.empty())
         throw UsageError{"a map picture needs the charset to draw it with: --font FILE"};
     if (to == Format::Asm && !cl.dialect)
         throw UsageError{"assembler output needs --asm ca65, acme or z80"};
@@ -759,7 +800,7 @@ int run(const CommandLine& cl)
                 throw FileError{displayName(cl.input), e.what()};
             }
             std::optional<Font> font;
-            if (to == Format::Png || to == Format::Bmp) {
+            if (isWrittenPicture(to)) {
                 const auto fontFormat = formatOfPath(cl.fontPath);
                 if (!fontFormat || !isFontInput(*fontFormat))
                     throw UsageError{"cannot tell the charset format of '" + cl.fontPath + "' from its name"};
@@ -797,8 +838,10 @@ int runPictureImport(const CommandLine& cl)
     if (!cl.preset.empty())
         throw UsageError{"--preset gives a charset, not a picture to import"};
     const auto from = cl.from ? cl.from : formatOfPath(cl.input);
-    if (from != Format::Png && from != Format::Bmp)
-        throw UsageError{"a picture to import is a PNG or BMP file, not '" + cl.input + "'"};
+    if (!from)
+        refuseJpegInput(cl.input);
+    if (!from || !isPictureFormat(*from))
+        throw UsageError{"a picture to import is a PNG, BMP or GIF file, not '" + cl.input + "'"};
     const auto to = cl.to ? cl.to : formatOfPath(cl.output);
     if (to != Format::Map && to != Format::C && to != Format::Asm)
         throw UsageError{"a picture imports to a map: .map, C or assembler, not '" + cl.output + "'"};
@@ -828,6 +871,7 @@ int runPictureImport(const CommandLine& cl)
         charsetFormat = cl.charsetPath == "-" ? std::nullopt : formatOfPath(cl.charsetPath);
         if (!charsetFormat || *charsetFormat == Format::Map)
             throw UsageError{"cannot tell a charset format from the name '" + cl.charsetPath + "'"};
+        refuseReadOnlyOutput(*charsetFormat);
         if (*charsetFormat == Format::Asm && !cl.dialect)
             throw UsageError{"assembler output needs --asm ca65, acme or z80"};
     }
@@ -856,7 +900,7 @@ int runPictureImport(const CommandLine& cl)
     GlyphColours colours;
     CellGrid grid;
     try {
-        const ImageType type = *from == Format::Png ? ImageType::Png : ImageType::Bmp;
+        const ImageType type = imageType(*from);
         grid = cl.fourColour ? readFourColourCells(bytes, type, cl.scale, *cl.fourColour)
                              : readPictureCells(bytes, type, reading, &colours);
     } catch (const TooManyColours& e) {

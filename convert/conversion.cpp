@@ -16,8 +16,8 @@ struct FormatName {
 constexpr std::array kFormatNames{
     FormatName{Format::Raw, "raw"}, FormatName{Format::Prg, "prg"}, FormatName{Format::Psf, "psf"},
     FormatName{Format::Bdf, "bdf"}, FormatName{Format::Png, "png"}, FormatName{Format::Bmp, "bmp"},
-    FormatName{Format::C, "c"},     FormatName{Format::Asm, "asm"}, FormatName{Format::Map, "map"},
-    FormatName{Format::Text, "text"},
+    FormatName{Format::Gif, "gif"}, FormatName{Format::Jpeg, "jpeg"}, FormatName{Format::C, "c"},
+    FormatName{Format::Asm, "asm"}, FormatName{Format::Map, "map"},   FormatName{Format::Text, "text"},
 };
 
 struct Extension {
@@ -29,7 +29,9 @@ constexpr std::array kExtensions{
     Extension{".chr", Format::Raw},     Extension{".prg", Format::Prg},    Extension{".64c", Format::Prg},
     Extension{".psf", Format::Psf},     Extension{".psfu", Format::Psf},   Extension{".psf.gz", Format::Psf},
     Extension{".psfu.gz", Format::Psf}, Extension{".bdf", Format::Bdf},    Extension{".png", Format::Png},
-    Extension{".bmp", Format::Bmp},     Extension{".h", Format::C},        Extension{".c", Format::C},
+    Extension{".bmp", Format::Bmp},     Extension{".gif", Format::Gif},    Extension{".jpg", Format::Jpeg},
+    Extension{".jpeg", Format::Jpeg},   Extension{".jpe", Format::Jpeg},   Extension{".jfif", Format::Jpeg},
+    Extension{".h", Format::C},         Extension{".c", Format::C},
     Extension{".s", Format::Asm},       Extension{".asm", Format::Asm},    Extension{".inc", Format::Asm},
     Extension{".map", Format::Map},     Extension{".txt", Format::Text},
 };
@@ -42,8 +44,6 @@ bool endsWithFolded(std::string_view text, std::string_view suffix)
         return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
     });
 }
-
-ImageType imageType(Format format) { return format == Format::Png ? ImageType::Png : ImageType::Bmp; }
 
 GlyphColours pictureColours(const OutputSettings& settings, const Font& font)
 {
@@ -93,6 +93,27 @@ bool isFontInput(Format format)
     return format != Format::C && format != Format::Asm && format != Format::Map && format != Format::Text;
 }
 
+bool isPictureFormat(Format format)
+{
+    return format == Format::Png || format == Format::Bmp || format == Format::Gif || format == Format::Jpeg;
+}
+
+bool isWrittenPicture(Format format) { return format == Format::Png || format == Format::Bmp; }
+
+ImageType imageType(Format format)
+{
+    switch (format) {
+    case Format::Bmp:
+        return ImageType::Bmp;
+    case Format::Gif:
+        return ImageType::Gif;
+    case Format::Jpeg:
+        return ImageType::Jpeg;
+    default:
+        return ImageType::Png;
+    }
+}
+
 Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphColours>& colours, int scale,
               const std::optional<ViewColours>& fourColour)
 {
@@ -107,6 +128,8 @@ Font readFont(ByteSpan bytes, Format format, int at, const std::optional<GlyphCo
         return readBdf(bytes);
     case Format::Png:
     case Format::Bmp:
+    case Format::Gif:
+    case Format::Jpeg:
         if (fourColour)
             return readSheetInView(decodeImage(bytes, imageType(format)), *fourColour, scale);
         return readSheet(decodeImage(bytes, imageType(format)), colours, scale);
@@ -127,7 +150,7 @@ Bytes writeFont(const Font& font, Format format, const OutputSettings& settings)
                             std::to_string(settings.range.first) + ", top row first, bit 7 the leftmost pixel",
                         8, settings.range.first, false};
     // Hi-res sheets are written straight from the glyphs, four-colour ones drawn whole.
-    if (settings.fourColour && (format == Format::Png || format == Format::Bmp))
+    if (settings.fourColour && isWrittenPicture(format))
         return encodeImage(drawCharsetSheetInView(font.glyphs, *settings.fourColour, settings.scale), imageType(format));
     switch (format) {
     case Format::Raw:
@@ -151,6 +174,9 @@ Bytes writeFont(const Font& font, Format format, const OutputSettings& settings)
     case Format::C:
     case Format::Asm:
         return sourceBytes(glyphs, layout, format, settings);
+    case Format::Gif:
+    case Format::Jpeg:
+        throw ConvertError("pictures are written as PNG or BMP");
     case Format::Map:
     case Format::Text:
         break;

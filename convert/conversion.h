@@ -14,7 +14,8 @@ namespace tilvero::convert {
 // A map picture is drawn whole in memory before it is encoded.
 inline constexpr std::int64_t kMaxMapPicturePixels = 16000000;
 
-enum class Format { Raw, Prg, Psf, Bdf, Png, Bmp, C, Asm, Map, Text };
+// Jpeg is known only to be refused: JPEG is lossy.
+enum class Format { Raw, Prg, Psf, Bdf, Png, Bmp, Gif, Jpeg, C, Asm, Map, Text };
 
 // "raw", "prg", ... as --from and --to take them.
 std::optional<Format> formatNamed(std::string_view name);
@@ -23,6 +24,9 @@ std::string_view formatName(Format format);
 std::optional<Format> formatOfPath(std::string_view path);
 bool endsWithGz(std::string_view path);
 bool isFontInput(Format format);  // can be read as a charset
+bool isPictureFormat(Format format);  // PNG, BMP, GIF or JPEG
+bool isWrittenPicture(Format format);  // PNG or BMP
+ImageType imageType(Format format);  // of a picture format
 
 struct OutputSettings {
     GlyphRange range;

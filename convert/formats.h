@@ -114,29 +114,46 @@ std::string writeBdf(const CharsetBuffer& glyphs, std::string_view family);
 inline constexpr int kMaxScale = 16;
 inline constexpr std::size_t kMaxImageFileBytes = 32 * 1024 * 1024;
 
-enum class ImageType { Png, Bmp };
+// Jpeg names a picture only to refuse it: JPEG is lossy.
+enum class ImageType { Png, Bmp, Gif, Jpeg };
 
+// The type a picture's first bytes say it is, whatever its name; named
+// where they say none. ConvertError for a JPEG.
+ImageType pictureType(ByteSpan bytes, ImageType named);
+
+// Fully transparent pixels come out as kTransparentPixel; a partly
+// transparent one is refused, naming it.
 RgbImage decodePng(ByteSpan bytes);
 // A paletted or grey PNG of up to 8 bits as indices and their colours (the
 // colours decodePng gives); nothing for another kind of PNG.
 std::optional<PalettedPicture> decodePalettedPng(ByteSpan bytes);
+// BI_RGB, BI_BITFIELDS and the RLE4 and RLE8 runs; pixels a run leaves out
+// are colour 0.
 RgbImage decodeBmp(ByteSpan bytes);
+// The first frame of a GIF (through giflib), as its palette indices; its
+// transparent index is kTransparentPixel, as are pixels outside the frame
+// when it has one (else they are index 0).
+PalettedPicture decodePalettedGif(ByteSpan bytes);
+RgbImage decodeGif(ByteSpan bytes);
 Bytes encodePng(const RgbImage& image);
 // The sheet of drawCharsetSheet as a one-bit PNG, written straight from the glyphs.
 Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scale);
+// Decoded as the picture's first bytes say (pictureType).
 RgbImage decodeImage(ByteSpan bytes, ImageType type);
 // Width and height as the header gives them, before anything is decoded;
 // nothing when the header is too short to say.
 std::optional<std::pair<std::int64_t, std::int64_t>> imageHeaderSize(ByteSpan bytes, ImageType type);
+// PNG or BMP; ConvertError for a type that is only read.
 Bytes encodeImage(const RgbImage& image, ImageType type);
 
 // A 16 x 16 sheet of glyphs: any side 128 * scale. With colours, every pixel
 // must be one of them; without, the picture's own two colours are used, the
-// more frequent one as background. scale 0 takes it from the picture's size.
+// more frequent one as background. Transparent pixels are the background
+// either way. scale 0 takes it from the picture's size.
 Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale);
 
 // The same sheet seen in a four-colour view: each pixel pair a block of
-// 2*scale x scale in one of the view's colours 0..3.
+// 2*scale x scale in one of the view's colours 0..3 (transparent is 0).
 Font readSheetInView(const RgbImage& image, const ViewColours& colours, int scale);
 
 std::string colourText(Rgb c);  // "#RRGGBB"

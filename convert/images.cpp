@@ -1,4 +1,5 @@
-// PNG and BMP pictures, and the 16 x 16 glyph sheet inside them.
+// PNG, BMP and GIF pictures, and the 16 x 16 glyph sheet inside them.
+#include <gif_lib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <set>
+#include <memory>
 #include <string>
 
 #include "convert/formats.h"
@@ -21,6 +22,7 @@ namespace tilvero::convert {
 namespace {
 
 constexpr int kMaxSide = 128 * kMaxScale;
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 std::uint32_t be32(ByteSpan b, std::size_t at)
 {
@@ -29,7 +31,7 @@ std::uint32_t be32(ByteSpan b, std::size_t at)
 }
 std::uint32_t le16(ByteSpan b, std::size_t at) { return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8; }
 
-constexpr std::uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiAlphaBitfields = 6;
 
 std::uint32_t le32Bytes(const std::uint8_t* p)
 {
@@ -73,6 +75,54 @@ void checkSide(std::int64_t width, std::int64_t height)
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         throw ConvertError("picture is " + std::to_string(width) + "x" + std::to_string(height) +
                            " pixels, a glyph sheet is 128x128 times a scale of 1 to " + std::to_string(kMaxScale));
+}
+
+[[noreturn]] void throwPartlyTransparent(std::size_t x, std::size_t y, unsigned alpha)
+{
+    throw ConvertError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is partly transparent (alpha " +
+                       std::to_string(alpha) + " of 255): a pixel is a colour or fully transparent");
+}
+
+// A colour word with the alpha a file gives it: opaque stays itself, fully
+// transparent is kTransparentPixel, anything between keeps its alpha, to be
+// refused where a pixel uses it.
+std::uint32_t withAlpha(std::uint32_t colour, unsigned alpha)
+{
+    if (alpha == 0xFF)
+        return colour;
+    return alpha == 0 ? kTransparentPixel : (colour & 0x00FFFFFFu) | std::uint32_t{alpha} << 24;
+}
+
+bool partlyTransparent(std::uint32_t colour)
+{
+    const std::uint32_t alpha = colour >> 24;
+    return alpha != 0xFF && alpha != 0;
+}
+
+// Words 0xAARRGGBB as decoded become opaque colours and kTransparentPixel.
+void resolveAlpha(RgbImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        std::uint32_t* row = image.row(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t word = withAlpha(row[x], row[x] >> 24);
+            if (partlyTransparent(word))
+                throwPartlyTransparent(static_cast<std::size_t>(x), static_cast<std::size_t>(y), word >> 24);
+            row[x] = word;
+        }
+    }
+}
+
+// A palette whose colours carry their alpha: the first pixel that uses one
+// partly transparent is refused.
+void refusePartlyTransparent(const PalettedPicture& picture)
+{
+    if (std::none_of(picture.colours.begin(), picture.colours.end(), partlyTransparent))
+        return;
+    const std::size_t width = static_cast<std::size_t>(std::max(picture.width, 1));
+    for (std::size_t i = 0; i < picture.indices.size(); ++i)
+        if (const std::uint32_t c = picture.colours[picture.indices[i]]; partlyTransparent(c))
+            throwPartlyTransparent(i % width, i / width, c >> 24);
 }
 
 struct PngInput {
@@ -135,30 +185,49 @@ void setUpPaletted(png_structp png, png_infop info, PalettedPicture& picture)
             picture.colours[static_cast<std::size_t>(v)] = packRgb({grey, grey, grey});
         }
     }
+    // tRNS: an alpha for each palette entry, or one grey level transparent.
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    png_color_16p transparent = nullptr;
+    if (png_get_tRNS(png, info, &alpha, &alphaCount, &transparent) == PNG_INFO_tRNS) {
+        if (type == PNG_COLOR_TYPE_PALETTE && alpha) {
+            for (int i = 0; i < alphaCount && i < 256; ++i)
+                picture.colours[static_cast<std::size_t>(i)] = withAlpha(picture.colours[static_cast<std::size_t>(i)], alpha[i]);
+        } else if (type == PNG_COLOR_TYPE_GRAY && transparent && transparent->gray < (1u << depth)) {
+            picture.colours[transparent->gray] = kTransparentPixel;
+        }
+    }
     png_set_packing(png);
 }
 
-// Pixels as the picture's own words 0xFFRRGGBB, written by libpng straight
-// into its rows: no copy of the picture to convert.
-void setUpRgb(png_structp png)
+// Pixels as the picture's own words 0xAARRGGBB, written by libpng straight
+// into its rows: no copy of the picture to convert. True when the picture
+// has alpha (its own channel, or tRNS): the words then carry it, else 0xFF.
+bool setUpRgb(png_structp png, png_infop info)
 {
+    const bool alpha =
+        (png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
-    png_set_strip_alpha(png);
     if constexpr (std::endian::native == std::endian::little) {
         png_set_bgr(png);
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        if (!alpha)
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    } else if (alpha) {
+        png_set_swap_alpha(png);
     } else {
         png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
     }
+    return alpha;
 }
 
-// Into image, or, given picture, into its palette indices. libpng reports
-// errors by longjmp: everything this frame owns lives in caller-made
-// objects, so jumping back here skips no destructor.
+// Into image, or, given picture, into its palette indices; alpha says
+// whether image's words carry the picture's alpha. libpng reports errors by
+// longjmp: everything this frame owns lives in caller-made objects, so
+// jumping back here skips no destructor.
 bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, PalettedPicture* picture,
-                   std::vector<png_bytep>& pointers)
+                   std::vector<png_bytep>& pointers, bool& alpha)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, pngError, pngWarning);
     if (!png) {
@@ -179,7 +248,7 @@ bool decodePngInto(PngInput& input, PngFailure& failure, RgbImage& image, Palett
     if (picture)
         setUpPaletted(png, info, *picture);
     else
-        setUpRgb(png);
+        alpha = setUpRgb(png, info);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const std::size_t pixelBytes = picture ? 1 : 4;
@@ -256,7 +325,8 @@ std::string colourList(const std::vector<std::uint32_t>& colours, std::size_t to
 {
     std::string text;
     for (std::size_t i = 0; i < colours.size(); ++i)
-        text += (i ? ", " : "") + colourText(unpackRgb(colours[i]));
+        text += (i ? ", " : "") + (colours[i] == kTransparentPixel ? std::string("transparent")
+                                                                    : colourText(unpackRgb(colours[i])));
     if (total > colours.size())
         text += " and " + std::to_string(total - colours.size()) + " more";
     return text;
@@ -316,8 +386,7 @@ namespace {
 
 void checkPngHeader(ByteSpan bytes)
 {
-    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0)
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kPngSignature, 8) != 0)
         throw ConvertError("not a PNG file");
     // The size from IHDR, the chunk every PNG starts with, before libpng sees it.
     if (bytes.size() < 8 + 8 + 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
@@ -334,8 +403,11 @@ RgbImage decodePng(ByteSpan bytes)
     PngFailure failure;
     RgbImage image;
     std::vector<png_bytep> pointers;
-    if (!decodePngInto(input, failure, image, nullptr, pointers))
+    bool alpha = false;
+    if (!decodePngInto(input, failure, image, nullptr, pointers, alpha))
         throw ConvertError(std::string("bad PNG file: ") + failure.message);
+    if (alpha)
+        resolveAlpha(image);
     return image;
 }
 
@@ -351,10 +423,67 @@ std::optional<PalettedPicture> decodePalettedPng(ByteSpan bytes)
     RgbImage unused;
     PalettedPicture picture;
     std::vector<png_bytep> pointers;
-    if (!decodePngInto(input, failure, unused, &picture, pointers))
+    bool alpha = false;
+    if (!decodePngInto(input, failure, unused, &picture, pointers, alpha))
         throw ConvertError(std::string("bad PNG file: ") + failure.message);
+    refusePartlyTransparent(picture);
     return picture;
 }
+
+namespace {
+
+// The palette indices of an RLE8 or RLE4 picture, its rows in the file's
+// order. A pair of bytes is a run: a count, then the index (RLE4: two
+// indices, taken in turn). A count of 0 makes the second byte an escape: 0
+// ends the row, 1 the picture, 2 moves right and up by the next two bytes,
+// and 3 or more is that many indices as they are, padded to a 16-bit word.
+// Pixels that no run reaches are index 0, and a run past the end of its row
+// is cut off there, so whatever the bytes the work is bounded by the
+// picture's size and the file's.
+std::vector<std::uint8_t> decodeBmpRuns(ByteSpan data, int width, int height, std::uint32_t bits)
+{
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(width) * height, 0);
+    const auto nibble = [bits](std::uint8_t byte, int i) {
+        return bits == 8 ? byte : static_cast<std::uint8_t>(i % 2 ? byte & 0x0F : byte >> 4);
+    };
+    std::size_t at = 0;
+    int x = 0, y = 0;
+    // A picture that ends without its end mark keeps what it drew.
+    while (y < height && at + 2 <= data.size()) {
+        const unsigned count = data[at], second = data[at + 1];
+        at += 2;
+        std::uint8_t* row = indices.data() + static_cast<std::size_t>(y) * width;
+        if (count) {
+            const int n = std::min(static_cast<int>(count), width - x);
+            for (int i = 0; i < n; ++i)
+                row[x + i] = nibble(static_cast<std::uint8_t>(second), i);
+            x += n;
+        } else if (second == 0) {
+            x = 0;
+            ++y;
+        } else if (second == 1) {
+            break;
+        } else if (second == 2) {
+            if (at + 2 > data.size())
+                throw ConvertError("truncated BMP pixel data");
+            x = std::min(x + data[at], width);
+            y += data[at + 1];
+            at += 2;
+        } else {
+            const std::size_t length = bits == 8 ? second : (second + 1) / 2;
+            if (at + length > data.size())
+                throw ConvertError("truncated BMP pixel data");
+            const int n = std::min(static_cast<int>(second), width - x);
+            for (int i = 0; i < n; ++i)
+                row[x + i] = nibble(data[at + (bits == 8 ? i : i / 2)], i);
+            x += n;
+            at += length + length % 2;
+        }
+    }
+    return indices;
+}
+
+}  // namespace
 
 RgbImage decodeBmp(ByteSpan bytes)
 {
@@ -386,7 +515,8 @@ RgbImage decodeBmp(ByteSpan bytes)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw ConvertError(std::to_string(bits) + "-bit BMP pictures cannot be read");
     const bool masked = compression == kBiBitfields || compression == kBiAlphaBitfields;
-    if (compression != kBiRgb && !(masked && (bits == 16 || bits == 32)))
+    const bool runs = (compression == kBiRle8 && bits == 8) || (compression == kBiRle4 && bits == 4);
+    if (compression != kBiRgb && !runs && !(masked && (bits == 16 || bits == 32)))
         throw ConvertError("compressed BMP pictures cannot be read");
 
     // Where each colour lies in a 16- or 32-bit pixel: given by the masks
@@ -413,11 +543,29 @@ RgbImage decodeBmp(ByteSpan bytes)
             palette.push_back(packRgb({p[2], p[1], p[0]}));
         }
     }
+    if (dataAt > bytes.size())
+        throw ConvertError("truncated BMP pixel data");
+    const auto colourOf = [&](unsigned index) {
+        if (index >= palette.size())
+            throw ConvertError("BMP pixel refers to colour " + std::to_string(index) + " past the palette");
+        return palette[index];
+    };
+    RgbImage image(static_cast<int>(width), static_cast<int>(height));
+    if (runs) {
+        const std::vector<std::uint8_t> indices =
+            decodeBmpRuns(bytes.subspan(dataAt), static_cast<int>(width), static_cast<int>(height), bits);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = indices.data() + static_cast<std::size_t>(topDown ? y : height - 1 - y) * width;
+            std::uint32_t* out = image.row(y);
+            for (int x = 0; x < width; ++x)
+                out[x] = colourOf(row[x]);
+        }
+        return image;
+    }
     const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
-    if (dataAt > bytes.size() || stride * static_cast<std::size_t>(height) > bytes.size() - dataAt)
+    if (stride * static_cast<std::size_t>(height) > bytes.size() - dataAt)
         throw ConvertError("truncated BMP pixel data");
 
-    RgbImage image(static_cast<int>(width), static_cast<int>(height));
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = bytes.data() + dataAt + stride * (topDown ? y : height - 1 - y);
         std::uint32_t* out = image.row(y);
@@ -435,10 +583,7 @@ RgbImage decodeBmp(ByteSpan bytes)
             }
             const unsigned perByte = 8 / bits;
             const unsigned shift = 8 - bits * (1 + x % perByte);
-            const unsigned index = (row[x / perByte] >> shift) & ((1u << bits) - 1);
-            if (index >= palette.size())
-                throw ConvertError("BMP pixel refers to colour " + std::to_string(index) + " past the palette");
-            out[x] = palette[index];
+            out[x] = colourOf((row[x / perByte] >> shift) & ((1u << bits) - 1));
         }
     }
     return image;
@@ -517,8 +662,156 @@ Bytes encodeSheetPng(const CharsetBuffer& glyphs, GlyphColours colours, int scal
     return encodeIndexedPng(side, side, {colours.bit0, colours.bit1}, rows, 1);
 }
 
+namespace {
+
+struct GifInput {
+    ByteSpan bytes;
+    std::size_t at = 0;
+};
+
+int gifRead(GifFileType* gif, GifByteType* out, int length)
+{
+    auto* input = static_cast<GifInput*>(gif->UserData);
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(length, 0)), input->bytes.size() - input->at);
+    std::memcpy(out, input->bytes.data() + input->at, n);
+    input->at += n;
+    return static_cast<int>(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int error = 0;
+        DGifCloseFile(gif, &error);
+    }
+};
+
+[[noreturn]] void throwGifError(int error)
+{
+    const char* text = GifErrorString(error);
+    throw ConvertError(std::string("bad GIF file: ") + (text ? text : "unknown error"));
+}
+
+bool isGif(ByteSpan bytes)
+{
+    return bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 || std::memcmp(bytes.data(), "GIF89a", 6) == 0);
+}
+
+}  // namespace
+
+PalettedPicture decodePalettedGif(ByteSpan bytes)
+{
+    if (!isGif(bytes))
+        throw ConvertError("not a GIF file");
+    if (bytes.size() < 13)
+        throw ConvertError("truncated GIF header");
+    // The logical screen's size, before giflib reads anything.
+    checkSide(le16(bytes, 6), le16(bytes, 8));
+    GifInput input{bytes};
+    int error = 0;
+    const std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&input, gifRead, &error));
+    if (!gif)
+        throwGifError(error);
+    PalettedPicture picture;
+    picture.width = gif->SWidth;
+    picture.height = gif->SHeight;
+    int transparent = -1;  // of the graphic control block before the first frame
+    // Only the first frame: a pixel-art program exports a still picture so,
+    // and an animation's later frames are no part of one screen.
+    while (true) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+            throwGifError(gif->Error);
+        if (record == TERMINATE_RECORD_TYPE)
+            throw ConvertError("GIF file has no picture");
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+                throwGifError(gif->Error);
+            GraphicsControlBlock control{};
+            if (code == GRAPHICS_EXT_FUNC_CODE && block &&
+                DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+                transparent = control.TransparentColor;
+            while (block)
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+                    throwGifError(gif->Error);
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE)
+            throw ConvertError("bad GIF file: unexpected record");
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+            throwGifError(gif->Error);
+        break;
+    }
+    const GifImageDesc& frame = gif->Image;
+    if (frame.Left < 0 || frame.Top < 0 || frame.Width < 0 || frame.Height < 0 ||
+        frame.Left + frame.Width > picture.width || frame.Top + frame.Height > picture.height)
+        throw ConvertError("GIF frame of " + std::to_string(frame.Width) + "x" + std::to_string(frame.Height) +
+                           " pixels at (" + std::to_string(frame.Left) + "," + std::to_string(frame.Top) +
+                           ") lies outside its " + std::to_string(picture.width) + "x" + std::to_string(picture.height) +
+                           " screen");
+    const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!map)
+        throw ConvertError("GIF picture has no colour table");
+    // An index past the table is black, as for PNG.
+    picture.colours.fill(packRgb({0, 0, 0}));
+    for (int i = 0; i < map->ColorCount && i < 256; ++i)
+        picture.colours[static_cast<std::size_t>(i)] =
+            packRgb({map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+    if (transparent >= 0 && transparent < 256)
+        picture.colours[static_cast<std::size_t>(transparent)] = kTransparentPixel;
+    // Around a smaller frame: its transparent index, else index 0, as other readers show it.
+    picture.indices.assign(static_cast<std::size_t>(picture.width) * picture.height,
+                           static_cast<std::uint8_t>(transparent >= 0 && transparent < 256 ? transparent : 0));
+    // Interlaced rows come in four passes: every 8th from 0, every 8th from
+    // 4, every 4th from 2, every 2nd from 1.
+    static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    const int passes = frame.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes && frame.Width > 0; ++pass)
+        for (int y = frame.Interlace ? kStart[pass] : 0; y < frame.Height; y += frame.Interlace ? kStep[pass] : 1) {
+            GifPixelType* row = picture.indices.data() + static_cast<std::size_t>(frame.Top + y) * picture.width + frame.Left;
+            if (DGifGetLine(gif.get(), row, frame.Width) == GIF_ERROR)
+                throwGifError(gif->Error);
+        }
+    return picture;
+}
+
+RgbImage decodeGif(ByteSpan bytes)
+{
+    const PalettedPicture picture = decodePalettedGif(bytes);
+    RgbImage image(picture.width, picture.height);
+    std::uint32_t* out = image.data();
+    for (std::size_t i = 0; i < picture.indices.size(); ++i)
+        out[i] = picture.colours[picture.indices[i]];
+    return image;
+}
+
+ImageType pictureType(ByteSpan bytes, ImageType named)
+{
+    ImageType type = named;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0)
+        type = ImageType::Png;
+    else if (isGif(bytes))
+        type = ImageType::Gif;
+    else if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+        type = ImageType::Bmp;
+    else if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+        type = ImageType::Jpeg;
+    if (type == ImageType::Jpeg)
+        throw ConvertError("a JPEG picture: JPEG is lossy, its pixels are not the ones drawn "
+                           "(save the picture as PNG, GIF or BMP)");
+    return type;
+}
+
 std::optional<std::pair<std::int64_t, std::int64_t>> imageHeaderSize(ByteSpan bytes, ImageType type)
 {
+    type = pictureType(bytes, type);
+    if (type == ImageType::Gif) {
+        if (bytes.size() < 10)
+            return std::nullopt;
+        return std::pair<std::int64_t, std::int64_t>{le16(bytes, 6), le16(bytes, 8)};
+    }
     if (type == ImageType::Png) {
         if (bytes.size() < 8 + 8 + 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
             return std::nullopt;
@@ -534,10 +827,24 @@ std::optional<std::pair<std::int64_t, std::int64_t>> imageHeaderSize(ByteSpan by
     return std::pair<std::int64_t, std::int64_t>{static_cast<std::int32_t>(le32(bytes, 18)), height < 0 ? -height : height};
 }
 
-RgbImage decodeImage(ByteSpan bytes, ImageType type) { return type == ImageType::Png ? decodePng(bytes) : decodeBmp(bytes); }
+RgbImage decodeImage(ByteSpan bytes, ImageType type)
+{
+    switch (pictureType(bytes, type)) {
+    case ImageType::Png:
+        return decodePng(bytes);
+    case ImageType::Gif:
+        return decodeGif(bytes);
+    case ImageType::Bmp:
+    case ImageType::Jpeg:
+        break;
+    }
+    return decodeBmp(bytes);
+}
 
 Bytes encodeImage(const RgbImage& image, ImageType type)
 {
+    if (type == ImageType::Gif || type == ImageType::Jpeg)
+        throw ConvertError("pictures are written as PNG or BMP");
     return type == ImageType::Png ? encodePng(image) : encodeBmp(image);
 }
 
@@ -574,11 +881,26 @@ std::uint32_t pixelColour(const RgbImage& image, int n, int left, int top, int x
     return p;
 }
 
+// The picture with its transparent pixels in the background's colour, so
+// that a block half transparent, half background is one colour; the
+// picture itself where it has none.
+const RgbImage& transparentAs(const RgbImage& image, std::uint32_t background, RgbImage& storage)
+{
+    const std::size_t total = static_cast<std::size_t>(image.width()) * image.height();
+    if (std::find(image.data(), image.data() + total, kTransparentPixel) == image.data() + total)
+        return image;
+    storage = image;
+    std::replace(storage.data(), storage.data() + total, kTransparentPixel, background);
+    return storage;
+}
+
 }  // namespace
 
-Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours, int scale)
+Font readSheet(const RgbImage& given, const std::optional<GlyphColours>& colours, int scale)
 {
-    scale = sheetScale(image, scale);
+    scale = sheetScale(given, scale);
+    RgbImage storage;
+    const RgbImage& image = colours ? transparentAs(given, packRgb(colours->bit0), storage) : given;
     const int side = image.width();
 
     // Colours by frequency; the top-left pixel's colour wins a tie as background.
@@ -592,7 +914,7 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
         std::vector<std::uint32_t> stray;
         std::size_t strayCount = 0;
         for (const auto& [colour, n] : counts)
-            if (colour != background && colour != foreground && ++strayCount <= 4)
+            if (colour != background && colour != foreground && colour != kTransparentPixel && ++strayCount <= 4)
                 stray.push_back(colour);
         if (strayCount)
             throw ConvertError("picture has colours other than " + colourText(colours->bit0) + " and " +
@@ -608,8 +930,13 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
         }
         background = pixels[0];
         foreground = background ^ 0x00FFFFFF;
+        if (counts.contains(kTransparentPixel)) {
+            // Transparent is the background whatever the counts; the other colour is set.
+            background = kTransparentPixel;
+            foreground = counts.size() == 2 ? std::prev(counts.end())->first : 0xFFFFFFFFu;
+        }
         for (const auto& [colour, n] : counts) {
-            if (colour == background)
+            if (colour == background || background == kTransparentPixel)
                 continue;
             foreground = colour;
             if (n > counts.at(background))
@@ -618,7 +945,9 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
     }
 
     Font font;
-    font.colours = GlyphColours{unpackRgb(background), unpackRgb(foreground)};
+    // A transparent background is shown as the colour opposite the glyphs'.
+    font.colours = GlyphColours{unpackRgb(background == kTransparentPixel ? foreground ^ 0x00FFFFFFu : background),
+                                unpackRgb(foreground)};
     for (int n = 0; n < kGlyphCount; ++n) {
         const int left = scale * 8 * (n % 16), top = scale * 8 * (n / 16);
         for (int r = 0; r < 8; ++r) {
@@ -634,41 +963,38 @@ Font readSheet(const RgbImage& image, const std::optional<GlyphColours>& colours
     return font;
 }
 
-Font readSheetInView(const RgbImage& image, const ViewColours& colours, int scale)
+Font readSheetInView(const RgbImage& given, const ViewColours& colours, int scale)
 {
-    scale = sheetScale(image, scale);
+    scale = sheetScale(given, scale);
+    RgbImage storage;
+    const RgbImage& image = transparentAs(given, packRgb(colours.colour[0]), storage);
     // A sheet shows glyphs, never colour 4: colours 0..3 give the pair's value.
     try {
         requireDistinctColours(colours, 4);
     } catch (const PictureError& e) {
         throw ConvertError(e.what());
     }
-    std::set<std::uint32_t> stray;
     std::map<std::uint32_t, int> value;
     for (int v = 0; v < 4; ++v)
         value[packRgb(colours.colour[v])] = v;
+    // A colour none of the four is named as such before any block is
+    // judged: one stray pixel would otherwise make its block look broken.
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint32_t* row = image.row(y);
+        for (int x = 0; x < image.width(); ++x)
+            if (!value.contains(row[x]))
+                throw ConvertError("colour " + colourText(unpackRgb(row[x])) + " at pixel (" + std::to_string(x) + "," +
+                                   std::to_string(y) + ") is none of the four");
+    }
     Font font;
     for (int n = 0; n < kGlyphCount; ++n) {
         const int left = scale * 8 * (n % 16), top = scale * 8 * (n / 16);
         for (int r = 0; r < 8; ++r) {
             std::uint8_t row = 0;
-            for (int pair = 0; pair < 4; ++pair) {
-                const std::uint32_t p = pixelColour(image, n, left, top, pair, r, 2 * scale, scale, "block");
-                const auto found = value.find(p);
-                if (found == value.end()) {
-                    stray.insert(p);
-                    continue;
-                }
-                row = withPair(row, pair, found->second);
-            }
+            for (int pair = 0; pair < 4; ++pair)
+                row = withPair(row, pair, value.at(pixelColour(image, n, left, top, pair, r, 2 * scale, scale, "block")));
             font.glyphs[8 * n + r] = row;
         }
-    }
-    if (!stray.empty()) {
-        const std::vector<std::uint32_t> named(stray.begin(), std::next(stray.begin(), std::min<std::size_t>(stray.size(), 4)));
-        throw ConvertError("picture has colours other than " + colourText(colours.colour[0]) + ", " +
-                           colourText(colours.colour[1]) + ", " + colourText(colours.colour[2]) + " and " +
-                           colourText(colours.colour[3]) + ": " + colourList(named, stray.size()));
     }
     return font;
 }

@@ -32,13 +32,16 @@ RgbImage decodeScreen(ByteSpan bytes, ImageType type)
 
 CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& reading, GlyphColours* colours)
 {
+    type = pictureType(bytes, type);
     checkScreenSize(bytes, type);
     Rgb bit0, bit1;
-    // A paletted PNG, as paint programs save a screen, is made two colours
-    // through its palette.
+    // A paletted PNG or a GIF, as paint programs save a screen, is made two
+    // colours through its palette.
     std::optional<PalettedPicture> paletted;
     if (type == ImageType::Png)
         paletted = decodePalettedPng(bytes);
+    else if (type == ImageType::Gif)
+        paletted = decodePalettedGif(bytes);
     const IndexedPicture picture = paletted
                                        ? twoColourPicture(std::move(*paletted), reading.colours, &bit0, &bit1)
                                        : twoColourPicture(decodeImage(bytes, type), reading.colours, &bit0, &bit1);
@@ -55,11 +58,8 @@ CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const Vi
 
 std::optional<ImageType> pictureTypeOfPath(std::string_view path)
 {
-    const auto format = formatOfPath(path);
-    if (format == Format::Png)
-        return ImageType::Png;
-    if (format == Format::Bmp)
-        return ImageType::Bmp;
+    if (const auto format = formatOfPath(path); format && isPictureFormat(*format))
+        return imageType(*format);
     return std::nullopt;
 }
 

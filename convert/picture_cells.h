@@ -1,6 +1,7 @@
-// A PNG or BMP picture read as the cells of a screen, for the picture import
-// of both programs: decoded by the converter's readers, made two colours,
-// cut into 8 x 8 cells.
+// A PNG, BMP or GIF picture read as the cells of a screen, for the picture
+// import of both programs: decoded by the converter's readers (as its first
+// bytes say, whatever its name; a JPEG refused), made two colours, cut into
+// 8 x 8 cells.
 #pragma once
 
 #include "convert/formats.h"
@@ -24,7 +25,7 @@ CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& 
 // repeat.
 CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view);
 
-// A name ending in .png or .bmp, in any case.
+// A name ending in .png, .bmp, .gif or a JPEG's .jpg, .jpeg, in any case.
 std::optional<ImageType> pictureTypeOfPath(std::string_view path);
 
 }  // namespace tilvero::convert

@@ -56,6 +56,16 @@ CellColourModel cellColourModel(const EditorState& state)
     return i < tables.size() ? cellColourModelOf(tables[i].name) : CellColourModel::None;
 }
 
+bool paintsCodes(const EditorState& state)
+{
+    return state.paintMode != PaintMode::Colours || cellColourModel(state) == CellColourModel::None;
+}
+
+bool paintsColours(const EditorState& state)
+{
+    return state.paintMode != PaintMode::Codes && cellColourModel(state) != CellColourModel::None;
+}
+
 std::string_view cellColourModelName(CellColourModel model)
 {
     switch (model) {

@@ -24,14 +24,15 @@ CellColourModel cellColourModelOf(std::string_view machineName);
 CellColourModel cellColourModel(const EditorState& state);
 std::string_view cellColourModelName(CellColourModel model);  // "c64", "zx", "pc"; empty for None
 
+// What painting the map writes: the paint mode's, but only codes for a
+// machine that keeps no colour a cell.
+bool paintsCodes(const EditorState& state);
+bool paintsColours(const EditorState& state);
+
 // Each model's 16 colours, by palette index: the C64's Pepto palette; the
 // Spectrum's colours 0..7 at the ULA's normal level, then 8..15 bright
 // (black twice); the CGA's, with dark yellow shown as brown.
 std::span<const Rgb> cellPalette(CellColourModel model);
-
-// The byte every cell holds at start and the pen's first value: white (or
-// yellow on the C64) on black, as the editor's own map shows it.
-inline constexpr std::uint8_t kStartCellColour = 0x07;
 
 // How one map cell is drawn: hi-res (a bit a pixel, colour[0] clear,
 // colour[1] set) or, in the C64's multicolour view, a multicolour cell (a

@@ -30,6 +30,21 @@ inline constexpr int kMapCells = kMapColumns * kMapRows;
 using CharsetBuffer = std::array<std::uint8_t, kCharsetBytes>;
 using CharacterMap = std::array<std::int32_t, kMapCells>;
 using BitReverseTable = std::array<std::uint32_t, 256>;
+// A colour byte a map cell, laid out as the map (core/cell_colours.h).
+using CellColourPlane = std::array<std::uint8_t, kMapCells>;
+
+// The byte every cell holds at start and the pen's first value: white (or
+// yellow on the C64) on black, as the editor's own map shows it.
+inline constexpr std::uint8_t kStartCellColour = 0x07;
+constexpr CellColourPlane filledPlane(std::uint8_t v)
+{
+    CellColourPlane plane{};
+    plane.fill(v);
+    return plane;
+}
+
+// What a left click or a stroke on the map writes.
+enum class PaintMode : std::uint8_t { Codes, Colours, CodesAndColours };
 
 struct EditorState {
     CharsetBuffer charset{};
@@ -80,6 +95,13 @@ struct EditorState {
     std::int32_t textStartColumn = 0;
     std::int32_t textMachine = 0;
     bool textCursorShown = false;
+    // Colour a cell: the byte beside every map cell, with the meaning the
+    // machine gives it; drawn only while cellColoursShown. The pen is the
+    // byte that painting, typing and the new cells of an insert write.
+    CellColourPlane cellColours = filledPlane(kStartCellColour);
+    bool cellColoursShown = false;
+    std::uint8_t cellPen = kStartCellColour;
+    PaintMode paintMode = PaintMode::Codes;
 };
 
 // Gives every field its start value. currentDirectory is the process's
@@ -108,5 +130,7 @@ inline std::uint8_t& glyphRow(EditorState& s, int glyph, int row) { return s.cha
 inline std::uint8_t glyphRow(const EditorState& s, int glyph, int row) { return s.charset[8 * glyph + row]; }
 inline std::int32_t& mapCell(EditorState& s, int x, int y) { return s.characterMap[kMapRows * x + y]; }
 inline std::int32_t mapCell(const EditorState& s, int x, int y) { return s.characterMap[kMapRows * x + y]; }
+inline std::uint8_t& cellColour(EditorState& s, int x, int y) { return s.cellColours[kMapRows * x + y]; }
+inline std::uint8_t cellColour(const EditorState& s, int x, int y) { return s.cellColours[kMapRows * x + y]; }
 
 }  // namespace tilvero

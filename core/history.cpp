@@ -74,6 +74,10 @@ void writeData(EditorState& state, std::size_t pos, const std::uint8_t* src, std
             n = std::min(len, kCharsetBytes - pos);
             std::memcpy(state.charset.data() + pos, src, n);
             change.glyphs = true;
+        } else if (pos >= kCellColoursAt && pos < kColoursAt) {
+            n = std::min(len, kColoursAt - pos);
+            std::memcpy(state.cellColours.data() + (pos - kCellColoursAt), src, n);
+            change.map = true;
         } else if (pos >= kColoursAt) {
             n = std::min(len, kDataBytes - pos);
             ColourBytes colours = colourBytes(state);
@@ -129,6 +133,7 @@ void DataSnapshot::take(const EditorState& state)
 {
     charset = state.charset;
     map = state.characterMap;
+    cellColours = state.cellColours;
     colours = colourBytes(state);
     mapWidth = state.mapWidth;
     mapHeight = state.mapHeight;
@@ -138,7 +143,8 @@ void DataSnapshot::take(const EditorState& state)
 bool DataSnapshot::sameAs(const EditorState& state) const
 {
     return std::memcmp(charset.data(), state.charset.data(), sizeof charset) == 0 &&
-           std::memcmp(map.data(), state.characterMap.data(), sizeof map) == 0 && colours == colourBytes(state);
+           std::memcmp(map.data(), state.characterMap.data(), sizeof map) == 0 && cellColours == state.cellColours &&
+           colours == colourBytes(state);
 }
 
 History::History(std::size_t limitBytes) : limit_(limitBytes) {}
@@ -201,6 +207,14 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
                 if (o != n)
                     changed(base + c, o, n);
             }
+    }
+    for (std::size_t at = 0; at < kMapCells; at += kPiece) {
+        const std::size_t n = std::min(kPiece, kMapCells - at);
+        if (std::memcmp(before.cellColours.data() + at, after.cellColours.data() + at, n) == 0)
+            continue;
+        for (std::size_t c = at; c < at + n; ++c)
+            if (before.cellColours[c] != after.cellColours[c])
+                changed(kCellColoursAt + c, before.cellColours[c], after.cellColours[c]);
     }
     const ColourBytes now = colourBytes(after);
     for (std::size_t i = 0; i < kColourBytes; ++i)

@@ -15,12 +15,14 @@ namespace tilvero {
 
 // The data a step covers, seen as one row of bytes: the 2048 charset bytes,
 // then the whole 81 x 51 map capacity in four byte planes (the low byte of
-// every cell, then the next byte of every cell, ...), then the two colours
-// (bit 0, then bit 1, as red, green, blue). Glyph codes live in the low
-// bytes, so a change of cells costs one byte per cell, not four. A built-in
-// charset sets its colours with its glyphs, so its step holds both.
+// every cell, then the next byte of every cell, ...), then the cells' colour
+// bytes in the map's order, then the two colours (bit 0, then bit 1, as red,
+// green, blue). Glyph codes live in the low bytes, so a change of cells
+// costs one byte per cell, not four. A built-in charset sets its colours
+// with its glyphs, so its step holds both.
 inline constexpr std::size_t kMapPlanesAt = kCharsetBytes;
-inline constexpr std::size_t kColoursAt = kMapPlanesAt + 4 * std::size_t(kMapCells);
+inline constexpr std::size_t kCellColoursAt = kMapPlanesAt + 4 * std::size_t(kMapCells);
+inline constexpr std::size_t kColoursAt = kCellColoursAt + std::size_t(kMapCells);
 inline constexpr std::size_t kColourBytes = 6;
 inline constexpr std::size_t kDataBytes = kColoursAt + kColourBytes;
 // Past the data row, the map size as two 32-bit words. A change of size
@@ -39,6 +41,7 @@ ColourBytes colourBytes(const EditorState& state);
 struct DataSnapshot {
     CharsetBuffer charset{};
     CharacterMap map{};
+    CellColourPlane cellColours{};
     ColourBytes colours{};
     std::int32_t mapWidth = 0, mapHeight = 0;
     std::int32_t textMachine = 0;
@@ -50,7 +53,7 @@ struct DataSnapshot {
 // What an undo or a redo rewrote, so the caller shows it.
 struct DataChange {
     bool glyphs = false;
-    bool map = false;
+    bool map = false;  // codes or cell colours
     bool colours = false;
     bool mapSize = false;
     bool machine = false;

@@ -82,6 +82,8 @@ public:
     // client area fitted to it in place, the map redrawn, the window shown
     // and activated. Does nothing when the map window is absent.
     virtual void showMapSize() = 0;
+    // The "Cell colours" check mark, after cellColoursShown changed.
+    virtual void showCellColours() {}
     // A character typed on the map that the current machine's set lacks:
     // nothing was written; the user hears or sees that.
     virtual void refuseCharacter(char32_t) {}

@@ -2,11 +2,27 @@
 
 #include <algorithm>
 
+#include "core/cell_colours.h"
+
 namespace tilvero {
 
 namespace {
 
 bool insideCapacity(int x, int y) { return x >= 0 && x < kMapColumns && y >= 0 && y < kMapRows; }
+
+// A cell's colour goes wherever its code goes.
+void copyCell(EditorState& s, int fromX, int fromY, int toX, int toY)
+{
+    mapCell(s, toX, toY) = mapCell(s, fromX, fromY);
+    cellColour(s, toX, toY) = cellColour(s, fromX, fromY);
+}
+
+// A cell an edit makes: code 0 in the pen's colour.
+void clearCell(EditorState& s, int x, int y)
+{
+    mapCell(s, x, y) = 0;
+    cellColour(s, x, y) = s.cellPen;
+}
 
 // The frame of the six popup operations: without a remembered cell (or with
 // one the grid cannot hold) nothing happens; otherwise the edit, the redraw,
@@ -38,6 +54,14 @@ std::optional<MapSize> mapSizeHolding(int columns, int rows)
     return best;
 }
 
+void paintMapCell(EditorState& state, int x, int y, int code)
+{
+    if (paintsCodes(state))
+        mapCell(state, x, y) = code;
+    if (paintsColours(state))
+        cellColour(state, x, y) = state.cellPen;
+}
+
 void setMapSize(EditorState& state, EditorHost& host, int width, int height)
 {
     state.mapWidth = width;
@@ -50,7 +74,7 @@ void fillMap(EditorState& state, EditorHost& host)
     const MapSize a = activeMapSize(state);
     for (int y = 0; y < a.rows; ++y)
         for (int x = 0; x < a.columns; ++x)
-            mapCell(state, x, y) = state.currentChar;
+            paintMapCell(state, x, y, state.currentChar);
     host.redrawMap();
 }
 
@@ -65,7 +89,7 @@ void setMapCell(EditorState& state, EditorHost& host, int x, int y)
 {
     if (!insideCapacity(x, y))
         return;
-    mapCell(state, x, y) = state.currentChar;
+    paintMapCell(state, x, y, state.currentChar);
     host.redrawMap();
 }
 
@@ -74,8 +98,8 @@ void mapInsertChar(EditorState& state, EditorHost& host)
     popupOperation(state, host, [&state](int px, int py, MapSize a) {
         if (px < a.columns)
             for (int t = std::min(a.columns, kMapColumns - 2); t >= px; --t)
-                mapCell(state, t + 1, py) = mapCell(state, t, py);
-        mapCell(state, px, py) = 0;
+                copyCell(state, t, py, t + 1, py);
+        clearCell(state, px, py);
     });
 }
 
@@ -84,8 +108,8 @@ void mapDeleteChar(EditorState& state, EditorHost& host)
     popupOperation(state, host, [&state](int px, int py, MapSize a) {
         if (px < a.columns)
             for (int x = px; x <= a.columns - 1; ++x)
-                mapCell(state, x, py) = mapCell(state, x + 1, py);
-        mapCell(state, a.columns - 1, py) = 0;
+                copyCell(state, x + 1, py, x, py);
+        clearCell(state, a.columns - 1, py);
     });
 }
 
@@ -93,8 +117,12 @@ void mapInsertLine(EditorState& state, EditorHost& host)
 {
     popupOperation(state, host, [&state](int, int py, MapSize a) {
         for (int y = a.rows; y >= py; --y)
-            for (int x = 0; x <= a.columns; ++x)
-                mapCell(state, x, y) = y == py ? 0 : mapCell(state, x, y - 1);
+            for (int x = 0; x <= a.columns; ++x) {
+                if (y == py)
+                    clearCell(state, x, y);
+                else
+                    copyCell(state, x, y - 1, x, y);
+            }
     });
 }
 
@@ -102,8 +130,12 @@ void mapDeleteLine(EditorState& state, EditorHost& host)
 {
     popupOperation(state, host, [&state](int, int py, MapSize a) {
         for (int y = py; y <= a.rows - 1; ++y)
-            for (int x = 0; x <= a.columns; ++x)
-                mapCell(state, x, y) = y < a.rows - 1 ? mapCell(state, x, y + 1) : 0;
+            for (int x = 0; x <= a.columns; ++x) {
+                if (y < a.rows - 1)
+                    copyCell(state, x, y + 1, x, y);
+                else
+                    clearCell(state, x, y);
+            }
     });
 }
 
@@ -112,8 +144,8 @@ void mapInsertColumn(EditorState& state, EditorHost& host)
     popupOperation(state, host, [&state](int px, int, MapSize a) {
         for (int y = 0; y < a.rows; ++y) {
             for (int x = a.columns - 1; x >= px; --x)
-                mapCell(state, x + 1, y) = mapCell(state, x, y);
-            mapCell(state, px, y) = 0;
+                copyCell(state, x, y, x + 1, y);
+            clearCell(state, px, y);
         }
     });
 }
@@ -123,8 +155,8 @@ void mapDeleteColumn(EditorState& state, EditorHost& host)
     popupOperation(state, host, [&state](int px, int, MapSize a) {
         for (int y = 0; y < a.rows; ++y) {
             for (int x = px; x <= a.columns - 1; ++x)
-                mapCell(state, x, y) = mapCell(state, x + 1, y);
-            mapCell(state, a.columns - 1, y) = 0;
+                copyCell(state, x + 1, y, x, y);
+            clearCell(state, a.columns - 1, y);
         }
     });
 }

@@ -18,6 +18,9 @@ void setMapSize(EditorState& state, EditorHost& host, int width, int height);
 void fillMap(EditorState& state, EditorHost& host);
 void toggleMapGrid(EditorState& state, EditorHost& host);
 void setMapCell(EditorState& state, EditorHost& host, int x, int y);
+// What painting a cell writes, as the paint mode says: the code, the pen's
+// colour, or both. No redraw.
+void paintMapCell(EditorState& state, int x, int y, int code);
 
 // The six operations of the map popup, at the cell remembered by the last
 // right click on the map; without one they do nothing.

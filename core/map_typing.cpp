@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/cell_colours.h"
+
 namespace tilvero {
 namespace {
 
@@ -13,7 +15,13 @@ void nextRow(EditorState& s)
     s.textCursorRow = s.textCursorRow + 1 < size.rows ? s.textCursorRow + 1 : 0;
 }
 
-void writeAtCursor(EditorState& s, int code) { mapCell(s, s.textCursorColumn, s.textCursorRow) = code; }
+// Typing always writes the code, and the pen's colour with it where the paint mode paints colours.
+void writeAtCursor(EditorState& s, int code)
+{
+    mapCell(s, s.textCursorColumn, s.textCursorRow) = code;
+    if (paintsColours(s))
+        cellColour(s, s.textCursorColumn, s.textCursorRow) = s.cellPen;
+}
 
 // A typing key shows the cursor where it lies on the active map; false when it lies elsewhere.
 bool showTextCursor(EditorState& s)

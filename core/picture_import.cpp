@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/cpu_features.h"
+#include "core/map_ops.h"
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
@@ -485,12 +486,26 @@ int pictureScale(const IndexedPicture& picture, CellMode mode)
     const int tall = mode == CellMode::FourColourTall ? 2 : 1;
     if (w <= 0 || h <= 0 || w % kCellPixels || h % (kCellPixels * tall))
         return 0;
-    for (int s = std::gcd(w, h / tall) / kCellPixels; s > 1; --s) {
+    const auto fits = [&](int s) {
         if (w % (kCellPixels * s) || h % (kCellPixels * tall * s))
-            continue;
-        if (mode == CellMode::HiRes ? shrinkHiRes(picture, s, nullptr) : uniformBlocks(picture, blockOf(mode, s)))
+            return false;
+        return s == 1 ||
+               (mode == CellMode::HiRes ? shrinkHiRes(picture, s, nullptr) : uniformBlocks(picture, blockOf(mode, s)));
+    };
+    // A screen is drawn at the size of one of the maps: where a scale gives
+    // one, it is the picture's, the largest such first. Otherwise a blank
+    // template of one colour would take the largest scale its size allows
+    // (a blank 320 x 200 as 8 x 5 cells at scale 5, not 40 x 25).
+    int best = 0;
+    for (const MapSize m : kMapSizePresets)
+        if (const int s = w / (kCellPixels * m.columns);
+            s > best && s * kCellPixels * m.columns == w && s * kCellPixels * tall * m.rows == h && fits(s))
+            best = s;
+    if (best)
+        return best;
+    for (int s = std::gcd(w, h / tall) / kCellPixels; s > 1; --s)
+        if (fits(s))
             return s;
-    }
     return 1;
 }
 
@@ -930,8 +945,17 @@ bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1)
 {
     const std::uint32_t a = packRgb(bit0), b = packRgb(bit1);
     const std::uint32_t* p = image.data();
-    return std::all_of(p, p + static_cast<std::size_t>(image.width()) * image.height(),
-                       [&](std::uint32_t c) { return c == a || c == b; });
+    bool transparent = false, set = false;
+    for (std::size_t i = 0, n = static_cast<std::size_t>(image.width()) * image.height(); i < n; ++i) {
+        if (p[i] == kTransparentPixel)
+            transparent = true;
+        else if (p[i] == b)
+            set = true;
+        else if (p[i] != a)
+            return false;
+    }
+    // Ink on a transparent ground in the clear colour alone is ink, not ground.
+    return !transparent || set;
 }
 
 IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background, Rgb* foreground)
@@ -952,7 +976,7 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
     switch (rule.kind) {
     case TwoColourRule::Kind::Threshold: {
         for (std::size_t i = 0; i < total; ++i) {
-            picture.pixels[i] = lightColour(unpackRgb(pixels[i]));
+            picture.pixels[i] = pixels[i] != kTransparentPixel && lightColour(unpackRgb(pixels[i]));
         }
         bg = packRgb({0, 0, 0});
         fg = packRgb({255, 255, 255});
@@ -963,13 +987,31 @@ IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule
         bg = packRgb(rule.background);
         fg = packRgb(rule.foreground);
         for (std::size_t i = 0; i < total; ++i) {
-            if (pixels[i] != bg && pixels[i] != fg)
+            if (pixels[i] != bg && pixels[i] != fg && pixels[i] != kTransparentPixel)
                 throwNotNamed(i, picture.width, pixels[i]);
             picture.pixels[i] = pixels[i] == fg && fg != bg;
         }
         break;
     }
     case TwoColourRule::Kind::Own: {
+        if (std::find(pixels, pixels + total, kTransparentPixel) != pixels + total) {
+            // Transparent is clear whatever the counts, one other colour set.
+            std::unordered_map<std::uint32_t, bool> opaque;
+            for (std::size_t i = 0; i < total; ++i) {
+                picture.pixels[i] = pixels[i] != kTransparentPixel;
+                if (picture.pixels[i] && opaque.size() < 2)
+                    opaque.emplace(pixels[i], true);
+            }
+            if (opaque.size() > 1) {
+                for (std::size_t i = 0; i < total; ++i)
+                    if (pixels[i] != kTransparentPixel)
+                        opaque.emplace(pixels[i], true);
+                throw TooManyColours(1 + opaque.size());
+            }
+            fg = opaque.empty() ? 0xFFFFFFFFu : opaque.begin()->first;
+            bg = fg ^ 0x00FFFFFFu;
+            break;
+        }
         // The two colours are the first pixel's and the first other one
         // found; one pass without branches then sorts every pixel and
         // counts those that are neither.
@@ -1050,6 +1092,10 @@ IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colou
         packed[v] = packRgb(colours.colour[v]);
     const std::uint32_t* pixels = image.data();
     for (std::size_t i = 0; i < total; ++i) {
+        if (pixels[i] == kTransparentPixel) {
+            picture.pixels[i] = 0;
+            continue;
+        }
         const std::uint32_t* found = std::find(packed, packed + count, pixels[i]);
         if (found == packed + count)
             throw PictureError("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
@@ -1100,22 +1146,35 @@ IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& ru
             uses[i] = std::size_t{partial[0][i]} + partial[1][i] + partial[2][i] + partial[3][i];
     }
     const auto& colour = picture.colours;
+    // Transparent is clear under every rule.
+    bool transparent = false;
+    for (int i = 0; i < 256; ++i)
+        transparent = transparent || (uses[i] && colour[i] == kTransparentPixel);
     const auto allUsedAre = [&](std::uint32_t a, std::uint32_t b) {
         for (int i = 0; i < 256; ++i)
-            if (uses[i] && colour[i] != a && colour[i] != b)
+            if (uses[i] && colour[i] != a && colour[i] != b && colour[i] != kTransparentPixel)
                 return false;
         return true;
     };
+    const auto used = [&](std::uint32_t c) {
+        for (int i = 0; i < 256; ++i)
+            if (uses[i] && colour[i] == c)
+                return true;
+        return false;
+    };
     TwoColourRule::Kind kind = rule.kind;
+    // As drawnIn: ink on a transparent ground in the clear colour alone is ink.
     if (kind == TwoColourRule::Kind::Preferred)
-        kind = allUsedAre(packRgb(rule.background), packRgb(rule.foreground)) ? TwoColourRule::Kind::Named
-                                                                              : TwoColourRule::Kind::Own;
+        kind = allUsedAre(packRgb(rule.background), packRgb(rule.foreground)) &&
+                       (!transparent || used(packRgb(rule.foreground)))
+                   ? TwoColourRule::Kind::Named
+                   : TwoColourRule::Kind::Own;
     std::array<std::uint8_t, 256> bit{};  // what each index becomes
     std::uint32_t bg = 0, fg = 0;
     switch (kind) {
     case TwoColourRule::Kind::Threshold:
         for (int i = 0; i < 256; ++i)
-            bit[i] = lightColour(unpackRgb(colour[i]));
+            bit[i] = colour[i] != kTransparentPixel && lightColour(unpackRgb(colour[i]));
         bg = packRgb({0, 0, 0});
         fg = packRgb({255, 255, 255});
         break;
@@ -1124,14 +1183,29 @@ IndexedPicture twoColourPicture(PalettedPicture picture, const TwoColourRule& ru
         bg = packRgb(rule.background);
         fg = packRgb(rule.foreground);
         if (!allUsedAre(bg, fg)) {
-            const auto stray = std::find_if(picture.indices.begin(), picture.indices.end(),
-                                            [&](std::uint8_t i) { return colour[i] != bg && colour[i] != fg; });
+            const auto stray = std::find_if(picture.indices.begin(), picture.indices.end(), [&](std::uint8_t i) {
+                return colour[i] != bg && colour[i] != fg && colour[i] != kTransparentPixel;
+            });
             throwNotNamed(static_cast<std::size_t>(stray - picture.indices.begin()), picture.width, colour[*stray]);
         }
         for (int i = 0; i < 256; ++i)
             bit[i] = colour[i] == fg && fg != bg;
         break;
     case TwoColourRule::Kind::Own: {
+        if (transparent) {
+            std::vector<std::uint32_t> opaque;
+            for (int i = 0; i < 256; ++i)
+                if (uses[i] && colour[i] != kTransparentPixel &&
+                    std::find(opaque.begin(), opaque.end(), colour[i]) == opaque.end())
+                    opaque.push_back(colour[i]);
+            if (opaque.size() > 1)
+                throw TooManyColours(1 + opaque.size());
+            fg = opaque.empty() ? 0xFFFFFFFFu : opaque[0];
+            bg = fg ^ 0x00FFFFFFu;
+            for (int i = 0; i < 256; ++i)
+                bit[i] = colour[i] != kTransparentPixel;
+            break;
+        }
         // As for RGB pixels: the first pixel's colour and the other one, the
         // more frequent clear, the first pixel's winning a tie.
         const std::uint32_t first = total ? colour[picture.indices[0]] : 0;

@@ -86,9 +86,10 @@ struct CellGrid {
     int glyphLimit() const { return colour4.empty() ? kGlyphCount : kGlyphCount / 2; }
 };
 
-// The largest scale at which the picture is a whole number of cells and
-// every block of pixels (scale x scale in hi-res) is one colour; 0 when the
-// picture is not a whole number of cells even at scale 1.
+// A scale at which the picture is a whole number of cells and every block
+// of pixels (scale x scale in hi-res) is one colour: the largest at which it
+// is one of the five map sizes in cells, where one is, else the largest;
+// 0 when the picture is not a whole number of cells even at scale 1.
 int pictureScale(const IndexedPicture& picture, CellMode mode = CellMode::HiRes);
 
 // scale 0 takes pictureScale. Throws PictureError for a picture that is not
@@ -169,16 +170,19 @@ struct TwoColourRule {
 
 // Own: at most two colours, the more frequent one clear (the top-left pixel's
 // colour wins a tie). Named: every pixel is one of the two. Preferred: as
-// Named when every pixel is one of the two, else as Own. Threshold: a pixel
-// of luminance 50 % or more is set. Throws PictureError otherwise.
-// Every pixel is one of the two colours.
+// Named when drawnIn, else as Own. Threshold: a pixel of luminance 50 % or
+// more is set. A transparent pixel (kTransparentPixel) is clear under every
+// rule; with Own, one colour besides it is set. Throws PictureError otherwise.
+// Every pixel is one of the two colours or transparent, and where some are
+// transparent some are bit1: ink in bit0 alone on a transparent ground is
+// the picture's own, not the clear colour.
 bool drawnIn(const RgbImage& image, Rgb bit0, Rgb bit1);
 
 IndexedPicture twoColourPicture(const RgbImage& image, const TwoColourRule& rule, Rgb* background = nullptr,
                                 Rgb* foreground = nullptr);
 
 // A picture of at most 256 colours as a paletted or grey PNG holds it: one
-// index a pixel and the colour (0xFFRRGGBB) of every index.
+// index a pixel and the colour (0xFFRRGGBB, or kTransparentPixel) of every index.
 struct PalettedPicture {
     int width = 0;
     int height = 0;

@@ -20,6 +20,10 @@ inline constexpr Rgb unpackRgb(std::uint32_t p)
     return Rgb{std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)};
 }
 
+// A fully transparent pixel of a picture read from a file (PNG, GIF), which
+// every reading takes as colour 0, the background. No packRgb colour is it.
+inline constexpr std::uint32_t kTransparentPixel = 0;
+
 // The pixels start on a cache line, and so does every row of a picture 16
 // pixels wide or a multiple of that: a row's wide stores then never straddle
 // two lines, which would make drawing a large canvas far slower.

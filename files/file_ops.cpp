@@ -1,6 +1,7 @@
 #include "files/file_ops.h"
 
 #include <algorithm>
+#include <cctype>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,7 @@ constexpr const char* kOpenPatterns = "Font (*.fnt)|*.fnt|Character map (*.map)|
 constexpr const char* kFontPatterns = "Font (*.fnt)|*.fnt";
 constexpr const char* kMapPatterns = "Character map (*.map)|*.map";
 constexpr const char* kImagePatterns = ".bmp";
+constexpr const char* kCellColourPatterns = "Cell colours (*.col)|*.col";
 
 
 // The active area, kept inside the grid's capacity whatever the fields say.
@@ -25,6 +27,19 @@ void save(EditorHost& host, const std::string& path, std::span<const std::uint8_
 {
     if (!writeFileAtomically(path, bytes))
         host.messageBox("Save file", "File Error:", path);
+}
+
+// A plane of the active map, row by row, as its file holds it.
+template <class Cell>
+std::vector<std::uint8_t> activeCells(const EditorState& state, Cell cell)
+{
+    const auto [columns, rows] = activeMapSize(state);
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(columns) * rows);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x)
+            bytes.push_back(static_cast<std::uint8_t>(cell(x, y) & 0xFF));
+    return bytes;
 }
 
 }  // namespace
@@ -97,7 +112,9 @@ void openFile(EditorState& state, EditorHost& host)
     if (choice.path.empty())
         return;
     state.lastDirectory = directoryPart(choice.path);
-    if (choice.patternIndex == 0) {
+    if (isCellColourFile(choice.path)) {
+        loadCellColours(state, host, choice.path);
+    } else if (choice.patternIndex == 0) {
         loadFont(state, host, choice.path);
         host.refreshCharset();
     } else if (choice.patternIndex == 1) {
@@ -125,13 +142,7 @@ void saveFile(EditorState& state, EditorHost& host, int length)
         save(host, path, std::span<const std::uint8_t>(state.charset).subspan(offset, static_cast<std::size_t>(length)));
         return;
     }
-    const auto [columns, rows] = activeMapSize(state);
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(columns) * rows);
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x)
-            bytes.push_back(static_cast<std::uint8_t>(mapCell(state, x, y) & 0xFF));
-    save(host, path, bytes);
+    save(host, path, activeCells(state, [&](int x, int y) { return mapCell(state, x, y); }));
 }
 
 void saveCharsetImage(EditorState& state, EditorHost& host, const RgbImage& overviewImage)
@@ -152,10 +163,74 @@ void handleFileDrop(EditorState& state, EditorHost& host, DropCanvas canvas, con
         host.refreshCharset();
         break;
     case DropCanvas::Map:
+        if (isCellColourFile(paths)) {
+            loadCellColours(state, host, paths);
+            break;
+        }
         loadMap(state, host, paths);
         host.redrawMap();
         break;
     }
+}
+
+bool isCellColourFile(const std::string& path)
+{
+    if (path.size() < 4 || path.find('\n') != std::string::npos)
+        return false;
+    std::string tail = path.substr(path.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == ".col";
+}
+
+void loadCellColours(EditorState& state, EditorHost& host, const std::string& path)
+{
+    const auto [columns, rows] = activeMapSize(state);
+    const std::int64_t cells = std::int64_t{columns} * rows;
+    // Read only when its size is the map's, so a FIFO or a device never blocks.
+    const FileProbe probe = probeFile(path);
+    if (probe.kind == FileProbe::Kind::Regular && probe.size != cells) {
+        host.messageBox("Open File", "not the map's size:", path);
+        return;
+    }
+    if (probe.kind != FileProbe::Kind::Regular) {
+        host.messageBox("Open File", "unable to open:", path);
+        return;
+    }
+    host.betweenSizeAndRead();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(cells) + 1);
+    std::size_t count = 0;
+    {
+        ReadableFile file = ReadableFile::open(path);
+        if (!file.isOpen()) {
+            host.messageBox("Open File", "unable to open:", path);
+            return;
+        }
+        count = file.read(bytes);
+    }
+    if (count != static_cast<std::size_t>(cells)) {  // it changed since its size was taken
+        host.messageBox("Open File", "not the map's size:", path);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        cellColour(state, static_cast<int>(i % columns), static_cast<int>(i / columns)) = bytes[i];
+    state.cellColoursShown = true;
+    host.showCellColours();
+    host.redrawMap();
+}
+
+void saveCellColours(EditorState& state, EditorHost& host)
+{
+    // Beside the map, under its name.
+    std::string proposed = state.mapFilePath;
+    const std::size_t dot = proposed.rfind('.');
+    if (dot != std::string::npos && dot > directoryPart(proposed).size())
+        proposed.resize(dot);
+    const FileChoice choice = host.saveRequester({kSaveTitle, proposed + ".col", kCellColourPatterns});
+    if (choice.path.empty())
+        return;
+    state.lastDirectory = directoryPart(choice.path);
+    const std::string path = withExtension(choice.path, ".col");
+    save(host, path, activeCells(state, [&](int x, int y) { return cellColour(state, x, y); }));
 }
 
 }  // namespace tilvero

@@ -59,12 +59,15 @@ inline void fuzzPictureReader(convert::ImageType type, const std::uint8_t* data,
     Font font;
     if (!readsOrRefuses([&] { font = readSheet(image, colours, 0); }) || colours)
         return;
-    // Read without colours, the sheet draws the same picture again.
+    // Read without colours, the sheet draws the same picture again, its
+    // transparent pixels in the background colour.
     const RgbImage again = drawCharsetSheet(font.glyphs, *font.colours, image.width() / 128);
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (!(again.pixel(x, y) == image.pixel(x, y)))
+        for (int x = 0; x < image.width(); ++x) {
+            const bool transparent = image.row(y)[x] == kTransparentPixel;
+            if (!(again.pixel(x, y) == (transparent ? font.colours->bit0 : image.pixel(x, y))))
                 convertFault("the sheet read does not draw the picture again");
+        }
 }
 
 // A font reader on any bytes, and what it read written in the same format

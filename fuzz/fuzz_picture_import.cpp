@@ -163,6 +163,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(preset, "the map size is not one of the five");
             for (const std::int32_t cell : state.characterMap)
                 require(cell >= 0 && cell <= 255, "a cell outside 0..255");
+            // Around a smaller picture every cell shows an empty glyph.
+            const CellGrid grid =
+                view == CharView::HiRes
+                    ? convert::readPictureCells(file, type,
+                                                {{TwoColourRule::Kind::Preferred, before.colorBit0, before.colorBit1}, 0})
+                    : convert::readFourColourCells(file, type, 0, viewColours(before));
+            for (int y = 0; y < state.mapHeight; ++y)
+                for (int x = 0; x < state.mapWidth; ++x)
+                    if (x >= grid.columns || y >= grid.rows)
+                        require(cellOfGlyph(&state.charset[8 * static_cast<std::size_t>(mapCell(state, x, y))]) == 0,
+                                "a cell around the picture shows a glyph that is not empty");
         }
     }
     return 0;

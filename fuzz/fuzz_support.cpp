@@ -180,6 +180,15 @@ std::optional<Rgb> ScriptedPlatform::chooseColour()
     return Rgb{source_.byte(), source_.byte(), source_.byte()};
 }
 
+// Any byte: every byte is some colour of every model.
+std::optional<std::uint8_t> ScriptedPlatform::chooseCellPen(CellColourModel, std::uint8_t)
+{
+    ++colourRequests;
+    if (source_.byte() < 64)
+        return std::nullopt;
+    return source_.byte();
+}
+
 // Any bytes, entries the slot does not take among them: the editor must
 // keep only what the machine can show.
 std::optional<std::vector<std::uint8_t>> ScriptedPlatform::chooseMachineColours(Machine,

@@ -79,6 +79,7 @@ public:
     std::optional<Rgb> chooseColour() override;
     std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
                                                                  std::span<const std::uint8_t> current) override;
+    std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current) override;
 
     // A path inside the sandbox, or "" (cancel) when allowCancel.
     std::string pickPath(bool allowCancel);

@@ -123,7 +123,8 @@ void incoming(ByteSource& in)
 
 void transfers(ByteSource& in)
 {
-    Transfers table;
+    const std::size_t chunk = 1 + in.below(6000);
+    Transfers table(chunk);
     std::vector<SharedTarget> offers;
     for (int i = 0; i < 3; ++i) {
         const int format = std::array{8, 16, 32}[in.below(3)];
@@ -136,7 +137,7 @@ void transfers(ByteSource& in)
     struct Sent {
         SharedTarget target;
         std::size_t bytes;
-        Clock::time_point last;
+        Clock::time_point started, last;
     };
     std::map<std::pair<Window, Atom>, Sent> model;
     auto now = Clock::now();
@@ -150,20 +151,40 @@ void transfers(ByteSource& in)
             std::size_t ofW = 0;
             for (const auto& [key, value] : model)
                 ofW += key.first == w;
-            const bool room = replaced || (model.size() < kTransfersTotal && ofW < kTransfersPerRequestor);
+            const bool full = !replaced && model.size() >= kTransfersTotal;
+            const auto shown = [&](const Sent& s) { return now - s.started >= kPaceShown; };
+            const bool anyShown = std::any_of(model.begin(), model.end(), [&](const auto& e) { return shown(e.second); });
+            const bool room = replaced || (ofW < kTransfersPerRequestor && (!full || anyShown));
             require(table.start(w, p, 9, t, now) == room, "start refused or taken wrongly");
-            if (room)
-                model[{w, p}] = {t, 0, now};
+            if (!room)
+                break;
+            if (full) {
+                // One that had shown its pace gave way, and none slower stays.
+                const auto rate = [&](const Sent& s) {
+                    return double(s.bytes) / std::chrono::duration<double>(now - s.started).count();
+                };
+                std::vector<std::pair<Window, Atom>> gone;
+                for (const auto& [key, value] : model)
+                    if (!table.has(key.first, key.second))
+                        gone.push_back(key);
+                require(gone.size() == 1, "not one transfer gave way to a new one");
+                const Sent& left = model[gone.front()];
+                require(shown(left), "one just begun gave way");
+                for (const auto& [key, value] : model)
+                    require(!shown(value) || rate(value) >= rate(left), "a slower transfer stayed");
+                model.erase(gone.front());
+            }
+            const Clock::time_point started = replaced ? model[{w, p}].started : now;
+            model[{w, p}] = {t, 0, started, now};
             break;
         }
         case 1: {
-            const std::size_t chunk = 1 + in.below(6000);
-            const auto piece = table.onDeleted(w, p, chunk, now);
+            const auto piece = table.onDeleted(w, p, now);
             const auto it = model.find({w, p});
             require(piece.has_value() == (it != model.end()), "a piece for no transfer");
             if (!piece)
                 break;
-            auto& [t, sent, last] = it->second;
+            auto& [t, sent, started, last] = it->second;
             last = now;
             require(piece->format == t->format && piece->type == 9, "piece typed wrongly");
             require(piece->size <= std::max(chunk, x11::unitSize(t->format)), "piece beyond the chunk");

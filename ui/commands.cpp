@@ -184,6 +184,19 @@ constexpr Command kCommands[] = {
     machineRow(CmdMachineZx80, "ZX80", "zx80"),
     machineRow(CmdMachineMicrosha, "Microsha(USSR)", "microsha"),
     machineRow(CmdMachineJupiterAce, "Jupiter Ace", "ace"),
+    row(CmdCellColours, "Cell colours", [](E e, C) { e.toggleCellColours(); }).mark(Mark::Check).recordsNothing(),
+    row(CmdCellPen, "Pen colour\x85", [](E e, C) { e.chooseCellPen(); }).recordsNothing(),
+    row(CmdPaintCodes, "Paint codes", [](E e, C) { e.setPaintMode(PaintMode::Codes); })
+        .mark(Mark::Radio)
+        .checkedAtStart()
+        .recordsNothing(),
+    row(CmdPaintColours, "Paint colours", [](E e, C) { e.setPaintMode(PaintMode::Colours); })
+        .mark(Mark::Radio)
+        .recordsNothing(),
+    row(CmdPaintCodesAndColours, "Paint codes and colours", [](E e, C) { e.setPaintMode(PaintMode::CodesAndColours); })
+        .mark(Mark::Radio)
+        .recordsNothing(),
+    row(CmdSaveCellColours, "Cell colours", [](E e, C) { saveCellColours(e.state(), e); }),
 };
 
 constexpr int kCount = static_cast<int>(std::size(kCommands));
@@ -214,6 +227,7 @@ constexpr MenuLine kMainMenu[] = {
             separator(),
             item(CmdSaveMap),
             item(CmdSaveImage),
+            item(CmdSaveCellColours),
         end(),
         item(CmdQuit),
     end(),
@@ -293,6 +307,13 @@ constexpr MenuLine kMainMenu[] = {
             item(CmdMachineAtariXl),
             item(CmdMachineMicrosha),
         end(),
+        separator(),
+        item(CmdCellColours),
+        item(CmdCellPen),
+        separator(),
+        item(CmdPaintCodes),
+        item(CmdPaintColours),
+        item(CmdPaintCodesAndColours),
     end(),
 };
 

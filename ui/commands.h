@@ -85,6 +85,14 @@ enum CommandId : int {
     CmdMachineZx80 = 64,
     CmdMachineMicrosha = 65,
     CmdMachineJupiterAce = 66,
+    // The cells' colours: shown or not, the pen, what painting writes, and
+    // their file (the last item of "Save").
+    CmdCellColours = 67,
+    CmdCellPen = 68,
+    CmdPaintCodes = 69,
+    CmdPaintColours = 70,
+    CmdPaintCodesAndColours = 71,
+    CmdSaveCellColours = 72,
 };
 
 class Editor;

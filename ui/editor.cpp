@@ -83,6 +83,7 @@ void Editor::buildMenus()
     mapEditPopupExists_ = platform_.createMenu(MapEditPopupNumber);
     if (!mapEditPopupExists_)
         platform_.messageBox("tilvo", "create menu #3 error!");
+    showCellColours();
 }
 
 bool Editor::handleEvent(const EditorEvent& event)
@@ -267,6 +268,42 @@ void Editor::setPen(int pen)
     renderer_.showTitle();
 }
 
+void Editor::toggleCellColours()
+{
+    state_.cellColoursShown = !state_.cellColoursShown;
+    showCellColours();
+    renderer_.redrawMap();
+}
+
+void Editor::chooseCellPen()
+{
+    const CellColourModel model = cellColourModel(state_);
+    if (model == CellColourModel::None)
+        return;
+    if (const std::optional<std::uint8_t> chosen = platform_.chooseCellPen(model, state_.cellPen))
+        state_.cellPen = *chosen;
+}
+
+void Editor::setPaintMode(PaintMode mode)
+{
+    state_.paintMode = mode;
+    showCellColours();
+}
+
+// Greyed where the machine keeps no colour a cell; the marks follow the state.
+void Editor::showCellColours()
+{
+    if (!mainMenuExists_)
+        return;
+    const bool plane = cellColourModel(state_) != CellColourModel::None;
+    for (const int command : {CmdCellColours, CmdCellPen, CmdPaintColours, CmdPaintCodesAndColours, CmdSaveCellColours})
+        platform_.setMenuItemEnabled(command, plane);
+    platform_.setMenuItemChecked(CmdCellColours, state_.cellColoursShown);
+    platform_.setMenuItemChecked(CmdPaintCodes, state_.paintMode == PaintMode::Codes);
+    platform_.setMenuItemChecked(CmdPaintColours, state_.paintMode == PaintMode::Colours);
+    platform_.setMenuItemChecked(CmdPaintCodesAndColours, state_.paintMode == PaintMode::CodesAndColours);
+}
+
 void Editor::chooseViewColours()
 {
     const Machine machine = charViewInfo(state_.charView).machine;
@@ -436,6 +473,10 @@ void Editor::showTextMachine()
     for (const Command& c : commands())
         if (!c.machine.empty())
             platform_.setMenuItemChecked(c.id, c.machine == current);
+    // The machine also says what the cells' colours mean.
+    showCellColours();
+    if (state_.cellColoursShown)
+        renderer_.redrawMap();
 }
 
 void Editor::refuseCharacter(char32_t) { platform_.beep(); }

@@ -104,6 +104,11 @@ public:
     void setCharView(CharView view);
     void chooseViewColours();
     void setPen(int pen);
+    // The cells' colours: "Cell colours" shows them or not, the pen dialog
+    // chooses the byte painting writes, the paint mode what a click writes.
+    void toggleCellColours();
+    void chooseCellPen();
+    void setPaintMode(PaintMode mode);
     // A key typed on the map: the text cursor's keys, or characters written at it.
     void handleTyping(const EditorEvent& event);
     // A watched menu ("Char") is about to open: Paste follows the clipboard.
@@ -138,6 +143,8 @@ private:
     // The view menu's marks: the view and the pen checked, "Colours..." greyed in hi-res.
     void showCharView();
     void showPen();
+    // The colour items' marks, greyed for a machine without cell colours.
+    void showCellColours() override;
     void fitMapCanvas();
 
     Platform& platform_;

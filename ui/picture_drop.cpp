@@ -1,6 +1,8 @@
 #include "ui/picture_drop.h"
 
 #if TILVERO_PICTURES
+#include <algorithm>
+
 #include "convert/picture_cells.h"
 #include "core/map_ops.h"
 #include "core/picture_import.h"
@@ -27,24 +29,40 @@ void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes,
     const CellGrid grid = isFourColour(state.charView)
                               ? convert::readFourColourCells(bytes, type, 0, viewColours(state))
                               : convert::readPictureCells(bytes, type, {editorColours(state), 0});
-    const int glyphs = distinctCells(grid).glyphs, limit = grid.glyphLimit();
+    const DistinctCells cells = distinctCells(grid);
+    const int glyphs = cells.glyphs, limit = grid.glyphLimit();
+    const MapSize size = mapSizeHolding(grid.columns, grid.rows).value_or(MapSize{kMaxMapWidth, kMaxMapHeight});
+    // The cells a smaller picture leaves show an empty glyph: one of the
+    // picture's own where it has one, else one kept free beside its glyphs.
+    const bool surrounded = size.columns != grid.columns || size.rows != grid.rows;
+    const bool ownEmpty = std::find(cells.cells.begin(), cells.cells.end(), Cell{0}) != cells.cells.end();
+    const int exactBudget = surrounded && !ownEmpty ? limit - 1 : limit;
+    // A fit may merge the picture's empty cell away: one glyph is kept free.
+    const int fitBudget = surrounded ? limit - 1 : limit;
     PictureImport im;
-    if (glyphs > limit) {
-        const std::string question = "The picture has " + std::to_string(glyphs) + " distinct cells, more than " +
-                                     std::to_string(limit) + " glyphs. Merge the nearest to fit it into " +
-                                     std::to_string(limit) + "?";
+    if (glyphs > exactBudget) {
+        const std::string count = std::to_string(fitBudget);
+        const std::string question =
+            "The picture has " + std::to_string(glyphs) + " distinct cells, more than " +
+            (surrounded ? "the " + count + " glyphs beside an empty one around it" : count + " glyphs") +
+            ". Merge the nearest to fit it into " + count + "?";
         if (!host.askYesNo(kTitle, question))
             return;
-        im = importFitted(grid, 0, limit);
+        im = importFitted(grid, 0, fitBudget);
     } else {
-        im = importExact(grid, 0, limit);
+        im = importExact(grid, 0, exactBudget);
     }
+    int empty = im.glyphs;  // the first glyph the import leaves empty
+    for (const std::uint8_t code : im.codes)
+        if (cellOfGlyph(&im.charset[8 * std::size_t{code}]) == 0) {
+            empty = code;
+            break;
+        }
     state.charset = im.charset;
-    state.characterMap.fill(0);
+    state.characterMap.fill(surrounded ? empty : 0);
     for (int y = 0; y < im.rows; ++y)
         for (int x = 0; x < im.columns; ++x)
             mapCell(state, x, y) = im.codes[static_cast<std::size_t>(y) * im.columns + x];
-    const MapSize size = mapSizeHolding(im.columns, im.rows).value_or(MapSize{kMaxMapWidth, kMaxMapHeight});
     state.mapWidth = size.columns;
     state.mapHeight = size.rows;
     host.showMapSize();

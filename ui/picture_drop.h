@@ -10,8 +10,9 @@
 
 namespace tilvero {
 
-// A readable PNG or BMP file dropped on the overview or the map is loaded
-// here and true returned; anything else is left to handleFileDrop.
+// A readable PNG, BMP or GIF file (or a JPEG, to be refused) dropped on the
+// overview or the map is loaded here and true returned; anything else is
+// left to handleFileDrop.
 bool dropPicture(EditorState& state, EditorHost& host, DropCanvas canvas, const std::string& path);
 
 }  // namespace tilvero

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cell_colours.h"
 #include "core/char_view.h"
 #include "core/editor_state.h"
 #include "core/host.h"
@@ -88,6 +89,10 @@ public:
     // each of its colourSlotCount slots, starting from `current`; nothing on cancel.
     virtual std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
                                                                          std::span<const std::uint8_t> current) = 0;
+
+    // The pen's colour byte from the model's palette, starting from
+    // `current`; nothing on cancel.
+    virtual std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current) = 0;
 
     // False when drawing on the surface cannot begin (fault injection).
     virtual bool beginDrawing(Surface surface) = 0;

@@ -202,6 +202,29 @@ Renderer::Colours Renderer::currentColours() const
     return colours;
 }
 
+namespace {
+
+// The paint of colours by pixel value, the grid dotting in colour 0 and `ink`.
+template <class Paint>
+void fillPaint(Paint& paint, CharView view, const std::array<std::uint32_t, 4>& colourOfValue, std::uint32_t ink)
+{
+    for (unsigned v = 0; v < 256; ++v)
+        for (int x = 0; x < 8; ++x)
+            paint.row[v].px[2 * x] = paint.row[v].px[2 * x + 1] = colourOfValue[pixelValue(view, v, x)];
+    // The left line starts each even image row with colour 0 and each odd
+    // one with the ink; the top line has ink dots at even offsets, its
+    // corner belonging to the left line.
+    paint.gridLeftEven = colourOfValue[0];
+    paint.gridLeftOdd = ink;
+    for (std::size_t s = 0; s < paint.gridTop.size(); ++s) {
+        const bool dot = s % 2 == 0 && s > 0;
+        paint.gridTop[s] = dot ? ink : colourOfValue[0];
+        paint.gridTopInverted[s] = dot ? colourOfValue[0] : ink;
+    }
+}
+
+}  // namespace
+
 void Renderer::updatePatterns()
 {
     const Colours colours = currentColours();
@@ -210,51 +233,76 @@ void Renderer::updatePatterns()
     patternsBuilt_ = true;
     patternColours_ = colours;
     const CharViewInfo& view = charViewInfo(colours.view);
-    for (int set = 0; set < 2; ++set)
-        for (unsigned v = 0; v < 256; ++v)
-            for (int x = 0; x < 8; ++x) {
-                const int value = pixelValue(colours.view, v, x);
-                patterns_[set].row[v].px[2 * x] = patterns_[set].row[v].px[2 * x + 1] =
-                    colours.colour[mapColourIndex(view, value, set ? 0x80 : 0)];
-            }
-    // The left line starts each even image row with colour 0 and each odd
-    // one with the grid ink; the top line has ink dots at even offsets, its
-    // corner belonging to the left line.
-    gridLeftEven_ = colours.colour[0];
-    gridLeftOdd_ = colours.colour[gridInkIndex(colours.view)];
-    for (std::size_t s = 0; s < gridTopLine_.size(); ++s)
-        gridTopLine_[s] = (s % 2 == 0 && s % kCellPixels > 0) ? gridLeftOdd_ : gridLeftEven_;
-    for (std::size_t s = 0; s < gridTopLineInverted_.size(); ++s)
-        gridTopLineInverted_[s] = gridTopLine_[s] == gridLeftEven_ ? gridLeftOdd_ : gridLeftEven_;
+    for (int set = 0; set < 2; ++set) {
+        std::array<std::uint32_t, 4> byValue;
+        for (int value = 0; value < 4; ++value)
+            byValue[value] = colours.colour[mapColourIndex(view, value, set ? 0x80 : 0)];
+        // Colour 4 stands in for pair 11's glyph pixels only; the grid dots in the view's ink.
+        fillPaint(patterns_[set], colours.view, byValue, colours.colour[gridInkIndex(colours.view)]);
+    }
+}
+
+Renderer::CellColouring Renderer::currentColouring() const
+{
+    CellColouring c;
+    c.model = cellColourModel(state_);
+    c.shown = state_.cellColoursShown && cellColoursShowIn(c.model, state_.charView);
+    if (!c.shown)
+        return {};
+    c.view = state_.charView;
+    if (c.model == CellColourModel::C64)
+        std::copy_n(state_.c64Colours.begin(), c.c64Shared.size(), c.c64Shared.begin());
+    return c;
+}
+
+const Renderer::CellPaint* Renderer::colourPaint(std::uint8_t colour)
+{
+    const CellColouring colouring = currentColouring();
+    if (colouring != paintsColouring_) {
+        for (auto& paint : colourPaints_)
+            paint.reset();
+        paintsColouring_ = colouring;
+    }
+    std::unique_ptr<CellPaint>& paint = colourPaints_[colour];
+    if (!paint) {
+        const CellLook look = cellLook(colouring.model, colouring.view, colour, colouring.c64Shared);
+        std::array<std::uint32_t, 4> byValue;
+        for (int value = 0; value < 4; ++value)
+            byValue[value] = packRgb(look.colour[static_cast<std::size_t>(value)]);
+        paint = std::make_unique<CellPaint>();
+        fillPaint(*paint, look.pairs ? CharView::C64Multicolour : CharView::HiRes, byValue,
+                  byValue[look.pairs ? 3 : 1]);
+    }
+    return paint.get();
 }
 
 // Draws a run of glyph cells, 16 * rowRepeat image rows from (left, top):
 // each glyph row byte becomes a 16-pixel pattern repeated on 2 * rowRepeat
-// image rows; tables[i] holds cell i's patterns. The grid is drawn with the
-// glyphs, so every pixel is written once.
+// image rows; paints[i] holds cell i's patterns and grid dots. The grid is
+// drawn with the glyphs, so every pixel is written once.
 void Renderer::renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                             const std::uint32_t* const* tables, int count, bool grid, int rowRepeat,
-                             GridInk ink)
+                             const CellPaint* const* paints, int count, bool grid, int rowRepeat, GridInk ink)
 {
     if (rowRepeat == 2)
-        renderCellRows<4>(image, left, top, glyphs, tables, count, grid, ink);
+        renderCellRows<4>(image, left, top, glyphs, paints, count, grid, ink);
     else
-        renderCellRows<2>(image, left, top, glyphs, tables, count, grid, ink);
+        renderCellRows<2>(image, left, top, glyphs, paints, count, grid, ink);
 }
 
 namespace {
 
 // A run of cells to draw: cell i shows glyph row bytes glyphs[i] through the
-// 256 row patterns of 16 pixels at tables[i], with the grid or without.
+// 256 row patterns of 16 pixels of paints[i], with its grid or without (with
+// the grid's two colours swapped where inverted).
+template <class Paint>
 struct CellRun {
     std::uint32_t* origin;  // the run's top-left pixel
     std::size_t stride;     // pixels from one image row to the next
     const std::uint8_t* const* glyphs;
-    const std::uint32_t* const* tables;
+    const Paint* const* paints;
     int count;
     bool grid;
-    std::uint32_t gridLeftEven, gridLeftOdd;  // each cell's first pixel under the grid
-    const std::uint32_t* gridTopLine;        // the cells' first image row under the grid
+    bool inverted;
 };
 
 // Each cell's 16 pixels of a glyph row are loaded once into registers and
@@ -263,33 +311,33 @@ struct CellRun {
 // pixels on the baseline instruction set, 8 with AVX2, where a refresh runs
 // about half again as fast. Under the grid, even and odd image rows differ
 // in each cell's first pixel, and the cell's first row is the grid's top line.
-template <class Vec, int Lines>
-[[gnu::always_inline]] inline void drawCellRun(const CellRun& run)
+template <class Vec, int Lines, class Paint>
+[[gnu::always_inline]] inline void drawCellRun(const CellRun<Paint>& run)
 {
     constexpr int kLanes = sizeof(Vec) / sizeof(std::uint32_t);
     constexpr int kParts = kCellPixels / kLanes;
     // Locals, not the run's fields: the stores into the picture could alias those.
     const std::size_t stride = run.stride;
     const std::uint8_t* const* const glyphs = run.glyphs;
-    const std::uint32_t* const* const tables = run.tables;
+    const Paint* const* const paints = run.paints;
     const int count = run.count;
-    const bool grid = run.grid;
-    const std::uint32_t gridLeftEven = run.gridLeftEven, gridLeftOdd = run.gridLeftOdd;
-    const std::size_t bytes = std::size_t(kCellPixels) * std::size_t(count) * sizeof(std::uint32_t);
+    const bool grid = run.grid, inverted = run.inverted;
     for (int r = 0; r < 8; ++r) {
         std::uint32_t* const rows = run.origin + stride * std::size_t(Lines * r);
         const int first = grid && r == 0 ? 1 : 0;
-        if (first > 0)
-            std::memcpy(rows, run.gridTopLine, bytes);
         for (int i = 0; i < count; ++i) {
-            const std::uint32_t* pattern = tables[i] + kCellPixels * glyphs[i][r];
+            const Paint& paint = *paints[i];
+            if (first > 0)
+                std::memcpy(rows + kCellPixels * i, inverted ? paint.gridTopInverted.data() : paint.gridTop.data(),
+                            kCellPixels * sizeof(std::uint32_t));
+            const std::uint32_t* pattern = paint.row[glyphs[i][r]].px;
             Vec part[kParts];
             for (int k = 0; k < kParts; ++k)
                 std::memcpy(&part[k], pattern + kLanes * k, sizeof(Vec));
             Vec even = part[0], odd = part[0];
             if (grid) {
-                even[0] = gridLeftEven;
-                odd[0] = gridLeftOdd;
+                even[0] = inverted ? paint.gridLeftOdd : paint.gridLeftEven;
+                odd[0] = inverted ? paint.gridLeftEven : paint.gridLeftOdd;
             }
             for (int line = first; line < Lines; ++line) {
                 std::uint32_t* out = rows + stride * std::size_t(line) + kCellPixels * i;
@@ -303,8 +351,8 @@ template <class Vec, int Lines>
 
 using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
 
-template <int Lines>
-void drawCellRunBaseline(const CellRun& run)
+template <int Lines, class Paint>
+void drawCellRunBaseline(const CellRun<Paint>& run)
 {
     drawCellRun<Pixels4, Lines>(run);
 }
@@ -313,8 +361,8 @@ void drawCellRunBaseline(const CellRun& run)
 #define TILVERO_AVX2_CELLS 1
 using Pixels8 = std::uint32_t __attribute__((vector_size(32)));
 
-template <int Lines>
-[[gnu::target("avx2")]] void drawCellRunAvx2(const CellRun& run)
+template <int Lines, class Paint>
+[[gnu::target("avx2")]] void drawCellRunAvx2(const CellRun<Paint>& run)
 {
     drawCellRun<Pixels8, Lines>(run);
 }
@@ -322,8 +370,8 @@ template <int Lines>
 
 CellStores cellStores = CellStores::Widest;
 
-template <int Lines>
-void drawCells(const CellRun& run)
+template <int Lines, class Paint>
+void drawCells(const CellRun<Paint>& run)
 {
 #ifdef TILVERO_AVX2_CELLS
     static const bool avx2 = cpuHasAvx2();  // asked once, not once a run of cells
@@ -339,12 +387,10 @@ void setCellStores(CellStores stores) { cellStores = stores; }
 
 template <int Lines>
 void Renderer::renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                              const std::uint32_t* const* tables, int count, bool grid, GridInk ink)
+                              const CellPaint* const* paints, int count, bool grid, GridInk ink)
 {
-    const bool inverted = ink == GridInk::Inverted;
-    drawCells<Lines>(CellRun{image.row(top) + left, std::size_t(image.width()), glyphs, tables, count, grid,
-                             inverted ? gridLeftOdd_ : gridLeftEven_, inverted ? gridLeftEven_ : gridLeftOdd_,
-                             inverted ? gridTopLineInverted_.data() : gridTopLine_.data()});
+    drawCells<Lines>(CellRun<CellPaint>{image.row(top) + left, std::size_t(image.width()), glyphs, paints, count, grid,
+                                        ink == GridInk::Inverted});
 }
 
 // Renders the glyphs whose picture changed since the image last showed them,
@@ -358,8 +404,8 @@ void Renderer::renderOverviewImage()
         return whole || !sameGlyph(&state_.charset[8 * glyph], &overviewImageGlyphs_[8 * glyph]);
     };
     const std::uint8_t* glyphs[16];
-    const std::uint32_t* tables[16];
-    std::fill(std::begin(tables), std::end(tables), patterns_[0].row[0].px);
+    const CellPaint* paints[16];
+    std::fill(std::begin(paints), std::end(paints), &patterns_[0]);
     for (int row = 0; row < 16; ++row)
         for (int column = 0; column < 16;) {
             if (!changed(16 * row + column)) {
@@ -371,7 +417,7 @@ void Renderer::renderOverviewImage()
                 glyphs[end - column] = &state_.charset[8 * (16 * row + end)];
                 overviewCanvasStale_.set(16 * row + end);
             }
-            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, tables, end - column, false,
+            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, paints, end - column, false,
                           1);
             column = end;
         }
@@ -394,8 +440,10 @@ void Renderer::renderMapCanvas(bool keepOutline)
     const int height = std::min(size.rows, mapCanvas.height() / cellHeight);
     const Colours colours = currentColours();
     const bool grid = state_.mapGridVisible != 0;
-    const bool whole = !mapKnown_ || colours != mapColours_ || grid != mapGrid_ || width != mapWidth_ ||
-                       height != mapHeight_;
+    const CellColouring colouring = currentColouring();
+    const bool coloured = colouring.shown;
+    const bool whole = !mapKnown_ || colours != mapColours_ || colouring != mapColouring_ || grid != mapGrid_ ||
+                       width != mapWidth_ || height != mapHeight_;
     const int outlineCell = mapOutlineShown_ && mapOutlineColumn_ < width && mapOutlineRow_ < height
                                 ? kMapRows * mapOutlineColumn_ + mapOutlineRow_
                                 : -1;
@@ -419,6 +467,7 @@ void Renderer::renderMapCanvas(bool keepOutline)
     const auto dirty = [&](int cell) {
         const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
         return whole || code != mapCodes_[cell] || codeChanged[code] || cell == restoredOutline ||
+               (coloured && state_.cellColours[cell] != mapCellColours_[cell]) ||
                (cursorShown != cursorCell && (cell == cursorShown || cell == cursorCell));
     };
     bool cursorRendered = false;
@@ -433,6 +482,8 @@ void Renderer::renderMapCanvas(bool keepOutline)
         unsigned found = 0;
         for (int y = 0; y < height; ++y)
             found |= static_cast<std::uint8_t>(codes[y]) ^ shown[y];
+        if (coloured)
+            found |= std::memcmp(&state_.cellColours[kMapRows * x], &mapCellColours_[kMapRows * x], height);
         anyDirty = found != 0;
     }
     // A whole redraw gathers the codes column by column, the order the map
@@ -453,23 +504,27 @@ void Renderer::renderMapCanvas(bool keepOutline)
             mapGlyphUses_[c] = tally[0][c] + tally[1][c] + tally[2][c] + tally[3][c];
         cursorRendered = cursorCell >= 0;
     }
-    // By code: the glyph rows it shows and the patterns they are drawn with.
+    // By code: the glyph rows it shows and how they are painted, unless
+    // each cell's colour byte says.
     std::array<const std::uint8_t*, kGlyphCount> glyphOf;
-    std::array<const std::uint32_t*, kGlyphCount> tableOf;
+    std::array<const CellPaint*, kGlyphCount> paintOf;
     for (int c = 0; c < kGlyphCount; ++c) {
         glyphOf[c] = &state_.charset[8 * (c & view.mapGlyphMask)];
-        tableOf[c] = patterns_[mapColourIndex(view, 3, c) == 4 ? 1 : 0].row[0].px;
+        paintOf[c] = &patterns_[mapColourIndex(view, 3, c) == 4 ? 1 : 0];
     }
+    const auto paintOfCell = [&](int cell, std::uint8_t code) {
+        return coloured ? colourPaint(state_.cellColours[cell]) : paintOf[code];
+    };
     ChangedCells changed(cellHeight);
     const std::uint8_t* glyphs[kMapColumns];
-    const std::uint32_t* tables[kMapColumns];
+    const CellPaint* paints[kMapColumns];
     for (int y = 0; whole && y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::uint8_t code = rowCodes[kMapColumns * y + x];
             glyphs[x] = glyphOf[code];
-            tables[x] = tableOf[code];
+            paints[x] = paintOfCell(kMapRows * x + y, code);
         }
-        renderCellRow(mapCanvas, 0, cellHeight * y, glyphs, tables, width, grid, view.mapRowRepeat);
+        renderCellRow(mapCanvas, 0, cellHeight * y, glyphs, paints, width, grid, view.mapRowRepeat);
     }
     for (int y = 0; !whole && anyDirty && y < height; ++y)
         for (int x = 0; x < width;) {
@@ -485,13 +540,13 @@ void Renderer::renderMapCanvas(bool keepOutline)
                 mapCodes_[cell] = code;
                 ++mapGlyphUses_[code];
                 glyphs[end - x] = glyphOf[code];
-                tables[end - x] = tableOf[code];
+                paints[end - x] = paintOfCell(cell, code);
                 if (cell == outlineCell)
                     mapOutlineShown_ = false;
                 cursorRendered = cursorRendered || cell == cursorCell;
                 changed.add(end, y);
             }
-            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, tables, end - x, grid,
+            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, paints, end - x, grid,
                           view.mapRowRepeat);
             x = end;
         }
@@ -503,13 +558,16 @@ void Renderer::renderMapCanvas(bool keepOutline)
         for (int r = 0; r < 8; ++r)
             inverted[r] = static_cast<std::uint8_t>(~glyphOf[code][r]);
         glyphs[0] = inverted;
-        tables[0] = tableOf[code];
+        paints[0] = paintOfCell(cursorCell, code);
         renderCellRow(mapCanvas, kCellPixels * state_.textCursorColumn, cellHeight * state_.textCursorRow, glyphs,
-                      tables, 1, grid, view.mapRowRepeat, GridInk::Inverted);
+                      paints, 1, grid, view.mapRowRepeat, GridInk::Inverted);
     }
     mapTextCursorCell_ = cursorCell;
     mapGlyphs_ = state_.charset;
     mapColours_ = colours;
+    mapColouring_ = colouring;
+    if (coloured)
+        mapCellColours_ = state_.cellColours;
     mapGrid_ = grid;
     mapWidth_ = width;
     mapHeight_ = height;

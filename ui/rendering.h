@@ -8,8 +8,10 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "core/cell_colours.h"
 #include "core/char_view.h"
 #include "core/editor_state.h"
 #include "core/rgb_image.h"
@@ -81,11 +83,25 @@ private:
         std::array<std::uint32_t, 5> colour{};
         friend bool operator==(const Colours&, const Colours&) = default;
     };
-    // The row patterns of one colour set, by row byte: that of the overview
-    // and of most map cells, or that of the map cells showing colour 4 (the
-    // Atari's COLPF3 for codes 128..255).
-    struct PatternSet {
+    // How a cell is painted: the row patterns of its colours, by row byte,
+    // and the grid's dots in them (the left line's colour on even and on
+    // odd image rows, the cell's top line, and that line with the two
+    // colours swapped for the text cursor's cell). The overview and most map
+    // cells share one; the map cells showing colour 4 (the Atari's COLPF3
+    // for codes 128..255) have another; with cell colours shown, each
+    // colour byte in use has its own.
+    struct alignas(64) CellPaint {
         std::array<RowPattern, 256> row{};
+        std::array<std::uint32_t, 16> gridTop{}, gridTopInverted{};
+        std::uint32_t gridLeftEven = 0, gridLeftOdd = 0;
+    };
+    // Whether the map shows each cell's colour byte, and what it is read as.
+    struct CellColouring {
+        bool shown = false;
+        CellColourModel model = CellColourModel::None;
+        CharView view = CharView::HiRes;
+        std::array<std::uint8_t, 3> c64Shared{};  // $D021..$D023
+        friend bool operator==(const CellColouring&, const CellColouring&) = default;
     };
     // What was drawn over the overview image on the canvas, besides the highlight.
     struct OverviewFeedback {
@@ -101,13 +117,16 @@ private:
     void updatePatterns();
     // The grid's two colours as they are, or swapped (the text cursor's cell).
     enum class GridInk { Plain, Inverted };
-    // tables[i]: the 256 row patterns of cell i, 16 pixels each.
+    // paints[i]: how cell i is painted.
     void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                       const std::uint32_t* const* tables, int count, bool grid, int rowRepeat,
+                       const CellPaint* const* paints, int count, bool grid, int rowRepeat,
                        GridInk ink = GridInk::Plain);
     template <int Lines>
     void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                        const std::uint32_t* const* tables, int count, bool grid, GridInk ink);
+                        const CellPaint* const* paints, int count, bool grid, GridInk ink);
+    CellColouring currentColouring() const;
+    // The paint of a colour byte in the map's colouring, built when first used.
+    const CellPaint* colourPaint(std::uint8_t colour);
     void renderOverviewImage();
     bool renderEditorCanvas();
     void renderMapCanvas(bool keepOutline);
@@ -122,12 +141,10 @@ private:
     // Built from the colours they were last drawn with; rebuilt when those change.
     bool patternsBuilt_ = false;
     Colours patternColours_;
-    std::array<PatternSet, 2> patterns_{};
-    // The grid's dotted left line: its colour on even and on odd image rows.
-    std::uint32_t gridLeftEven_ = 0, gridLeftOdd_ = 0;
-    // A whole map line of cell tops under the grid.
-    std::array<std::uint32_t, 16 * kMapColumns> gridTopLine_{};
-    std::array<std::uint32_t, 16> gridTopLineInverted_{};  // one cell's, its two colours swapped
+    std::array<CellPaint, 2> patterns_{};
+    // The paints of the colour bytes, for the colouring they were built in.
+    CellColouring paintsColouring_;
+    std::array<std::unique_ptr<CellPaint>, 256> colourPaints_;
 
     // What each picture shows, so that a redraw renders only the cells whose
     // picture changes. A picture not known renders whole.
@@ -152,6 +169,8 @@ private:
     int mapWidth_ = 0, mapHeight_ = 0;
     CharsetBuffer mapGlyphs_{};                      // the glyphs as the map shows them
     std::array<std::uint8_t, kMapCells> mapCodes_{};  // the code each cell shows, at 51*x+y
+    CellColouring mapColouring_;
+    CellColourPlane mapCellColours_{};  // the colour byte each cell shows, while they are shown
     std::array<int, kGlyphCount> mapGlyphUses_{};     // active cells showing each code
     bool mapOutlineShown_ = false;  // the hover outline of this cell is on the map
     int mapOutlineColumn_ = 0, mapOutlineRow_ = 0;

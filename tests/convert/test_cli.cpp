@@ -110,6 +110,12 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndPointToHelp)
         {"in.map out.png", "a map picture needs the charset to draw it with: --font FILE"},
         {"in.map out.map --size 81x25", "--size takes WxH up to 80x50, such as 40x25, not '81x25'"},
         {"font.fnt font.fnt", "'font.fnt' is also an input file (--force replaces it)"},
+        {"font.fnt out.h --mode c64mc", "--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"},
+        {"--preset c64 out.fnt --mode hires", "--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"},
+        {"in.map out.s --asm ca65 --mode antic5", "--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"},
+        {"font.fnt out.gif", "GIF pictures are read, not written: write a .png or .bmp picture"},
+        {"font.fnt out.fnt --from gif --to jpeg", "JPEG is lossy and is not written: write a .png or .bmp picture"},
+        {"font.fnt out.fnt --from txt", "--from takes raw, prg, psf, bdf, png, bmp, gif, map or text, not 'txt'"},
     };
     for (const auto& [arguments, message] : cases) {
         const RunResult r = convert(arguments);
@@ -336,6 +342,27 @@ TEST_F(ConvertCli, LinksNoDisplayLibrary)
     for (const char* library : {"libQt6Gui", "libQt6Widgets", "libX11", "libxcb", "libGL", "libEGL", "libOpenGL",
                                 "libxkbcommon", "libfontconfig"})
         EXPECT_EQ(r.out.find(library), std::string::npos) << library << "\n" << r.out;
+}
+
+TEST_F(ConvertCli, ManPageListsTheFormatsFromAndToTake)
+{
+    const RunResult page = sh("MANWIDTH=200 man -l " +
+                              shellQuote(std::string(TILVERO_SOURCE_DIR) + "/convert/tilvero-convert.1") + " | col -b");
+    ASSERT_EQ(page.status, 0) << page.err;
+    for (const auto& [option, entry] : {std::pair{"from", "Read INPUT as FORMAT: "}, std::pair{"to", "Write OUTPUT as FORMAT: "}}) {
+        // What the converter says it takes.
+        const RunResult r = convert(std::string("font.fnt out.fnt --") + option + " none");
+        const std::string takes = std::string("--") + option + " takes ";
+        ASSERT_NE(r.err.find(takes), std::string::npos) << r.err;
+        const std::size_t from = r.err.find(takes) + takes.size();
+        const std::string said = r.err.substr(from, r.err.find(", not 'none'") - from);
+        // What the manual lists, on the entry's one line.
+        const std::size_t at = page.out.find(entry);
+        ASSERT_NE(at, std::string::npos) << entry;
+        const std::size_t begin = at + std::string(entry).size();
+        const std::string listed = page.out.substr(begin, page.out.find(".\n", begin) - begin);
+        EXPECT_EQ(listed, said) << "--" << option;
+    }
 }
 
 TEST_F(ConvertCli, ManPageRendersWithoutWarnings)

@@ -354,6 +354,16 @@ Bytes bmpWithSize(std::int32_t width, std::int32_t height, int bits)
     return b;
 }
 
+// A GIF's logical screen descriptor and nothing after it.
+Bytes gifWithSize(std::uint16_t width, std::uint16_t height)
+{
+    Bytes b = textBytes("GIF89a");
+    for (const std::uint16_t v : {width, height})
+        b.insert(b.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)});
+    b.insert(b.end(), {0, 0, 0});
+    return b;
+}
+
 // A picture as a 16- or 32-bit BMP with colour masks, as picture programs
 // write them: after a 40-byte header (BI_BITFIELDS), or inside a V4 or V5
 // header; the pixels are each colour's bits placed by its mask.
@@ -433,11 +443,16 @@ TEST(ConvertHostile, PicturesAreMeasuredBeforeAnythingIsAllocated)
     scale1.scale = 1;
     const Bytes good = writeFont(font, Format::Png, scale1);
     Bytes cut(good.begin(), good.begin() + good.size() / 2);
-    Bytes rle = bmpWithSize(128, 128, 8);
-    putLe32(rle, 30, 1);
+    Bytes jpegInBmp = bmpWithSize(128, 128, 8);
+    putLe32(jpegInBmp, 30, 4);
+    Bytes rle4Of8Bits = bmpWithSize(128, 128, 8);
+    putLe32(rle4Of8Bits, 30, 2);
 
     const std::tuple<Bytes, ImageType, std::string> cases[] = {
-        {textBytes("GIF89a"), ImageType::Png, "not a PNG file"},
+        {textBytes("GIF88a"), ImageType::Png, "not a PNG file"},
+        {textBytes("GIF89a"), ImageType::Png, "truncated GIF header"},
+        {gifWithSize(4096, 16), ImageType::Png,
+         "picture is 4096x16 pixels, a glyph sheet is 128x128 times a scale of 1 to 16"},
         {Bytes(good.begin(), good.begin() + 20), ImageType::Png, "truncated PNG header"},
         {pngWithSize(100000, 100000), ImageType::Png,
          "picture is 100000x100000 pixels, a glyph sheet is 128x128 times a scale of 1 to 16"},
@@ -450,7 +465,8 @@ TEST(ConvertHostile, PicturesAreMeasuredBeforeAnythingIsAllocated)
          "picture is 100000x100000 pixels, a glyph sheet is 128x128 times a scale of 1 to 16"},
         {bmpWithSize(128, 128, 24), ImageType::Bmp, "truncated BMP pixel data"},
         {bmpWithSize(128, 128, 2), ImageType::Bmp, "2-bit BMP pictures cannot be read"},
-        {rle, ImageType::Bmp, "compressed BMP pictures cannot be read"},
+        {jpegInBmp, ImageType::Bmp, "compressed BMP pictures cannot be read"},
+        {rle4Of8Bits, ImageType::Bmp, "compressed BMP pictures cannot be read"},
         {bmpWithSize(128, 128, 8), ImageType::Bmp, "truncated BMP palette"},
     };
     for (const auto& c : cases)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "convert/formats.h"
 #include "core/char_view.h"
 #include "tests/convert/convert_support.h"
 
@@ -166,11 +167,19 @@ TEST_F(ConvertFourColour, PicturesThatAreNoFourColourSheetAreRefused)
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "hires.png: glyph 37: pixel (0,5) is not one colour across its 4x2 block\n");
     EXPECT_FALSE(std::filesystem::exists(file("back.fnt")));
-    // Colours beyond the four.
+    // A colour beyond the four is named with its first pixel, also where a
+    // single stray pixel sits inside a block of one of the four.
     convertOk("font.fnt mc.png --mode c64mc --colors '#000000,#111111,#222222,#333333'");
     r = convert("mc.png back.fnt --mode c64mc --colors '#000000,#111111,#222222,#444444'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "mc.png: picture has colours other than #000000, #111111, #222222 and #444444: #333333\n");
+    EXPECT_EQ(r.err, "mc.png: colour #333333 at pixel (32,0) is none of the four\n");
+    convertOk("one.fnt clear.png --mode c64mc --colors '#000000,#111111,#222222,#333333'");
+    RgbImage stray = convert::decodePng(readFileBytes(file("clear.png")));
+    stray.setPixel(0, 1, {1, 2, 3});
+    writeFileBytes(file("stray.png"), convert::encodePng(stray));
+    r = convert("stray.png back.fnt --mode c64mc --colors '#000000,#111111,#222222,#333333'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "stray.png: colour #010203 at pixel (0,1) is none of the four\n");
 
     const std::pair<const char*, const char*> usage[] = {
         {"font.fnt out.png --mode c128", "--mode takes hires, c64mc, antic4 or antic5, not 'c128'"},

@@ -267,7 +267,7 @@ TEST_F(PictureCli, UsageErrors)
         {"s.png s.png --charset c.fnt", "a picture imports to a map: .map, C or assembler, not 's.png'"},
         {"s.png s.map --charset s.map", "--charset and the map cannot be the same file"},
         {"s.png s.map --charset c.xyz", "cannot tell a charset format from the name 'c.xyz'"},
-        {"c64.fnt s.map --charset c.fnt", "a picture to import is a PNG or BMP file, not 'c64.fnt'"},
+        {"c64.fnt s.map --charset c.fnt", "a picture to import is a PNG, BMP or GIF file, not 'c64.fnt'"},
     };
     for (const auto& [arguments, says] : cases) {
         const RunResult r = convert(arguments);

@@ -242,6 +242,23 @@ TEST_F(ConvertTools, DebianConsoleFontsReadAsAnIndependentReadingGivesThem)
     // The two named in the README, by name.
     for (const char* name : {"Lat15-VGA8.psf.gz", "CyrSlav-VGA8.psf.gz"})
         convertOk(shellQuote(std::string("/usr/share/consolefonts/") + name) + " named.fnt");
+    // The example of the README, the help and the manual runs as written,
+    // from a folder of its own.
+    const std::string readme = readFileText(std::string(TILVERO_SOURCE_DIR) + "/README.md");
+    const std::string help = convert("--help").out;
+    const std::string manual = sh("MANWIDTH=200 man -l " + shellQuote(std::string(TILVERO_SOURCE_DIR) +
+                                                                       "/convert/tilvero-convert.1") + " | col -b").out;
+    for (const auto& [where, text] : {std::pair{"README", readme}, std::pair{"--help", help}, std::pair{"manual", manual}}) {
+        const std::size_t at = text.find("Lat15-VGA8.psf.gz");
+        ASSERT_NE(at, std::string::npos) << where;
+        const std::size_t begin = text.rfind("tilvero-convert ", at), end = text.find('\n', at);
+        ASSERT_NE(begin, std::string::npos) << where;
+        const std::string example = text.substr(begin, end - begin);
+        std::filesystem::remove(file("lat15.fnt"));
+        const RunResult r = sh(converter() + example.substr(std::string("tilvero-convert").size()));
+        EXPECT_EQ(r.status, 0) << where << ": " << example << "\n" << r.err;
+        EXPECT_EQ(readFileBytes(file("lat15.fnt")), readFileBytes(file("plain.fnt"))) << where << ": " << example;
+    }
 }
 
 TEST_F(ConvertTools, PsfxtableAcceptsThePsfAndItsTableAndGivesTheGlyphsBack)
@@ -352,19 +369,25 @@ TEST_F(ConvertTools, PalettedPngsDecodeToTheColoursImageMagickReads)
         ASSERT_EQ(png[25], kind.colourType) << kind.arguments;
         const char trns[] = "tRNS";
         EXPECT_EQ(std::search(png.begin(), png.end(), trns, trns + 4) != png.end(), kind.transparent) << kind.arguments;
-        tool("convert v.png -alpha off -depth 8 rgb:pixels.rgb");
-        const Bytes rgb = readFileBytes(file("pixels.rgb"));
+        // With alpha: a pixel ImageMagick reads as fully transparent is the transparent pixel.
+        tool("convert v.png -depth 8 rgba:pixels.rgba");
+        const Bytes rgba = readFileBytes(file("pixels.rgba"));
         const auto paletted = convert::decodePalettedPng(png);
         ASSERT_TRUE(paletted) << kind.arguments;
         const RgbImage expanded = convert::decodePng(png);
         ASSERT_EQ(paletted->width, 24);
         ASSERT_EQ(paletted->height, 16);
-        ASSERT_EQ(rgb.size(), 24u * 16 * 3) << kind.arguments;
+        ASSERT_EQ(rgba.size(), 24u * 16 * 4) << kind.arguments;
+        std::size_t transparent = 0;
         for (std::size_t i = 0; i < 24 * 16; ++i) {
             const std::uint32_t colour = paletted->colours[paletted->indices[i]];
-            ASSERT_EQ(colour, packRgb({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]})) << kind.arguments << ", pixel " << i;
+            const std::uint8_t* p = &rgba[4 * i];
+            ASSERT_TRUE(p[3] == 0 || p[3] == 255) << kind.arguments << ", pixel " << i;
+            transparent += p[3] == 0;
+            ASSERT_EQ(colour, p[3] ? packRgb({p[0], p[1], p[2]}) : kTransparentPixel) << kind.arguments << ", pixel " << i;
             ASSERT_EQ(colour, expanded.data()[i]) << kind.arguments << ", pixel " << i;
         }
+        EXPECT_EQ(transparent > 0, kind.transparent) << kind.arguments;
     }
     // Other PNGs are left to the RGB decoding.
     for (const char* other : {"PNG24:v.png", "PNG48:v.png", "-colorspace Gray PNG:v16.png"}) {

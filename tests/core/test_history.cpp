@@ -66,6 +66,13 @@ TEST_F(HistoryTest, UndoAndRedoGiveBackTheExactBytesOfEveryPlane)
              s.colorBit1 = {0x00, 0x00, 0xFF};
          }, true, true, true},
         {"one colour byte", [](EditorState& s) { s.colorBit1.b = 0x7F; }, false, false, true},
+        // The cells' colour plane, at both of its ends and beside a cell's code.
+        {"cell colours", [](EditorState& s) { s.cellColours[0] = 0x8F; s.cellColours[kMapCells - 1] = 0; }, false, true, false},
+        {"a cell and its colour, and a colour", [](EditorState& s) {
+             s.characterMap[kMapCells - 1] = 3;
+             s.cellColours[kMapCells - 1] = 0x47;
+             s.colorBit0.r = 1;
+         }, false, true, true},
     };
     for (const Case& c : cases) {
         history.clear();

@@ -260,5 +260,57 @@ TEST_F(MapOps, SetMapCellPutsTheCurrentGlyph)
     EXPECT_EQ(state.characterMap, expected);
 }
 
+// A cell's colour travels with its code: after each popup edit, every cell
+// whose marker came from a cell holds that cell's colour, and every cell the
+// edit made (marker 0) holds the pen's.
+TEST_F(MapOps, ColoursMoveWithTheirCodesAndNewCellsTakeThePen)
+{
+    CellColourPlane colours{};
+    for (int x = 0; x < kMapColumns; ++x)
+        for (int y = 0; y < kMapRows; ++y)
+            colours[kMapRows * x + y] = static_cast<std::uint8_t>(7 * x + 3 * y);
+    state.cellPen = 0xA5;
+    for (PopupOp op : kPopupOps)
+        for (const auto& [px, py] : {std::pair{0, 0}, std::pair{3, 5}, std::pair{39, 23}}) {
+            state.characterMap = original;
+            state.cellColours = colours;
+            rightClickAt(px, py);
+            op(state, host);
+            int wrong = 0;
+            for (int x = 0; x < kMapColumns; ++x)
+                for (int y = 0; y < kMapRows; ++y) {
+                    const std::int32_t marker = mapCell(state, x, y);
+                    const std::uint8_t expected =
+                        marker == 0 ? state.cellPen : colours[kMapRows * ((marker - 1) / 1000) + (marker - 1) % 1000];
+                    wrong += cellColour(state, x, y) != expected;
+                }
+            EXPECT_EQ(wrong, 0) << "at " << px << "," << py;
+        }
+}
+
+TEST_F(MapOps, ThePaintModeSaysWhatAClickAndAFillWrite)
+{
+    state.currentChar = 200;
+    state.cellPen = 0x4E;
+    struct Case {
+        PaintMode mode;
+        bool code, colour;
+    };
+    for (const Case c : {Case{PaintMode::Codes, true, false}, Case{PaintMode::Colours, false, true},
+                         Case{PaintMode::CodesAndColours, true, true}}) {
+        state.characterMap = original;
+        state.cellColours.fill(kStartCellColour);
+        state.paintMode = c.mode;
+        setMapCell(state, host, 5, 6);
+        EXPECT_EQ(mapCell(state, 5, 6), c.code ? 200 : cellBefore(5, 6));
+        EXPECT_EQ(cellColour(state, 5, 6), c.colour ? 0x4E : kStartCellColour);
+        EXPECT_EQ(cellColour(state, 6, 6), kStartCellColour);
+        fillMap(state, host);
+        EXPECT_EQ(mapCell(state, 39, 23), c.code ? 200 : cellBefore(39, 23));
+        EXPECT_EQ(cellColour(state, 39, 23), c.colour ? 0x4E : kStartCellColour);
+        EXPECT_EQ(cellColour(state, 40, 23), kStartCellColour);  // outside the active area
+    }
+}
+
 }  // namespace
 }  // namespace tilvero

@@ -206,17 +206,41 @@ TEST(PictureCut, AFlawAnywhereInAScaledPictureIsNamed)
     }
 }
 
-TEST(PictureCut, AUniformPictureTakesTheLargestWholeScale)
+TEST(PictureCut, TheScaleIsTheLargestThatGivesAMapSizeElseTheLargestWhole)
 {
-    // 640 x 400 of one colour is 8 x 5 cells at scale 10, the largest scale
-    // at which it is whole cells; a picture of a 2-pixel checkerboard is scale 2.
-    IndexedPicture p{640, 400, std::vector<std::uint8_t>(640 * 400, 1)};
-    EXPECT_EQ(pictureScale(p), 10);
-    for (int y = 0; y < 400; ++y)
+    // A blank template of one colour: the largest scale at which it is one
+    // of the five map sizes, else the largest at which it is whole cells.
+    struct Case {
+        int width, height, scale;
+    };
+    for (const Case c : {Case{320, 200, 1}, Case{640, 400, 2}, Case{256, 192, 1}, Case{1280, 800, 4},
+                         Case{1024, 480, 2}, Case{640, 480, 20}, Case{640, 800, 20}, Case{48, 16, 2}}) {
+        const IndexedPicture blank{c.width, c.height,
+                                   std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height, 1)};
+        EXPECT_EQ(pictureScale(blank), c.scale) << c.width << "x" << c.height;
+    }
+    // A 2-pixel checkerboard is scale 2 whatever its size.
+    for (const Case c : {Case{640, 400, 2}, Case{32, 32, 2}}) {
+        IndexedPicture p{c.width, c.height, std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height)};
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                p.pixels[static_cast<std::size_t>(y) * c.width + x] = ((x / 2) + (y / 2)) % 2;
+        EXPECT_EQ(pictureScale(p), c.scale) << c.width << "x" << c.height;
+    }
+    // Blocks of 4 pixels in 640 x 384 are 40 x 24 cells at scale 2, a map's
+    // size, rather than 20 x 12 at scale 4.
+    IndexedPicture blocks{640, 384, std::vector<std::uint8_t>(640 * 384)};
+    for (int y = 0; y < 384; ++y)
         for (int x = 0; x < 640; ++x)
-            p.pixels[y * 640 + x] = ((x / 2) + (y / 2)) % 2;
-    EXPECT_EQ(pictureScale(p), 2);
-    EXPECT_EQ(cutCells(p, 0).columns, 40);
+            blocks.pixels[y * 640 + x] = ((x / 4) * 7 + (y / 4) * 3) % 5 == 0;
+    const CellGrid grid = cutCells(blocks, 0);
+    EXPECT_EQ(grid.scale, 2);
+    EXPECT_EQ(grid.columns, 40);
+    EXPECT_EQ(grid.rows, 24);
+    // In ANTIC 5's tall cells the rows count twice the pixels.
+    const IndexedPicture tall{320, 400, std::vector<std::uint8_t>(320 * 400, 2)};
+    EXPECT_EQ(pictureScale(tall, CellMode::FourColourTall), 1);
+    EXPECT_EQ(cutCells(tall, 0, CellMode::FourColourTall).rows, 25);
 }
 
 TEST(PictureCut, RefusesWhatIsNotWholeCellsOrTooLarge)

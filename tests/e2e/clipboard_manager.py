@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A clipboard manager stand-in: owns CLIPBOARD_MANAGER and, asked to
 SAVE_TARGETS, fetches each named target from the clipboard's owner into
-DIR/NAME, then answers. Ends after one hand-over.
+DIR/NAME, then answers. Ends after one hand-over. A silent one makes DIR/asked
+when it is asked and never answers, fetches nothing and never ends.
 
-  clipboard_manager.py DIR
+  clipboard_manager.py DIR [silent]
 """
 import os
 import sys
@@ -12,6 +13,7 @@ from Xlib import X, Xatom, display
 from Xlib.protocol import event
 
 out = sys.argv[1]
+silent = sys.argv[2:] == ["silent"]
 d = display.Display()
 w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly, X.CopyFromParent,
                                   event_mask=X.PropertyChangeMask)
@@ -40,6 +42,9 @@ def fetch(target):
 while True:
     e = d.next_event()
     if e.type != X.SelectionRequest or e.target != save:
+        continue
+    if silent:
+        open(os.path.join(out, "asked"), "w").close()
         continue
     wanted = e.requestor.get_full_property(e.property, Xatom.ATOM) if e.property else None
     names = list(wanted.value) if wanted and len(wanted.value) else None

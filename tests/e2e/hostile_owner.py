@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A clipboard owner that makes its requestors suffer. Logs "ready", then
 "request NAME TIME" for every target asked for (TIME in ns since 1970), and
-"lost" when another client takes the clipboard, which ends it.
+"lost" when another client takes the clipboard, which ends it. With
+"primary" before MODE it owns the primary selection instead.
 
   hostile_owner.py LOG trickle NAME...      lists NAMEs; hands each out by INCR,
                                             one byte every 2 s, never ending
@@ -20,11 +21,15 @@ from Xlib import X, Xatom, display
 from Xlib.protocol import event
 
 log = open(sys.argv[1], "a", buffering=1)
+selection_name = "CLIPBOARD"
+if sys.argv[2] == "primary":
+    selection_name = "PRIMARY"
+    del sys.argv[2]
 mode, args = sys.argv[2], sys.argv[3:]
 d = display.Display()
 w = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent, X.InputOnly, X.CopyFromParent)
 atom = d.intern_atom
-clipboard, targets_atom, incr, glyph = atom("CLIPBOARD"), atom("TARGETS"), atom("INCR"), atom("tilvero")
+clipboard, targets_atom, incr, glyph = atom(selection_name), atom("TARGETS"), atom("INCR"), atom("tilvero")
 
 offered = []
 if mode == "trickle":

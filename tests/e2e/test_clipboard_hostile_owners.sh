@@ -5,7 +5,10 @@
 # longer than its 5 s carry-over and Paste no longer than its 1 s; a
 # termination signal meanwhile ends the editor at once, leaving the clipboard
 # with its owner; and a "tilvero" block not of the type and 8-bit format
-# Copy offers pastes nothing.
+# Copy offers pastes nothing. A paste into the data field (Ctrl+V, its
+# context menu, the middle button) is held to Paste's 1 s by a silent and a
+# trickling owner alike, its context menu opens at once, and a SIGTERM
+# meanwhile ends the editor at once.
 source "$(dirname "$0")/lib.sh" "$1"
 start_x
 PY=/usr/bin/python3
@@ -151,6 +154,81 @@ grep -q lost "$WORK/owner.log" || fail "Copy did not take the clipboard within 2
 [ "$took" -le 7000 ] || fail "Copy took $took ms"
 got=$(xclip -o -selection clipboard -t TARGETS | sort | tr '\n' ' ')
 [ "$got" = "MULTIPLE TARGETS TIMESTAMP tilvero " ] || fail "targets after the trickled Copy: $got"
+
+FIELD_X=$((262 + 64)) FIELD_Y=$((148 + 20))
+# field_paste_ms: milliseconds from Ctrl+V in the data field to the editor
+# opening a menu again.
+field_paste_ms() {
+    local start
+    click_client $FIELD_X $FIELD_Y
+    start=$(now)
+    xdotool key ctrl+v
+    open_ms >/dev/null
+    ms_since "$start"
+}
+for mode in silent "trickle UTF8_STRING STRING"; do
+    echo "step: Ctrl+V in the data field, $mode" >&2
+    # shellcheck disable=SC2086
+    owner $mode
+    took=$(field_paste_ms)
+    echo "Ctrl+V in the data field, owner $mode: the editor answered again after $took ms"
+    [ "$took" -le 3000 ] || fail "Ctrl+V in the data field, owner $mode: held the editor for $took ms"
+done
+
+echo "step: the data field's context menu" >&2
+# context_menu_ms: milliseconds from a right click on the data field to its
+# menu shown.
+context_menu_ms() {
+    local base start
+    base=$(visible_count)
+    main_client_origin
+    start=$(now)
+    xdotool mousemove $((CX + FIELD_X)) $((CY + FIELD_Y)) click 3
+    for _ in $(seq 500); do [ "$(visible_count)" -gt "$base" ] && break; sleep 0.01; done
+    [ "$(visible_count)" -gt "$base" ] || fail "the data field's context menu did not open"
+    ms_since "$start"
+}
+owner silent
+took=$(context_menu_ms)
+xdotool key Escape
+echo "the data field's context menu, a silent owner: shown after $took ms"
+[ "$took" -le 1000 ] || fail "the data field's context menu, a silent owner: shown after $took ms"
+sleep 0.3
+owner trickle UTF8_STRING
+context_menu_ms >/dev/null
+sleep 0.1
+xdotool key p  # "&Paste"
+asked=$(asked_at UTF8_STRING)
+open_ms >/dev/null
+took=$(ms_since "$asked")
+echo "the data field's context menu Paste, a trickling owner: the editor answered again $took ms after asking"
+[ "$took" -le 3000 ] || fail "the context menu's Paste held the editor for $took ms"
+
+echo "step: the middle button in the data field, a silent primary selection" >&2
+: >"$WORK/primary.log"
+$PY "$HERE/hostile_owner.py" "$WORK/primary.log" primary silent &
+PRIMARY_PID=$!
+for _ in $(seq 100); do grep -q ready "$WORK/primary.log" && break; sleep 0.05; done
+grep -q ready "$WORK/primary.log" || fail "the hostile owner did not take the primary selection"
+main_client_origin
+start=$(now)
+xdotool mousemove $((CX + FIELD_X)) $((CY + FIELD_Y)) click 2
+open_ms >/dev/null
+took=$(ms_since "$start")
+kill "$PRIMARY_PID" 2>/dev/null || true
+echo "the middle button, a silent primary selection: the editor answered again after $took ms"
+[ "$took" -le 3000 ] || fail "the middle button held the editor for $took ms"
+
+echo "step: SIGTERM during Ctrl+V in the data field" >&2
+owner silent
+click_client $FIELD_X $FIELD_Y
+xdotool key ctrl+v
+sleep 0.3
+sigterm
+echo "SIGTERM during Ctrl+V in the data field: the editor ended in $TOOK ms (exit $RC)"
+[ "$RC" = 0 ] || fail "SIGTERM during Ctrl+V in the data field: exit $RC"
+[ "$TOOK" -le $((exit_reference + 1000)) ] || fail "SIGTERM during Ctrl+V in the data field took $TOOK ms, $exit_reference when idle"
+start_editor
 
 echo "step: SIGTERM during the trickle" >&2
 owner trickle UTF8_STRING

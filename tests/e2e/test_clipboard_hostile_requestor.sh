@@ -4,7 +4,8 @@
 # transfers of a carried 30 MB target keeps the editor's peak memory within
 # twice the carried bytes and 16 MB, the transfers beyond the bound are
 # refused, and the stalled ones are dropped, so the same requestor is served
-# again later.
+# again later. Slow readers holding every place cannot keep the target from
+# a newcomer: the slowest gives way to it.
 source "$(dirname "$0")/lib.sh" "$1"
 start_x
 PY=/usr/bin/python3
@@ -62,5 +63,24 @@ echo "the editor converted $answered of 200 pairs"
 echo "step: the target itself, still served whole" >&2
 xclip -o -selection clipboard -t image/png >"$WORK/got" || fail "image/png not delivered after the flood"
 cmp -s "$WORK/got" "$WORK/png" || fail "image/png changed"
+kill -0 "$EDITOR_PID" 2>/dev/null || fail "the editor ended"
+
+echo "step: 50 slow readers, then xclip" >&2
+$PY "$HERE/slow_requestors.py" "$WORK/slow.log" image/png 50 12 &
+SLOW_PID=$!
+for _ in $(seq 200); do grep -qs '^served' "$WORK/slow.log" && break; sleep 0.05; done
+served=$(sed -n 's/^served \([0-9]*\) refused.*/\1/p' "$WORK/slow.log")
+echo "of 50 slow readers $served were served"
+[ "$served" = 16 ] || fail "of 50 slow readers ${served:-none} were served, not 16"
+sleep 2  # every place is taken, each reader well within the stall bound
+start=$(date +%s%N)
+timeout 10 xclip -o -selection clipboard -t image/png >"$WORK/got" || fail "image/png refused while slow readers held every place"
+echo "xclip beside 16 slow readers: served whole in $((($(date +%s%N) - start) / 1000000)) ms"
+cmp -s "$WORK/got" "$WORK/png" || fail "image/png changed beside the slow readers"
+for _ in $(seq 300); do kill -0 "$SLOW_PID" 2>/dev/null || break; sleep 0.05; done
+wait "$SLOW_PID" || fail "the slow readers failed"
+progressing=$(sed -n 's/^progressing //p' "$WORK/slow.log")
+echo "$progressing of the 16 slow readers still read at the end"
+[ "$progressing" = 15 ] || fail "$progressing of the 16 slow readers still read at the end, not all but the slowest"
 kill -0 "$EDITOR_PID" 2>/dev/null || fail "the editor ended"
 echo PASS

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Pasting into the data field: with nobody owning the clipboard or the
 # primary selection, Ctrl+V, Shift+Insert and a middle click do nothing and
-# the editor keeps running; text another program offers lands in the field.
+# the editor keeps running; text another program offers lands in the field,
+# UTF-8 rather than Latin-1 where it offers both; the field's own text
+# copied is pasted back.
 source "$(dirname "$0")/lib.sh" "$1"
 start_x
 FIELD_X=$((262 + 64)) FIELD_Y=$((148 + 20))
@@ -39,6 +41,29 @@ xdotool key End ctrl+v
 sleep 0.3
 kill "$XCLIP_PID" 2>/dev/null || true
 [ "$(field_text)" = "0,0,0,0,0,0,0,0abc" ] || fail "after Ctrl+V the field holds '$(field_text)'"
+
+# Another program's text as it offers it: UTF8_STRING before STRING, and
+# STRING (Latin-1) where that is all.
+printf 'h\xc3\xa9' >"$WORK/utf8"
+printf 'x\xe9' >"$WORK/latin1"
+for offer in "UTF8_STRING=$WORK/utf8 STRING=$WORK/latin1:hé" "STRING=$WORK/latin1:xé"; do
+    : >"$WORK/owner.log"
+    # shellcheck disable=SC2086
+    /usr/bin/python3 "$HERE/selection_owner.py" "$WORK/owner.log" ${offer%%:*} &
+    OWNER_PID=$!
+    for _ in $(seq 100); do grep -q ready "$WORK/owner.log" && break; sleep 0.05; done
+    click_client $FIELD_X $FIELD_Y
+    xdotool key ctrl+a BackSpace ctrl+v
+    sleep 0.3
+    got=$(field_text)
+    kill "$OWNER_PID" 2>/dev/null || true
+    [ "$got" = "${offer#*:}" ] || fail "pasting ${offer%%:*}: the field holds '$got'"
+done
+# The field's own text, copied: Ctrl+V brings it back.
+click_client $FIELD_X $FIELD_Y
+xdotool key End ctrl+v
+sleep 0.3
+[ "$(field_text)" = "xéxé" ] || fail "pasting the field's own text: the field holds '$(field_text)'"
 
 printf 'xyz' | xclip -selection primary -loops 0 &
 XCLIP_PID=$!

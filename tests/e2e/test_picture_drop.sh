@@ -2,6 +2,7 @@
 # A picture dropped on the map window (through XDND, as a file manager does)
 # becomes its charset and map: the window takes the picture's size and shows
 # it pixel for pixel under the grid; Ctrl+Z gives back the window as it was.
+# A smaller GIF shows empty cells around it; a JPEG is refused in a box.
 source "$(dirname "$0")/lib.sh" "$1"
 CONVERT_BIN="$(dirname "$BIN")/tilvero-convert"
 [ -x "$CONVERT_BIN" ] || fail "no tilvero-convert beside $BIN"
@@ -49,6 +50,39 @@ expect_size "$MAP_WIN" 512 384 "after Ctrl+Z"
 expect_crop "$WORK/before.ppm" $MX $MY 512 384 "after Ctrl+Z"
 xdotool windowfocus --sync "$MAP_WIN" key ctrl+y
 expect_crop "$WORK/shown.ppm" $MX $MY 640 400 "after Ctrl+Y"
+
+# A GIF from ImageMagick, 20 x 10 cells of the screen: the map takes the
+# smallest size that holds it, 32 x 24, and every cell around the picture
+# shows an empty glyph (the picture's own empty cell's code, else the code
+# after its glyphs), as the converter's import of the same GIF says.
+convert "$WORK/screen.png" -crop 320x160+0+0 +repage "$WORK/small.gif"
+"$CONVERT_BIN" "$WORK/small.gif" "$WORK/small.map" --charset "$WORK/small.fnt" --colors "$COLOURS"
+/usr/bin/python3 - "$WORK" <<'PY'
+import sys
+work = sys.argv[1]
+small = open(work + "/small.map", "rb").read()
+font = open(work + "/small.fnt", "rb").read()
+empty = next((c for c in small if not any(font[8 * c:8 * c + 8])), max(small) + 1)
+assert not any(font[8 * empty:8 * empty + 8])
+cells = bytes(small[20 * y + x] if x < 20 and y < 10 else empty for y in range(24) for x in range(32))
+open(work + "/around.map", "wb").write(cells)
+PY
+"$CONVERT_BIN" "$WORK/around.map" --size 32x24 --font "$WORK/small.fnt" --colors "$COLOURS" --scale 2 --grid \
+    "$WORK/around.png"
+convert "$WORK/around.png" -depth 8 "$WORK/around.ppm"
+/usr/bin/python3 "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 100)) $((MY + 100)) "$WORK/small.gif" ||
+    fail "the map window took no drop of a GIF"
+expect_size "$MAP_WIN" 512 384 "after the GIF's drop"
+expect_crop "$WORK/around.ppm" $MX $MY 512 384 "after the GIF's drop"
+
+# A JPEG is one message box, titled "Picture", and the map stays as it was.
+convert "$WORK/small.gif" "$WORK/photo.jpg"
+/usr/bin/python3 "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 100)) $((MY + 100)) "$WORK/photo.jpg" ||
+    fail "the map window took no drop of a JPEG"
+BOX=$(wait_window '^Picture$')
+escape_until_closed "$BOX" '^Picture$'
+expect_size "$MAP_WIN" 512 384 "after the JPEG's drop"
+expect_crop "$WORK/around.ppm" $MX $MY 512 384 "after the JPEG's drop"
 
 close_request "$MAIN_WIN"
 wait_exit 5

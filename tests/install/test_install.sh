@@ -24,6 +24,13 @@ expected=(
     usr/share/man/man1/tilvero.1
     usr/share/doc/tilvero/README.md usr/share/doc/tilvero/LICENSE usr/share/doc/tilvero/NOTICE
 )
+# Every picture the installed README shows, beside it where its link points.
+pictures=0
+while IFS= read -r picture; do
+    expected+=("usr/share/doc/tilvero/$picture")
+    pictures=$((pictures + 1))
+done < <(grep -oE '!\[[^]]*\]\([^)]+\)' "$ROOT/usr/share/doc/tilvero/README.md" 2>/dev/null | sed -E 's/.*\(([^)]+)\)/\1/' | sort -u)
+[ "$pictures" -gt 0 ] || problem "the installed README shows no picture: its links were not read"
 sizes=(16 24 32 48 64 128 256)
 for s in "${sizes[@]}"; do expected+=("usr/share/icons/hicolor/${s}x$s/apps/$APP_ID.png"); done
 for p in "${PROGRAMS[@]}"; do expected+=("usr/bin/$p"); done
@@ -31,8 +38,7 @@ case " ${PROGRAMS[*]} " in *" tilvero-convert "*) expected+=(usr/share/man/man1/
 for f in "${expected[@]}"; do [ -f "$ROOT/$f" ] || problem "not installed: $f"; done
 for p in "${PROGRAMS[@]}"; do [ -x "$ROOT/usr/bin/$p" ] || problem "usr/bin/$p is not executable"; done
 # Nothing outside the prefix, nothing the list above does not know of.
-unexpected=$(cd "$ROOT" && find . -type f | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${expected[@]}") \
-    | grep -vx 'usr/share/doc/tilvero/docs/screenshot.png' || true)
+unexpected=$(cd "$ROOT" && find . -type f | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${expected[@]}") || true)
 [ -z "$unexpected" ] || problem "installed but not expected: $unexpected"
 
 # The desktop entry: valid without a warning, one file to open, no claim on

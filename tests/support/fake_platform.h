@@ -56,6 +56,11 @@ public:
     std::optional<Rgb> chooseColour() override;
     std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
                                                                  std::span<const std::uint8_t> current) override;
+    std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current) override
+    {
+        penRequests.push_back({model, current});
+        return takeAnswer(penAnswers);
+    }
 
     bool beginDrawing(Surface surface) override { return !failingSurfaces.count(surface); }
     bool escapeHeld() override { return escape; }
@@ -70,6 +75,7 @@ public:
     bool escape = false;
     std::deque<std::optional<Rgb>> colourAnswers;  // empty: cancelled
     std::deque<std::optional<std::vector<std::uint8_t>>> machineColourAnswers;  // empty: cancelled
+    std::deque<std::optional<std::uint8_t>> penAnswers;                          // empty: cancelled
 
     // Record
     std::vector<std::string> calls;
@@ -98,6 +104,7 @@ public:
         friend bool operator==(const MachineColourRequest&, const MachineColourRequest&) = default;
     };
     std::vector<MachineColourRequest> machineColourRequests;
+    std::vector<std::pair<CellColourModel, std::uint8_t>> penRequests;
     bool quitCalled = false;
 };
 

@@ -104,6 +104,10 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdMachineZx80, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
         {CmdMachineMicrosha, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
         {CmdMachineJupiterAce, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdCellColours, {"", KeyScope::MainWindow, false, false, Mark::Check}},
+        {CmdPaintCodes, {"", KeyScope::MainWindow, true, false, Mark::Radio}},
+        {CmdPaintColours, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdPaintCodesAndColours, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
     };
     const Special plain{"", KeyScope::MainWindow, false, false, Mark::None};
     for (const Command& c : commands()) {
@@ -117,9 +121,10 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         EXPECT_EQ(c.checked, want.checked);
         EXPECT_EQ(c.greyed, want.greyed);
         EXPECT_EQ(c.mark, want.mark);
-        // Undo itself, the colours a user picks and the view menu (machines too) make no step.
+        // Undo itself, the colours a user picks and the view menu (machines
+        // and the cells' colour settings too) make no step; a save changes no data.
         const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1 ||
-                            c.id >= CmdViewHiRes;
+                            (c.id >= CmdViewHiRes && c.id != CmdSaveCellColours);
         EXPECT_EQ(c.records, noStep ? Records::Nothing : Records::Step);
     }
     // Only the rotate items carry a picture.
@@ -142,6 +147,9 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdViewAntic5, "Atari ANTIC 5 (double height)"}, {CmdViewColours, "Colours\x85"},  // the ellipsis in Windows-1252
         {CmdPen1, "Pen 1"}, {CmdPen2, "Pen 2"}, {CmdPen3, "Pen 3"},
         {CmdMachineC64, "C64 CAPS"}, {CmdMachineMicrosha, "Microsha(USSR)"},
+        {CmdCellColours, "Cell colours"}, {CmdCellPen, "Pen colour\x85"}, {CmdPaintCodes, "Paint codes"},
+        {CmdPaintColours, "Paint colours"}, {CmdPaintCodesAndColours, "Paint codes and colours"},
+        {CmdSaveCellColours, "Cell colours"},
     };
     for (const auto& [id, text] : texts)
         EXPECT_EQ(commandText(id), text) << id;
@@ -178,7 +186,13 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
               (std::vector<int>{CmdViewHiRes, CmdViewC64Multicolour, CmdViewAntic4, CmdViewAntic5, CmdViewColours,
                                 CmdPen1, CmdPen2, CmdPen3, CmdMachineIbmCga, CmdMachineIbm866, CmdMachineZxSpectrum,
                                 CmdMachineZx80, CmdMachineJupiterAce, CmdMachineC64, CmdMachineAtariXl,
-                                CmdMachineMicrosha}));
+                                CmdMachineMicrosha, CmdCellColours, CmdCellPen, CmdPaintCodes, CmdPaintColours,
+                                CmdPaintCodesAndColours}));
+    // The cells' colours file is the last item of "Save", after the others.
+    const auto image = std::find(main.items.begin(), main.items.end(), CmdSaveImage);
+    ASSERT_NE(image, main.items.end());
+    EXPECT_EQ(*(image + 1), CmdSaveCellColours);
+    EXPECT_EQ(*(image + 2), CmdQuit);
 }
 
 // Each machine of the "Machine" submenu names one text-code table, under

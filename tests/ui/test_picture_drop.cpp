@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <numeric>
 #include <random>
 
 #include "convert/formats.h"
@@ -15,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "tests/support/editor_data.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/picture_files.h"
 #include "ui/commands.h"
 #include "ui/editor.h"
 
@@ -89,19 +91,89 @@ TEST_F(PictureDrop, AScreenOnTheMapBecomesTheCharsetAndTheMapAtTheSizeThatHoldsI
                                                                                   {0, 0, 0}, {255, 255, 255}}),
                                                       1),
                                              0, 256);
-        EXPECT_EQ(state().charset, im.charset);
-        for (int x = 0; x < kMapColumns; ++x)
-            for (int y = 0; y < kMapRows; ++y) {
+        // These pictures have no empty cell: the one glyph past theirs is
+        // kept empty for the cells around a smaller picture.
+        EXPECT_TRUE(std::equal(im.charset.begin(), im.charset.begin() + 8 * im.glyphs, state().charset.begin()));
+        EXPECT_TRUE(std::all_of(state().charset.begin() + 8 * im.glyphs, state().charset.end(),
+                                [](std::uint8_t b) { return b == 0; }));
+        std::vector<std::uint8_t> shownCodes;
+        for (int y = 0; y < c.mapHeight; ++y)
+            for (int x = 0; x < c.mapWidth; ++x) {
                 const bool inside = x < c.columns && y < c.rows;
-                ASSERT_EQ(mapCell(state(), x, y), inside ? im.codes[y * c.columns + x] : 0) << x << "," << y;
+                ASSERT_EQ(mapCell(state(), x, y), inside ? im.codes[y * c.columns + x] : im.glyphs) << x << "," << y;
+                shownCodes.push_back(static_cast<std::uint8_t>(mapCell(state(), x, y)));
             }
-        // The map window shows the picture, each pixel a 2 x 2 square, grid over it.
-        const RgbImage shown = drawMapPicture(state().charset, std::vector<std::uint8_t>(im.codes), c.columns, c.rows,
-                                              true, {}, 2);
+        // The map window shows the picture, each pixel a 2 x 2 square, and
+        // around it the clear colour, grid over both.
+        const RgbImage shown = drawMapPicture(state().charset, shownCodes, c.mapWidth, c.mapHeight, true,
+                                              {state().colorBit0, state().colorBit1}, 2);
         const RgbImage& canvas = editor.renderer().mapCanvas;
         for (int y = 0; y < shown.height(); ++y)
             ASSERT_TRUE(std::equal(shown.row(y), shown.row(y) + shown.width(), canvas.row(y))) << "row " << y;
+        for (int y = 0; y < 8 * c.mapHeight; ++y)
+            for (int x = 8 * c.columns; x < 8 * c.mapWidth; x += 8)
+                ASSERT_EQ(shown.pixel(2 * x + 1, 2 * y), state().colorBit0) << "beside the picture at " << x << "," << y;
     }
+}
+
+TEST_F(PictureDrop, CellsAroundASmallerPictureShowAnEmptyGlyph)
+{
+    const GlyphColours editorColours{state().colorBit0, state().colorBit1};
+    // A picture with an empty cell of its own: its code is the one around it.
+    RgbImage withEmpty = screen(20, 10, 30, 7, editorColours);
+    withEmpty.fill(16, 8, 8, 8, editorColours.bit0);  // cell (2,1) empty, after 20 + 2 cells of glyphs
+    drop(MapCanvasGadget, write("empty.png", convert::encodePng(withEmpty)));
+    ASSERT_TRUE(platform.messages.empty());
+    const int emptyCode = mapCell(state(), 2, 1);
+    EXPECT_TRUE(std::all_of(state().charset.begin() + 8 * emptyCode, state().charset.begin() + 8 * emptyCode + 8,
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(mapCell(state(), 20, 0), emptyCode);
+    EXPECT_EQ(mapCell(state(), 31, 23), emptyCode);
+
+    // 256 distinct cells, none empty, on a map larger than the picture:
+    // only 255 fit beside the empty glyph, and the question says so.
+    screen(1, 1, 1, 8);  // 256 random glyphs, each with a set pixel (a row 0 would be a 1 in 2^64)
+    std::vector<std::uint8_t> every(256);
+    std::iota(every.begin(), every.end(), 0);
+    const RgbImage full = drawMapPicture(glyphs, every, 32, 8, false, editorColours, 1);
+    const std::string path = write("full.png", convert::encodePng(full));
+    platform.yesNoAnswers.push_back(true);
+    drop(MapCanvasGadget, path);
+    ASSERT_EQ(platform.questions.size(), 1u);
+    EXPECT_EQ(platform.questions[0].text, "The picture has 256 distinct cells, more than the 255 glyphs beside an "
+                                          "empty one around it. Merge the nearest to fit it into 255?");
+    std::vector<bool> used(256, false);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            used[mapCell(state(), x, y)] = true;
+    EXPECT_EQ(std::count(used.begin(), used.end(), true), 255);
+    const int around = mapCell(state(), 0, 8);
+    EXPECT_FALSE(used[around]);
+    EXPECT_TRUE(std::all_of(state().charset.begin() + 8 * around, state().charset.begin() + 8 * around + 8,
+                            [](std::uint8_t b) { return b == 0; }));
+    // The same picture exactly the map's size needs no empty glyph: all 256 exact, no question.
+    platform.questions.clear();
+    every.resize(32 * 24);
+    std::fill(every.begin() + 256, every.end(), 7);
+    drop(MapCanvasGadget, write("exact.png", convert::encodePng(drawMapPicture(glyphs, every, 32, 24, false,
+                                                                                editorColours, 1))));
+    EXPECT_TRUE(platform.questions.empty());
+    EXPECT_EQ(state().mapWidth, 32);
+    EXPECT_EQ(state().mapHeight, 24);
+    EXPECT_EQ(state().charset, glyphs);
+}
+
+TEST_F(PictureDrop, ABlankTemplateTakesTheScaleOfAMapSize)
+{
+    // 320 x 200 of one colour is 40 x 25 cells, not 8 x 5 at scale 5.
+    drop(MapCanvasGadget, write("blank.bmp", convert::encodeImage(RgbImage(320, 200, {0, 0, 0}), convert::ImageType::Bmp)));
+    ASSERT_TRUE(platform.messages.empty());
+    EXPECT_EQ(state().mapWidth, 40);
+    EXPECT_EQ(state().mapHeight, 25);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(mapCell(state(), x, y), 0);
+    EXPECT_TRUE(std::all_of(state().charset.begin(), state().charset.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 TEST_F(PictureDrop, MoreDistinctCellsThanGlyphsAskWhetherToFit)
@@ -181,6 +253,97 @@ TEST_F(PictureDrop, ABadPictureIsOneMessageBoxAndNothingChanged)
         EXPECT_TRUE(testing::dataOf(state()) == before);
         EXPECT_EQ(state().mapWidth, 40);
         EXPECT_EQ(state().mapHeight, 24);
+        EXPECT_EQ(editor.history().undoSteps(), 0u);
+    }
+}
+
+TEST_F(PictureDrop, PicturesAsPaintProgramsSaveThemAreReadAsThePngOfTheSameScreen)
+{
+    // A 20 x 10 screen on the editor's clear colour, its first pixel clear;
+    // the charset and map its plain PNG gives are what every form must give.
+    const GlyphColours editorColours{state().colorBit0, state().colorBit1};
+    RgbImage picture = screen(20, 10, 40, 21, editorColours);
+    picture.setPixel(0, 0, editorColours.bit0);
+    const auto stateAfter = [&](const std::string& name, const std::vector<std::uint8_t>& bytes, int gadget) {
+        platform.messages.clear();
+        drop(gadget, write(name, bytes));
+        EXPECT_TRUE(platform.messages.empty()) << name << ": " << platform.messages.front().text;
+        return testing::dataOf(state());
+    };
+    const testing::EditorData reference = stateAfter("screen.png", convert::encodePng(picture), MapCanvasGadget);
+
+    // Indices of black and white: the picture's own colours.
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            indices.push_back(picture.pixel(x, y) == editorColours.bit1);
+    const std::vector<Rgb> palette = {editorColours.bit0, editorColours.bit1};
+    EXPECT_TRUE(stateAfter("screen.gif", testing::gifFile(160, 80, palette, {{0, 0, 160, 80, indices, true}}),
+                           MapCanvasGadget) == reference);
+    EXPECT_TRUE(stateAfter("screen.bmp", testing::bmpOfRuns(160, 80, 8, palette, testing::rle8Runs(indices, 160, 80)),
+                           MapCanvasGadget) == reference);
+    // Transparent ground, GIF and PNG: clear whatever the ink's colour,
+    // here the editor's clear colour itself.
+    const std::vector<Rgb> inkOnly = {{99, 99, 99}, editorColours.bit0};
+    EXPECT_TRUE(stateAfter("ground.gif", testing::gifFile(160, 80, inkOnly, {{0, 0, 160, 80, indices, false, 0}}),
+                           MapCanvasGadget) == reference);
+    RgbImage ink(160, 80, {99, 99, 99});
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        if (indices[i])
+            ink.setPixel(static_cast<int>(i % 160), static_cast<int>(i / 160), editorColours.bit0);
+    const std::vector<std::uint8_t> ground = testing::withTransparency(convert::encodePng(ink), {0});
+    EXPECT_TRUE(stateAfter("ground.png", ground, MapCanvasGadget) == reference);
+
+    // A sheet as a GIF on the overview.
+    CharsetBuffer sheet{};
+    for (int i = 0; i < kCharsetBytes; ++i)
+        sheet[i] = static_cast<std::uint8_t>(i * 29 + 3);
+    const RgbImage sheetPicture = drawCharsetSheet(sheet, editorColours, 1);
+    std::vector<std::uint8_t> sheetIndices;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            sheetIndices.push_back(sheetPicture.pixel(x, y) == editorColours.bit1);
+    stateAfter("sheet.gif", testing::gifFile(128, 128, palette, {{0, 0, 128, 128, sheetIndices}}), OverviewCanvasGadget);
+    EXPECT_EQ(state().charset, sheet);
+    // On a transparent ground, in the editor's clear colour: still ink.
+    state().charset = {};
+    stateAfter("ground-sheet.gif", testing::gifFile(128, 128, inkOnly, {{0, 0, 128, 128, sheetIndices, false, 0}}),
+               OverviewCanvasGadget);
+    EXPECT_EQ(state().charset, sheet);
+}
+
+TEST_F(PictureDrop, AJpegOrAPartlyTransparentPictureIsOneMessageBoxAndNothingChanged)
+{
+    const std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    // A palette entry of alpha 40, the first pixel's.
+    RgbImage picture = screen(2, 1, 2, 3);
+    picture.setPixel(0, 0, {1, 1, 1});
+    const std::vector<std::uint8_t> part = testing::withTransparency(convert::encodePng(picture), {40});
+    const std::string lossy = "a JPEG picture: JPEG is lossy, its pixels are not the ones drawn (save the picture as "
+                              "PNG, GIF or BMP): ";
+    const struct {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        int gadget;
+        std::string says;
+    } cases[] = {
+        {"photo.jpg", jpeg, MapCanvasGadget, lossy},
+        {"photo.jpeg", jpeg, OverviewCanvasGadget, lossy},
+        {"renamed.png", jpeg, MapCanvasGadget, lossy},
+        {"renamed.gif", jpeg, OverviewCanvasGadget, lossy},
+        {"part.png", part, MapCanvasGadget, "pixel (0,0) is partly transparent (alpha 40 of 255)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, c.bytes);
+        const testing::EditorData before = testing::dataOf(state());
+        platform.messages.clear();
+        drop(c.gadget, path);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].title, "Picture");
+        EXPECT_EQ(platform.messages[0].text.substr(0, c.says.size()), c.says);
+        EXPECT_TRUE(platform.messages[0].text.ends_with(": " + path)) << platform.messages[0].text;
+        EXPECT_TRUE(testing::dataOf(state()) == before);
         EXPECT_EQ(editor.history().undoSteps(), 0u);
     }
 }

@@ -132,8 +132,10 @@ protected:
 // Runs one seeded sequence of random changes through two renderers over the
 // same state: `renderer` redraws incrementally, `full` forgets everything
 // before each operation and so redraws whole, as with no caching at all.
-// With changeViews the view and its colours change among the other steps.
-void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
+// With changeViews the view and its colours change among the other steps;
+// with cellColours also the cells' colour bytes, their showing and the
+// machine that reads them.
+void runRandomSequence(unsigned seed, int steps, bool changeViews = false, bool cellColours = false)
 {
     EditorState state;
     state.mapWindowAvailable = true;
@@ -180,13 +182,20 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
     // A change of the state that no drawing follows: the next drawing, a
     // hover for instance, must still show exactly what a full one would.
     const auto silentChange = [&] {
-        switch (pick(5)) {
+        switch (pick(cellColours ? 6 : 5)) {
         case 0: glyphRow(state, pick(256), pick(8)) ^= static_cast<std::uint8_t>(1 << pick(8)); break;
         case 1:  // the hovered cell, so a hover right after meets it
             mapCell(state, std::max(0, mapHoverColumn) % kMapColumns, std::max(0, mapHoverRow) % kMapRows) = pick(256);
             break;
         case 2: state.colorBit1.b = static_cast<std::uint8_t>(random()); break;
         case 3: state.mapGridVisible = !state.mapGridVisible; break;
+        case 4:
+            if (cellColours) {
+                cellColour(state, std::max(0, mapHoverColumn) % kMapColumns, std::max(0, mapHoverRow) % kMapRows) =
+                    static_cast<std::uint8_t>(random());
+                break;
+            }
+            [[fallthrough]];
         default: state.textCursorShown = !state.textCursorShown; break;
         }
     };
@@ -207,7 +216,7 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
         const bool silent = pick(6) == 0;
         if (silent)
             silentChange();
-        const int kind = pick(changeViews ? 16 : 15);
+        const int kind = pick(cellColours ? 17 : changeViews ? 16 : 15);
         std::string what;
         switch (kind) {
         case 0:
@@ -330,6 +339,23 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
                 break;
             }
             [[fallthrough]];
+        case 15:
+            if (cellColours) {
+                switch (pick(4)) {
+                case 0: state.cellColoursShown = !state.cellColoursShown; break;
+                case 1: state.textMachine = pick(8); break;
+                case 2: state.c64Colours[pick(3)] = static_cast<std::uint8_t>(pick(16)); break;
+                default: break;
+                }
+                // A few cells, or a run of them along a row, often of one byte.
+                const std::uint8_t colour = static_cast<std::uint8_t>(random());
+                for (int n = pick(4) ? pick(4) : pick(90); n > 0; --n)
+                    cellColour(state, pick(kMapColumns), pick(kMapRows)) = pick(3) ? colour : static_cast<std::uint8_t>(random());
+                what = "cell colours";
+                redrawMap();
+                break;
+            }
+            [[fallthrough]];
         default:
             what = "nothing changed";
             refresh();
@@ -355,7 +381,7 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false)
         // alone: the same as a brand-new renderer draws (the map within its
         // active area; beyond it a map keeps what earlier sizes left).
         if (refused.empty() && kind != 8 && kind != 9 && kind != 10 && kind != 4 && kind != 5 && kind != 7 &&
-            kind != 13) {
+            kind != 13 && !(cellColours && kind == 15)) {
             FakePlatform freshPlatform;
             Renderer fresh(state, freshPlatform);
             fresh.prepareMapCanvas();
@@ -380,6 +406,12 @@ TEST(IncrementalRendering, RandomChangesOfViewGiveTheFullRedrawsPictures)
 {
     for (unsigned seed : {22u, 4u})
         runRandomSequence(seed, 300, true);
+}
+
+TEST(IncrementalRendering, RandomChangesOfCellColoursGiveTheFullRedrawsPictures)
+{
+    for (unsigned seed : {28u, 9u})
+        runRandomSequence(seed, 300, true, true);
 }
 
 TEST_F(IncrementalRenderingTest, OnePixelEditReportsOnlyTheCellsShowingTheGlyph)

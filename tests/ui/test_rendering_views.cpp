@@ -8,8 +8,10 @@
 
 #include <random>
 
+#include "core/cell_colours.h"
 #include "core/char_view.h"
 #include "core/charset_picture.h"
+#include "core/text_codes.h"
 #include "tests/support/cell_stores.h"
 #include "tests/support/fake_platform.h"
 #include "ui/rendering.h"
@@ -282,6 +284,80 @@ TEST(ViewRendering, TheTitleShowsThePenInAFourColourViewOnly)
     state.charView = CharView::HiRes;
     renderer.showTitle();
     EXPECT_EQ(platform.titles[MainWindowNumber], "tilvero v2 0.9g 65($41)'A'");
+}
+
+// With "Cell colours" shown the map is the machine's picture of its codes
+// and colour bytes (the converter's, itself proven pixel by pixel against
+// the definitions), in the views where the machine's colours show; in the
+// others, and with the colours hidden, the view's own. The text cursor's
+// cell is its look with every pixel's value inverted and the grid's dots
+// swapped.
+TEST(ViewRendering, CellColoursShowAsTheMachinesPicture)
+{
+    std::mt19937 random(28);
+    EditorState state;
+    state.mapWindowAvailable = true;
+    FakePlatform platform;
+    Renderer renderer(state, platform);
+    const CellStoresGuard restore;
+    for (CellStores stores : {CellStores::Widest, CellStores::Baseline}) {
+        setCellStores(stores);
+        for (const char* machine : {"zx", "cga", "c64", "atari"})
+            for (CharView view : kAllViews)
+                for (bool shown : {true, false}) {
+                    randomise(state, random);
+                    state.textMachine = textCodesIndex(machine);
+                    state.charView = view;
+                    state.cellColoursShown = shown;
+                    state.mapWidth = 40;
+                    state.mapHeight = 25;
+                    state.mapGridVisible = random() % 3 != 0;
+                    for (auto& c : state.cellColours)
+                        c = static_cast<std::uint8_t>(random());
+                    for (auto& c : state.c64Colours)
+                        c = static_cast<std::uint8_t>(random() % 16);
+                    state.textCursorShown = random() % 2 != 0;
+                    renderer.prepareMapCanvas();
+                    renderer.refreshCharset();
+                    const CellColourModel model = cellColourModel(state);
+                    const bool coloured = shown && cellColoursShowIn(model, view);
+                    SCOPED_TRACE(::testing::Message() << machine << " view " << charViewInfo(view).name
+                                                      << (shown ? " colours shown" : "") << (state.textCursorShown ? " cursor" : ""));
+                    std::vector<std::uint8_t> codes, colours;
+                    for (int y = 0; y < 25; ++y)
+                        for (int x = 0; x < 40; ++x) {
+                            codes.push_back(static_cast<std::uint8_t>(mapCell(state, x, y)));
+                            colours.push_back(cellColour(state, x, y));
+                        }
+                    const bool grid = state.mapGridVisible != 0;
+                    RgbImage expected = coloured ? drawColouredMapPicture(state.charset, codes, colours, 40, 25, grid, model, view,
+                                                                          std::span(state.c64Colours).first(3), 2)
+                                                 : drawMapPictureInView(state.charset, codes, 40, 25, grid, viewColours(state), 2);
+                    if (coloured && state.textCursorShown) {
+                        const int cx = state.textCursorColumn, cy = state.textCursorRow;
+                        const std::size_t at = static_cast<std::size_t>(cy) * 40 + cx;
+                        const CellLook look = cellLook(model, view, colours[at], std::span(state.c64Colours).first(3));
+                        const Rgb ink = look.colour[look.pairs ? 3 : 1];
+                        for (int oy = 0; oy < 16; ++oy)
+                            for (int ox = 0; ox < 16; ++ox) {
+                                const unsigned row = ~glyphRow(state, codes[at], oy / 2) & 0xFFu;
+                                const int gx = ox / 2;
+                                const int value = look.pairs ? (row >> (6 - (gx & 6))) & 3 : (row >> (7 - gx)) & 1;
+                                Rgb c = look.colour[value];
+                                if (grid && oy == 0)
+                                    c = ox % 2 == 0 && ox > 0 ? look.colour[0] : ink;
+                                else if (grid && ox == 0)
+                                    c = oy % 2 ? look.colour[0] : ink;
+                                expected.setPixel(16 * cx + ox, 16 * cy + oy, c);
+                            }
+                    }
+                    if (!coloured && state.textCursorShown)
+                        continue;  // the views' own cursor is the literal reference's above
+                    EXPECT_TRUE(samePicture(renderer.mapCanvas, expected, 640, expected.height())) << "map";
+                    if (::testing::Test::HasFailure())
+                        return;
+                }
+    }
 }
 
 }  // namespace

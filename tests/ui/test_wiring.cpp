@@ -94,6 +94,10 @@ struct Seen {
     int pen = 1;
     int textMachine = 0;
     std::size_t machineColourRequests = 0;
+    CellColourPlane cellColours{};
+    bool cellColoursShown = false;
+    PaintMode paintMode = PaintMode::Codes;
+    std::size_t penRequests = 0;
     std::map<int, int> trackBars;
     std::string beginLabel, endLabel;
     std::pair<int, int> mapCanvasSize;
@@ -242,6 +246,10 @@ protected:
         out.pen = s.pen;
         out.textMachine = s.textMachine;
         out.machineColourRequests = platform->machineColourRequests.size();
+        out.cellColours = s.cellColours;
+        out.cellColoursShown = s.cellColoursShown;
+        out.paintMode = s.paintMode;
+        out.penRequests = platform->penRequests.size();
         out.trackBars = platform->trackBars;
         out.beginLabel = platform->texts[RangeBeginLabelGadget];
         out.endLabel = platform->texts[RangeEndLabelGadget];
@@ -293,6 +301,10 @@ void expectSame(const Seen& got, const Seen& want)
     EXPECT_EQ(got.pen, want.pen);
     EXPECT_EQ(got.textMachine, want.textMachine);
     EXPECT_EQ(got.machineColourRequests, want.machineColourRequests);
+    EXPECT_TRUE(got.cellColours == want.cellColours);
+    EXPECT_EQ(got.cellColoursShown, want.cellColoursShown);
+    EXPECT_EQ(got.paintMode, want.paintMode);
+    EXPECT_EQ(got.penRequests, want.penRequests);
     EXPECT_EQ(got.trackBars, want.trackBars);
     EXPECT_EQ(got.beginLabel, want.beginLabel);
     EXPECT_EQ(got.endLabel, want.endLabel);
@@ -323,14 +335,32 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
             s.mapWindowShown = true;
         };
     };
+    // The cells' colour items: marked as the state says, greyed for a machine
+    // that keeps no colour a cell.
+    auto colourItems = [](Seen& s, bool plane) {
+        s.menuChecked[CmdCellColours] = s.cellColoursShown;
+        s.menuChecked[CmdPaintCodes] = s.paintMode == PaintMode::Codes;
+        s.menuChecked[CmdPaintColours] = s.paintMode == PaintMode::Colours;
+        s.menuChecked[CmdPaintCodesAndColours] = s.paintMode == PaintMode::CodesAndColours;
+        for (int command : {CmdCellColours, CmdCellPen, CmdPaintColours, CmdPaintCodesAndColours, CmdSaveCellColours})
+            s.menuEnabled[command] = plane;
+    };
     // The machine typing writes for, by its index of the text-code tables,
-    // checked alone in the "Machine" submenu.
-    auto machine = [](int index) {
-        return [index](Seen& s) {
+    // checked alone in the "Machine" submenu; it says what the cells'
+    // colours mean (cga, c64, cp866 and zx keep them).
+    auto machine = [colourItems](int index) {
+        return [index, colourItems](Seen& s) {
             s.textMachine = index;
             s.menuChecked.clear();
             for (int i = 0; i < 8; ++i)
                 s.menuChecked[CmdMachineIbmCga + i] = i == index;
+            colourItems(s, index == 0 || index == 1 || index == 3 || index == 4);
+        };
+    };
+    auto paintMode = [colourItems](PaintMode mode) {
+        return [mode, colourItems](Seen& s) {
+            s.paintMode = mode;
+            colourItems(s, true);
         };
     };
     auto preset = [&machine](std::string_view name, Rgb paper, Rgb ink, int index, int atari = 0) {
@@ -539,6 +569,21 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
         {"ZX80", EditorEvent::menu(CmdMachineZx80), machine(5)},
         {"Microsha(USSR)", EditorEvent::menu(CmdMachineMicrosha), machine(6)},
         {"Jupiter Ace", EditorEvent::menu(CmdMachineJupiterAce), machine(7)},
+        {"Cell colours", EditorEvent::menu(CmdCellColours),
+         [&](Seen& s) {
+             s.cellColoursShown = true;
+             colourItems(s, true);
+         }},
+        {"Pen colour\x85", EditorEvent::menu(CmdCellPen), [](Seen& s) { s.penRequests = 1; }},  // cancelled
+        {"Paint codes", EditorEvent::menu(CmdPaintCodes), paintMode(PaintMode::Codes)},
+        {"Paint colours", EditorEvent::menu(CmdPaintColours), paintMode(PaintMode::Colours)},
+        {"Paint codes and colours", EditorEvent::menu(CmdPaintCodesAndColours), paintMode(PaintMode::CodesAndColours)},
+        {"Cell colours", EditorEvent::menu(CmdSaveCellColours),
+         [&](Seen& s) {
+             s.requests = {saveTitle + dir + "charmap.col|Cell colours (*.col)|*.col"};
+             s.lastDirectory = dir + "out/";
+             s.savedFiles["saved.col"] = Bytes(40 * 24, kStartCellColour);
+         }},
     };
     // The shift buttons are control events: they leave atariScreenCodes alone.
     auto button = [&](Rows rows) {

@@ -62,6 +62,7 @@ TEST_F(WidgetTest, MenuBarHasEveryItemInOrderWithItsStartState)
         "File/Save/---",
         "File/Save/Character_map",
         "File/Save/Characters image",
+        "File/Save/Cell colours",  // added after the items above
         "File/Quit",
         "[Char]",
         "Char/Map/ZX 32x24",
@@ -132,6 +133,13 @@ TEST_F(WidgetTest, MenuBarHasEveryItemInOrderWithItsStartState)
         "View/Machine/C64 CAPS [ ]",
         "View/Machine/Atari XL [ ]",
         "View/Machine/Microsha(USSR) [ ]",
+        "View/---",
+        "View/Cell colours [ ]",
+        "View/Pen colour\u2026",
+        "View/---",
+        "View/Paint codes [x]",
+        "View/Paint colours [ ]",
+        "View/Paint codes and colours [ ]",
     };
     const QMenuBar* bar = platform->mainWindow()->menuBar();
     EXPECT_EQ(bar->objectName(), "MainMenu");

@@ -1,12 +1,15 @@
 #include "ui/qt/data_field.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QTextOption>
 
+#include "ui/qt/qt_clipboard.h"
+
 namespace tilvero {
 
-DataField::DataField(QWidget* parent) : QTextEdit(parent)
+DataField::DataField(QWidget* parent, TextClipboard* clipboard) : QTextEdit(parent), clipboard_(clipboard)
 {
     // Small enough that any eight values, "255,255,255,255,255,255,255,255"
     // the widest, fit the field's two visible lines wherever they wrap. The
@@ -30,15 +33,28 @@ DataField::DataField(QWidget* parent) : QTextEdit(parent)
     viewport()->setAcceptDrops(false);
 }
 
-bool DataField::canInsertFromMimeData(const QMimeData* source) const { return source && source->hasText(); }
+bool DataField::canInsertFromMimeData(const QMimeData* source) const
+{
+    if (clipboard_ && source && source == QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard))
+        return clipboard_->offersText();
+    return source && source->hasText();
+}
 
 void DataField::insertFromMimeData(const QMimeData* source)
 {
-    if (!source || !source->hasText())
+    const QClipboard* system = QGuiApplication::clipboard();
+    const auto deadline = std::chrono::steady_clock::now() + QtClipboard::kPasteTime;
+    std::optional<QString> text;
+    if (!source)
         return;
-    const QString text = source->text();
-    if (!text.isEmpty())
-        insertPlainText(text);
+    if (clipboard_ && source == system->mimeData(QClipboard::Clipboard))
+        text = clipboard_->text(QClipboard::Clipboard, deadline);
+    else if (clipboard_ && system->supportsSelection() && source == system->mimeData(QClipboard::Selection))
+        text = clipboard_->text(QClipboard::Selection, deadline);
+    else if (source->hasText())
+        text = source->text();
+    if (text && !text->isEmpty())
+        insertPlainText(*text);
 }
 
 }  // namespace tilvero

@@ -102,7 +102,7 @@ bool QtClipboard::hasData(std::uint32_t format)
     if (X11Selection* x = x11(); x && !clipboard->ownsClipboard()) {
         // The owner's last list of targets: the data may be large, and the
         // owner slow or silent.
-        return x->lastListed(mime.toStdString());
+        return x->lastListed({mime.toStdString()});
     }
     const QMimeData* current = clipboard->mimeData();
     return current && current->hasFormat(mime);
@@ -131,6 +131,50 @@ std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
     if (!current || !current->hasFormat(mime))
         return std::nullopt;
     return bytesOf(current->data(mime));
+}
+
+namespace {
+// The targets a text is read as, in order of preference.
+const std::vector<std::string> kTextTargets = {"UTF8_STRING", "STRING", "TEXT"};
+}  // namespace
+
+bool QtClipboard::offersText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (X11Selection* x = x11(); x && !clipboard->ownsClipboard())
+        return x->lastListed(kTextTargets);
+    const QMimeData* current = clipboard->mimeData();
+    return current && current->hasText();
+}
+
+std::optional<QString> QtClipboard::text(QClipboard::Mode mode, std::chrono::steady_clock::time_point deadline)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const bool qtOwns = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
+    if (X11Selection* x = x11(); x && !qtOwns) {
+        // Qt's own read waits on another program for seconds, and on a
+        // termination signal too.
+        const auto which =
+            mode == QClipboard::Selection ? X11Selection::Selection::Primary : X11Selection::Selection::Clipboard;
+        for (const std::string& name : kTextTargets) {
+            if (std::chrono::steady_clock::now() >= deadline || x->cancelled())
+                break;
+            const auto t = x->read(name, kReadLimit, deadline, which);
+            if (!t || t->format != 8 || t->bytes.size() > kReadLimit)
+                continue;
+            const auto* chars = reinterpret_cast<const char*>(t->bytes.data());
+            const auto size = qsizetype(t->bytes.size());
+            if (t->type == "UTF8_STRING")
+                return QString::fromUtf8(chars, size);
+            if (t->type == "STRING")
+                return QString::fromLatin1(chars, size);
+        }
+        return std::nullopt;
+    }
+    const QMimeData* current = clipboard->mimeData(mode);
+    if (!current || !current->hasText())
+        return std::nullopt;
+    return current->text();
 }
 
 void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes)

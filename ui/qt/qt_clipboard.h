@@ -5,18 +5,21 @@
 // it goes through QClipboard.
 #pragma once
 
+#include <QClipboard>
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/host.h"
+#include "ui/qt/data_field.h"
 
 namespace tilvero {
 
 class X11Selection;
 
-class QtClipboard final : public ClipboardPort {
+class QtClipboard final : public ClipboardPort, public DataField::TextClipboard {
 public:
     QtClipboard();
     // While it owns the clipboard, its content goes to a clipboard manager
@@ -35,6 +38,12 @@ public:
 
     // The MIME type of a registered format, empty for an unknown id.
     QString mimeType(std::uint32_t format) const;
+
+    // The data field's paste. On X11 another program's text is read as
+    // UTF8_STRING, STRING or TEXT (delivered as UTF8_STRING or STRING), at
+    // most kReadLimit bytes, and a termination signal ends the read at once.
+    bool offersText() override;
+    std::optional<QString> text(QClipboard::Mode mode, std::chrono::steady_clock::time_point deadline) override;
 
     static constexpr std::size_t kReadLimit = 1 << 20;
     // What Copy carries over of another program's targets at most: their

@@ -19,6 +19,7 @@
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
 #include "ui/qt/menus.h"
+#include "ui/qt/cell_pen_dialog.h"
 #include "ui/qt/palette_dialog.h"
 #include "ui/qt/text.h"
 #include "ui/qt/windows.h"
@@ -310,7 +311,7 @@ void QtPlatform::createControls(ControlGroup group)
     addButton(ShiftUpButtonGadget, "ShiftUpButton", {294, 128, 32, 20}, "^", "shift up");
     addButton(ShiftDownButtonGadget, "ShiftDownButton", {326, 128, 32, 20}, "v", "shift down");
     addButton(ShiftRightButtonGadget, "ShiftRightButton", {358, 128, 32, 20}, ">", "shift right");
-    auto* field = new DataField(client);
+    auto* field = new DataField(client, &clipboard_);
     tagControl(field, DataFieldGadget, "DataField");
     field->setGeometry(262, 148, 128, 40);
     field->setToolTip(QStringLiteral("Data for char"));
@@ -517,6 +518,13 @@ std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machin
     if (!mayAsk())
         return std::nullopt;
     return runMachineColoursDialog(dialogParent(), machine, current);
+}
+
+std::optional<std::uint8_t> QtPlatform::chooseCellPen(CellColourModel model, std::uint8_t current)
+{
+    if (!mayAsk())
+        return std::nullopt;
+    return runCellPenDialog(dialogParent(), model, current);
 }
 
 // Loop

@@ -72,13 +72,9 @@ void endCleanlyOnLostCompositor() { previousHandler = qInstallMessageHandler(onQ
 
 int TerminationSignals::pendingFd() { return wakePipe[0]; }
 
-TerminationSignals::~TerminationSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (int s : kSignals)
-        ::sigaction(s, &action, nullptr);
-}
+// The handlers stay installed: the end of the run goes on after this object
+// (a clipboard manager's hand-over waits for a further signal to cut it
+// short), and a signal then must still end the editor with exit code 0.
+TerminationSignals::~TerminationSignals() = default;
 
 }  // namespace tilvero

@@ -1,6 +1,8 @@
 // SIGTERM, SIGINT and SIGHUP end the editor as "Quit" does: the handler only
 // writes to a pipe, and the event loop, woken by it, hands the editor its
 // Quit command, so the process tears down normally and exits with code 0.
+// The handlers, once installed, stay for the rest of the process: a signal
+// during the teardown only cuts short what waits on pendingFd().
 #pragma once
 
 #include <QObject>

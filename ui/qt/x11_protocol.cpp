@@ -116,6 +116,12 @@ std::size_t Transfers::count(Window requestor) const
                                      [&](const Transfer& t) { return t.requestor == requestor; }));
 }
 
+bool Transfers::has(Window requestor, Atom property) const
+{
+    return std::any_of(list_.begin(), list_.end(),
+                       [&](const Transfer& t) { return t.requestor == requestor && t.property == property; });
+}
+
 bool Transfers::start(Window requestor, Atom property, Atom type, SharedTarget target, Clock::time_point now)
 {
     if (!target)
@@ -124,17 +130,31 @@ bool Transfers::start(Window requestor, Atom property, Atom type, SharedTarget t
         return t.requestor == requestor && t.property == property;
     });
     if (same != list_.end()) {
-        *same = {requestor, property, type, std::move(target), 0, now};
+        // Asking again is no way to look young.
+        *same = {requestor, property, type, std::move(target), 0, same->started, now};
         return true;
     }
-    if (list_.size() >= kTransfersTotal || count(requestor) >= kTransfersPerRequestor)
+    if (count(requestor) >= kTransfersPerRequestor)
         return false;
-    list_.push_back({requestor, property, type, std::move(target), 0, now});
+    if (list_.size() >= kTransfersTotal) {
+        // Readers taking their pieces slowly, each within the stall bound,
+        // would otherwise keep every newcomer out until they are done.
+        const auto rate = [&](const Transfer& t) {
+            return double(t.sent) / std::chrono::duration<double>(now - t.started).count();
+        };
+        auto slowest = list_.end();
+        for (auto it = list_.begin(); it != list_.end(); ++it)
+            if (now - it->started >= kPaceShown && (slowest == list_.end() || rate(*it) < rate(*slowest)))
+                slowest = it;
+        if (slowest == list_.end())
+            return false;
+        list_.erase(slowest);
+    }
+    list_.push_back({requestor, property, type, std::move(target), 0, now, now});
     return true;
 }
 
-std::optional<Transfers::Piece> Transfers::onDeleted(Window requestor, Atom property, std::size_t chunk,
-                                                     Clock::time_point now)
+std::optional<Transfers::Piece> Transfers::onDeleted(Window requestor, Atom property, Clock::time_point now)
 {
     const auto it = std::find_if(list_.begin(), list_.end(), [&](const Transfer& t) {
         return t.requestor == requestor && t.property == property;
@@ -143,7 +163,7 @@ std::optional<Transfers::Piece> Transfers::onDeleted(Window requestor, Atom prop
         return std::nullopt;
     const SelectionTarget& t = *it->target;
     const std::size_t unit = std::max<std::size_t>(unitSize(t.format), 1);
-    const std::size_t step = std::max(chunk / unit * unit, unit);
+    const std::size_t step = std::max(chunk_ / unit * unit, unit);
     const std::size_t n = std::min(step, t.bytes.size() - it->sent);
     Piece piece{requestor, property, it->type, t.format, t.bytes.data() + it->sent, n};
     it->sent += n;
@@ -172,6 +192,43 @@ std::optional<Clock::time_point> Transfers::nextExpiry() const
         if (!out || t.lastMove + kStallTimeout < *out)
             out = t.lastMove + kStallTimeout;
     return out;
+}
+
+void ListQuestions::ownerChanged()
+{
+    stale_ = true;
+    changed_ = true;
+}
+
+void ListQuestions::wanted()
+{
+    if (!out_)
+        stale_ = true;
+}
+
+bool ListQuestions::due(Clock::time_point now) const
+{
+    if (!stale_ || now < askedAt_ + kAskSpacing)
+        return false;
+    return !out_ || (changed_ && now >= askedAt_ + kReaskAfter);
+}
+
+std::uint64_t ListQuestions::ask(Clock::time_point now)
+{
+    stale_ = changed_ = false;
+    out_ = true;
+    askedAt_ = now;
+    return ++asked_;
+}
+
+std::optional<Clock::time_point> ListQuestions::nextCheck() const
+{
+    if (out_)
+        return askedAt_ + (stale_ && changed_ ? std::chrono::duration_cast<Clock::duration>(kReaskAfter)
+                                              : std::chrono::duration_cast<Clock::duration>(kListTimeout));
+    if (stale_)
+        return askedAt_ + kAskSpacing;
+    return std::nullopt;
 }
 
 }  // namespace tilvero::x11

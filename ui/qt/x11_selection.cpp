@@ -4,6 +4,7 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,10 +24,12 @@ using x11::Atom;
 // A server's own answers (its clock, our ownership) come at once; this only
 // bounds a broken connection.
 constexpr auto kServerTimeout = std::chrono::seconds(3);
-// An owner asked for its list by the selection thread, and a requestor's
-// SAVE_TARGETS answer at the end.
-constexpr auto kListTimeout = std::chrono::seconds(3);
+// A clipboard manager's answer to our SAVE_TARGETS at the end.
 constexpr auto kManagerTimeout = std::chrono::seconds(5);
+// Windows the owner's list is asked into, one question after the other: a
+// late answer to a question given up lands on another window than the
+// question out, and is not taken for its answer.
+constexpr std::size_t kListWindows = 4;
 // What a menu opening waits for a fresh list at most: one frame.
 constexpr auto kFrame = std::chrono::milliseconds(16);
 
@@ -44,10 +47,10 @@ xcb_atom_t intern(xcb_connection_t* c, const std::string& name)
     return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-xcb_window_t makeWindow(xcb_connection_t* c, const xcb_screen_t* screen)
+xcb_window_t makeWindow(xcb_connection_t* c, const xcb_screen_t* screen,
+                        std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE)
 {
     const xcb_window_t w = xcb_generate_id(c);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       screen->root_visual, XCB_CW_EVENT_MASK, &events);
     return w;
@@ -162,15 +165,17 @@ public:
 
     std::optional<std::vector<Atom>> targets(Clock::time_point deadline)
     {
-        if (owner() == XCB_WINDOW_NONE || !convert(atoms_.targets, deadline))
+        if (owner() == XCB_WINDOW_NONE || !convert(atoms_.clipboard, atoms_.targets, deadline))
             return std::nullopt;
         const Property list = take(x11::kTargetListLimit * 4);
         return x11::parseTargets(list.type, list.format, list.bytes, atoms_.targets);
     }
 
-    std::optional<SelectionTarget> read(xcb_atom_t target, std::size_t limit, Clock::time_point deadline)
+    std::optional<SelectionTarget> read(Selection which, xcb_atom_t target, std::size_t limit,
+                                        Clock::time_point deadline)
     {
-        if (!convert(target, deadline))
+        const xcb_atom_t selection = which == Selection::Clipboard ? atoms_.clipboard : xcb_atom_t(XCB_ATOM_PRIMARY);
+        if (!convert(selection, target, deadline))
             return std::nullopt;
         x11::Incoming in(limit);
         Property p = take(limit);
@@ -219,7 +224,7 @@ private:
 
     // Asks the owner to convert the selection into our property and waits
     // for its answer; false when it refused or stayed silent.
-    bool convert(xcb_atom_t target, Clock::time_point deadline)
+    bool convert(xcb_atom_t selection, xcb_atom_t target, Clock::time_point deadline)
     {
         xcb_delete_property(c_, window_, atoms_.transfer);
         // A round trip first, so the deletion's own notice is among what is drained.
@@ -227,13 +232,13 @@ private:
         drain();
         if (cancelled())
             return false;
-        xcb_convert_selection(c_, window_, atoms_.clipboard, target, atoms_.transfer, XCB_CURRENT_TIME);
+        xcb_convert_selection(c_, window_, selection, target, atoms_.transfer, XCB_CURRENT_TIME);
         xcb_flush(c_);
         while (xcb_generic_event_t* e = nextEvent(c_, deadline, cancelFd_)) {
             int answer = -1;
             if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
                 auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-                if (n->requestor == window_ && n->selection == atoms_.clipboard && n->target == target)
+                if (n->requestor == window_ && n->selection == selection && n->target == target)
                     answer = n->property == XCB_ATOM_NONE ? 0 : 1;
             }
             std::free(e);
@@ -283,11 +288,11 @@ private:
 // owner's last list of targets, kept for the menu.
 class X11Selection::Server {
 public:
-    Server(xcb_connection_t* c, xcb_window_t window, Atoms atoms) : c_(c), window_(window), atoms_(atoms)
+    Server(xcb_connection_t* c, const xcb_screen_t* screen, Atoms atoms)
+        : c_(c), window_(makeWindow(c, screen)), atoms_(atoms), chunk_(chunkFor(c)), transfers_(chunk_)
     {
-        // Pieces well under the largest request the server takes.
-        const std::size_t maxRequest = std::size_t(xcb_get_maximum_request_length(c_)) * 4;
-        chunk_ = std::clamp<std::size_t>(maxRequest / 4, 4096, 262144);
+        for (xcb_window_t& w : listWindows_)
+            w = makeWindow(c_, screen, 0);
         // The owner's changes, as XFixes reports them, bring a new list.
         if (const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c_, &xcb_xfixes_id);
             ext && ext->present) {
@@ -355,16 +360,18 @@ public:
         return offer_;
     }
 
-    // Whether the last list held the atom, after waiting at most a frame
-    // for the answer to a new question.
-    bool lastListed(xcb_atom_t atom)
+    // Whether the last list held any of the atoms, after waiting at most a
+    // frame for the answer to a new question.
+    bool lastListed(const std::vector<xcb_atom_t>& atoms)
     {
         std::unique_lock lock(mutex_);
         const std::uint64_t before = answers_;
         refreshWanted_ = true;
         poke();
         answered_.wait_for(lock, kFrame, [&] { return answers_ != before; });
-        return std::find(listed_.begin(), listed_.end(), atom) != listed_.end();
+        return std::any_of(atoms.begin(), atoms.end(), [&](xcb_atom_t a) {
+            return a != XCB_ATOM_NONE && std::find(listed_.begin(), listed_.end(), a) != listed_.end();
+        });
     }
 
     // At the end, while we own the clipboard: a clipboard manager takes a
@@ -503,55 +510,68 @@ private:
         xcb_flush(c_);
     }
 
+    // Pieces well under the largest request the server takes.
+    static std::size_t chunkFor(xcb_connection_t* c)
+    {
+        const std::size_t maxRequest = std::size_t(xcb_get_maximum_request_length(c)) * 4;
+        return std::clamp<std::size_t>(maxRequest / 4, 4096, 262144);
+    }
+
     void onPropertyDeleted(const xcb_property_notify_event_t& e)
     {
-        if (const auto piece = transfers_.onDeleted(e.window, e.atom, chunk_, Clock::now())) {
+        if (const auto piece = transfers_.onDeleted(e.window, e.atom, Clock::now())) {
             write(piece->requestor, piece->property, piece->type, piece->format, piece->data, piece->size);
             xcb_flush(c_);
         }
     }
 
-    // Asks the clipboard's owner for its list. A question already out is
-    // left to its answer, unless the owner changed: the new one is asked at
-    // once, not after the old one's silence.
-    void ask(bool ownerChanged)
+    // Asks the clipboard's owner for its list, in place of any question
+    // still out (see x11::ListQuestions for when).
+    void ask()
     {
-        if (asking_ && !ownerChanged)
-            return;
-        asking_ = false;
+        const std::uint64_t number = questions_.ask(Clock::now());
         auto o = reply(xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, atoms_.clipboard), nullptr));
         const xcb_window_t owner = o ? o->owner : xcb_window_t(XCB_WINDOW_NONE);
         if (owner == XCB_WINDOW_NONE || owner == window_) {
+            questions_.done();
             answered({});
             return;
         }
-        xcb_delete_property(c_, window_, atoms_.listProperty);
-        xcb_convert_selection(c_, window_, atoms_.clipboard, atoms_.targets, atoms_.listProperty, XCB_CURRENT_TIME);
+        const xcb_window_t into = listWindows_[number % kListWindows];
+        xcb_delete_property(c_, into, atoms_.listProperty);
+        xcb_convert_selection(c_, into, atoms_.clipboard, atoms_.targets, atoms_.listProperty, XCB_CURRENT_TIME);
         xcb_flush(c_);
-        asking_ = true;
-        askedAt_ = Clock::now();
+    }
+
+    bool isListWindow(xcb_window_t w) const
+    {
+        return std::find(listWindows_.begin(), listWindows_.end(), w) != listWindows_.end();
     }
 
     void onList(const xcb_selection_notify_event_t& n)
     {
-        if (!asking_)
-            return;
+        const bool current = questions_.out() && n.requestor == listWindows_[questions_.current() % kListWindows];
         std::vector<Atom> list;
         if (n.property != XCB_ATOM_NONE) {
-            auto r = reply(xcb_get_property_reply(c_,
-                                                  xcb_get_property(c_, 1, window_, atoms_.listProperty,
-                                                                   XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                                                   std::uint32_t(x11::kTargetListLimit)),
-                                                  nullptr));
-            if (r && r->type != XCB_ATOM_NONE) {
-                const std::span<const std::uint8_t> bytes(
-                    static_cast<const std::uint8_t*>(xcb_get_property_value(r.get())),
-                    std::size_t(xcb_get_property_value_length(r.get())));
-                list = x11::parseTargets(r->type, r->format, bytes, atoms_.targets).value_or(std::vector<Atom>{});
+            if (current) {
+                auto r = reply(xcb_get_property_reply(c_,
+                                                      xcb_get_property(c_, 0, n.requestor, atoms_.listProperty,
+                                                                       XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                                                       std::uint32_t(x11::kTargetListLimit)),
+                                                      nullptr));
+                if (r && r->type != XCB_ATOM_NONE) {
+                    const std::span<const std::uint8_t> bytes(
+                        static_cast<const std::uint8_t*>(xcb_get_property_value(r.get())),
+                        std::size_t(xcb_get_property_value_length(r.get())));
+                    list =
+                        x11::parseTargets(r->type, r->format, bytes, atoms_.targets).value_or(std::vector<Atom>{});
+                }
             }
-            xcb_delete_property(c_, window_, atoms_.listProperty);
+            xcb_delete_property(c_, n.requestor, atoms_.listProperty);
         }
-        asking_ = false;
+        if (!current)  // the answer to a question given up
+            return;
+        questions_.done();
         answered(std::move(list));
     }
 
@@ -573,7 +593,7 @@ private:
         if (fixesEvent_ && kind == fixesEvent_) {
             auto* f = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(e);
             if (f->selection == atoms_.clipboard && f->owner != window_)
-                ask(true);
+                questions_.ownerChanged();
             return false;
         }
         switch (kind) {
@@ -604,7 +624,7 @@ private:
             auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
             if (n->requestor == window_ && n->selection == atoms_.manager)
                 return true;
-            if (n->requestor == window_ && n->selection == atoms_.clipboard && n->target == atoms_.targets)
+            if (isListWindow(n->requestor) && n->selection == atoms_.clipboard && n->target == atoms_.targets)
                 onList(*n);
             break;
         }
@@ -620,8 +640,8 @@ private:
             auto deadline = Clock::now() + std::chrono::seconds(1);
             if (const auto expiry = transfers_.nextExpiry())
                 deadline = std::min(deadline, *expiry);
-            if (asking_)
-                deadline = std::min(deadline, askedAt_ + kListTimeout);
+            if (const auto check = questions_.nextCheck())
+                deadline = std::min(deadline, *check);
             if (xcb_generic_event_t* e = nextEvent(c_, deadline, wake_[0])) {
                 handle(e);
                 std::free(e);
@@ -636,19 +656,22 @@ private:
             const auto now = Clock::now();
             // Requestors that stopped taking pieces are dropped.
             transfers_.dropStalled(now);
-            if (asking_ && now - askedAt_ > kListTimeout) {
-                asking_ = false;
+            if (questions_.expired(now)) {
+                questions_.done();
                 answered({});  // a silent owner lists nothing
             }
             if (refreshWanted_.exchange(false))
-                ask(false);
+                questions_.wanted();
+            if (questions_.due(now))
+                ask();
         }
     }
 
     xcb_connection_t* c_;
     xcb_window_t window_;
     const Atoms atoms_;
-    std::size_t chunk_ = 65536;  // largest property written at once
+    const std::size_t chunk_;  // largest property written at once
+    std::array<xcb_window_t, kListWindows> listWindows_{};
     std::uint8_t fixesEvent_ = 0;
 
     std::mutex mutex_;  // guards the offer and the last list
@@ -659,8 +682,7 @@ private:
 
     // The selection thread's alone.
     x11::Transfers transfers_;
-    bool asking_ = false;
-    Clock::time_point askedAt_;
+    x11::ListQuestions questions_;
 
     int wake_[2] = {-1, -1};
     std::atomic<bool> stopping_{false};
@@ -726,7 +748,7 @@ std::unique_ptr<X11Selection> X11Selection::connect(int cancelFd)
     }
     const Atoms atoms = internAtoms(readerConnection);
     auto reader = std::make_unique<Reader>(readerConnection, makeWindow(readerConnection, readerScreen), atoms, cancelFd);
-    auto server = std::make_unique<Server>(serverConnection, makeWindow(serverConnection, serverScreen), atoms);
+    auto server = std::make_unique<Server>(serverConnection, serverScreen, atoms);
     xcb_flush(readerConnection);
     if (!server->start())
         return nullptr;
@@ -749,14 +771,18 @@ bool X11Selection::ownsClipboard() { return server_->owning(); }
 
 bool X11Selection::cancelled() const { return reader_->cancelled(); }
 
-bool X11Selection::lastListed(const std::string& name)
+bool X11Selection::lastListed(const std::vector<std::string>& names)
 {
     if (ownsClipboard()) {
         const auto offer = offered();
-        return std::any_of(offer.begin(), offer.end(), [&](const SharedTarget& t) { return t->name == name; });
+        return std::any_of(offer.begin(), offer.end(), [&](const SharedTarget& t) {
+            return std::find(names.begin(), names.end(), t->name) != names.end();
+        });
     }
-    const xcb_atom_t atom = reader_->atom(name);
-    return atom != XCB_ATOM_NONE && server_->lastListed(atom);
+    std::vector<xcb_atom_t> atoms;
+    for (const std::string& name : names)
+        atoms.push_back(reader_->atom(name));
+    return server_->lastListed(atoms);
 }
 
 std::optional<std::vector<std::string>> X11Selection::targets(Clock::time_point deadline)
@@ -789,9 +815,9 @@ std::optional<bool> X11Selection::lists(const std::string& name, Clock::time_poi
 }
 
 std::optional<SelectionTarget> X11Selection::read(const std::string& target, std::size_t limit,
-                                                  Clock::time_point deadline)
+                                                  Clock::time_point deadline, Selection selection)
 {
-    if (ownsClipboard()) {
+    if (selection == Selection::Clipboard && ownsClipboard()) {
         for (const SharedTarget& t : offered())
             if (t->name == target) {
                 SelectionTarget out = *t;
@@ -804,7 +830,7 @@ std::optional<SelectionTarget> X11Selection::read(const std::string& target, std
     const xcb_atom_t atom = reader_->atom(target);
     if (atom == XCB_ATOM_NONE)
         return std::nullopt;
-    auto out = reader_->read(atom, limit, deadline);
+    auto out = reader_->read(selection, atom, limit, deadline);
     if (out)
         out->name = target;
     return out;

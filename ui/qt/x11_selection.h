@@ -9,8 +9,8 @@
 // server runs on a thread of its own, so that requests are answered even
 // while the GUI thread waits: it serves what we offer (bounded as
 // x11_protocol.h says) and keeps the current owner's last list of targets,
-// asked again whenever the owner changes, so that a menu never waits for
-// another program. When the object goes while it owns the selection, its
+// asked again, one question at a time, after the owner changes, so that a
+// menu never waits for another program. When the object goes while it owns the selection, its
 // targets are handed to a running clipboard manager (SAVE_TARGETS to
 // CLIPBOARD_MANAGER).
 #pragma once
@@ -44,19 +44,22 @@ public:
 
     // Whether this object's offer is the clipboard's content now.
     bool ownsClipboard();
-    // Whether the clipboard's owner listed `name` in its last answer. Asks it
-    // again on the selection thread, waiting at most a frame for the answer.
-    bool lastListed(const std::string& name);
+    // Whether the clipboard's owner listed any of `names` in its last
+    // answer. Asks it again on the selection thread, waiting at most a frame
+    // for the answer.
+    bool lastListed(const std::vector<std::string>& names);
     // The target names the current owner lists now (from TARGETS alone, no
     // data, at most x11::kTargetListLimit); nothing when no program owns the
     // clipboard or it does not answer by the deadline.
     std::optional<std::vector<std::string>> targets(Clock::time_point deadline);
     // Whether the current owner lists `name` now; nothing as for targets().
     std::optional<bool> lists(const std::string& name, Clock::time_point deadline);
-    // One target's data, whole by the deadline. A transfer beyond `limit`
-    // bytes is abandoned and comes back as limit + 1 bytes, so a size check
-    // still refuses it.
-    std::optional<SelectionTarget> read(const std::string& target, std::size_t limit, Clock::time_point deadline);
+    // One target's data, whole by the deadline, from the clipboard or the
+    // primary selection. A transfer beyond `limit` bytes is abandoned and
+    // comes back as limit + 1 bytes, so a size check still refuses it.
+    enum class Selection { Clipboard, Primary };
+    std::optional<SelectionTarget> read(const std::string& target, std::size_t limit, Clock::time_point deadline,
+                                        Selection selection = Selection::Clipboard);
     // This object's current offer.
     std::vector<SharedTarget> offered();
     // Takes the clipboard with these targets; false when it could not.
