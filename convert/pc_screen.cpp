@@ -2,7 +2,6 @@
 #include "convert/pc_screen.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
