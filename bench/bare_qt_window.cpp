@@ -2,7 +2,6 @@
 // title, with two menus of ten items and a status bar, started and measured
 // exactly like the editor.
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,7 +18,6 @@ int main(int argc, char** argv)
             menu->addAction(QString("Item %1").arg(i));
     }
     window.statusBar()->showMessage("bare");
-    window.setCentralWidget(new QLabel("bare"));
     window.resize(640, 480);
     window.show();
     return QApplication::exec();

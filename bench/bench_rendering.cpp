@@ -221,7 +221,7 @@ bool baselineDrawsTheSamePictures()
                     return false;
             return true;
         };
-        if (!same(f.renderer.overviewImage, baseline.overviewImage, 256, 256) ||
+        if (!same(f.renderer.overviewImage(), baseline.overviewImage, 256, 256) ||
             !same(f.renderer.overviewCanvas, baseline.overviewCanvas, 256, 256) ||
             !same(f.renderer.editorCanvas, baseline.editorCanvas, 128, 128) ||
             !same(f.renderer.mapCanvas, baseline.mapCanvas, 1280, 800))

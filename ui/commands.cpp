@@ -109,7 +109,7 @@ constexpr Command kCommands[] = {
     row(CmdSaveFont1024, "Atari 128 chars(1024bytes)", [](E e, C) { saveFile(e.state(), e, 1024); }),
     row(CmdSaveFont2048, "IBM 256 chars(2048bytes)", [](E e, C) { saveFile(e.state(), e, 2048); }),
     row(CmdSaveMap, "Character_map", [](E e, C) { saveFile(e.state(), e, -1); }),
-    row(CmdSaveImage, "Characters image", [](E e, C) { saveCharsetImage(e.state(), e, e.renderer().overviewImage); }),
+    row(CmdSaveImage, "Characters image", [](E e, C) { saveCharsetImage(e.state(), e, e.renderer().overviewImage()); }),
     row(CmdInvert, "Invert", [](E e, C) { glyphOp(e, GlyphOp::Invert); }).keys("Ctrl+I"),
     row(CmdFlipLeftRight, "Flip char left-right", [](E e, C) { glyphOp(e, GlyphOp::FlipLeftRight); }),
     row(CmdFlipUpDown, "Flip char up-down", [](E e, C) { glyphOp(e, GlyphOp::FlipUpDown); }),

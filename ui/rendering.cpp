@@ -176,7 +176,13 @@ std::string mapWindowTitle(const EditorState& state, int column, int row)
     return title;
 }
 
-Renderer::Renderer(EditorState& state, Platform& platform) : state_(state), platform_(platform) {}
+Renderer::Renderer(EditorState& state, Platform& platform)
+    : state_(state), platform_(platform), overviewImageOwnPaint_(std::make_unique<CellPaint>())
+{
+    // The overview image is created black.
+    for (RowPattern& row : overviewImageOwnPaint_->row)
+        std::fill(std::begin(row.px), std::end(row.px), packRgb(Rgb{0, 0, 0}));
+}
 
 void Renderer::prepareMapCanvas()
 {
@@ -230,16 +236,31 @@ void Renderer::updatePatterns()
     const Colours colours = currentColours();
     if (patternsBuilt_ && colours == patternColours_)
         return;
+    // The overview image keeps the colours it was drawn with until it is drawn again.
+    if (patternsBuilt_ && !overviewImageOwnPaint_ && overviewImageColours_ == patternColours_)
+        overviewImageOwnPaint_ = std::make_unique<CellPaint>(patterns_);
     patternsBuilt_ = true;
     patternColours_ = colours;
     const CharViewInfo& view = charViewInfo(colours.view);
     for (int set = 0; set < 2; ++set) {
+        if (set == 1 && !view.colour4ForHighCodes) {
+            colour4Patterns_.reset();
+            break;
+        }
+        if (set == 1 && !colour4Patterns_)
+            colour4Patterns_ = std::make_unique<CellPaint>();
         std::array<std::uint32_t, 4> byValue;
         for (int value = 0; value < 4; ++value)
             byValue[value] = colours.colour[mapColourIndex(view, value, set ? 0x80 : 0)];
         // Colour 4 stands in for pair 11's glyph pixels only; the grid dots in the view's ink.
-        fillPaint(patterns_[set], colours.view, byValue, colours.colour[gridInkIndex(colours.view)]);
+        fillPaint(set ? *colour4Patterns_ : patterns_, colours.view, byValue,
+                  colours.colour[gridInkIndex(colours.view)]);
     }
+}
+
+const Renderer::CellPaint& Renderer::overviewImagePaint() const
+{
+    return overviewImageOwnPaint_ ? *overviewImageOwnPaint_ : patterns_;
 }
 
 Renderer::CellColouring Renderer::currentColouring() const
@@ -393,37 +414,51 @@ void Renderer::renderCellRows(RgbImage& image, int left, int top, const std::uin
                                         ink == GridInk::Inverted});
 }
 
-// Renders the glyphs whose picture changed since the image last showed them,
-// in runs along each cell row; all of them after a change of colours.
+// The overview image takes the glyphs and colours it is drawn with; the
+// cells whose picture that changes are the canvas's to copy again.
 void Renderer::renderOverviewImage()
 {
     updatePatterns();
     const Colours colours = currentColours();
     const bool whole = !overviewImageKnown_ || colours != overviewImageColours_;
-    const auto changed = [&](int glyph) {
-        return whole || !sameGlyph(&state_.charset[8 * glyph], &overviewImageGlyphs_[8 * glyph]);
-    };
+    if (whole) {
+        overviewImageOwnPaint_.reset();  // it shows the patterns' colours now
+        overviewCanvasStale_.set();
+    } else {
+        for (int glyph = 0; glyph < kGlyphCount; ++glyph)
+            if (!sameGlyph(&state_.charset[8 * glyph], &overviewImageGlyphs_[8 * glyph]))
+                overviewCanvasStale_.set(static_cast<std::size_t>(glyph));
+    }
+    overviewImageGlyphs_ = state_.charset;
+    overviewImageColours_ = colours;
+    overviewImageKnown_ = true;
+}
+
+// In runs along each cell row.
+void Renderer::renderOverviewCells(RgbImage& image, const CellSet& cells) const
+{
     const std::uint8_t* glyphs[16];
     const CellPaint* paints[16];
-    std::fill(std::begin(paints), std::end(paints), &patterns_[0]);
+    std::fill(std::begin(paints), std::end(paints), &overviewImagePaint());
     for (int row = 0; row < 16; ++row)
         for (int column = 0; column < 16;) {
-            if (!changed(16 * row + column)) {
+            if (!cells[static_cast<std::size_t>(16 * row + column)]) {
                 ++column;
                 continue;
             }
             int end = column;
-            for (; end < 16 && changed(16 * row + end); ++end) {
-                glyphs[end - column] = &state_.charset[8 * (16 * row + end)];
-                overviewCanvasStale_.set(16 * row + end);
-            }
-            renderCellRow(overviewImage, kCellPixels * column, kCellPixels * row, glyphs, paints, end - column, false,
-                          1);
+            for (; end < 16 && cells[static_cast<std::size_t>(16 * row + end)]; ++end)
+                glyphs[end - column] = &overviewImageGlyphs_[8 * (16 * row + end)];
+            renderCellRow(image, kCellPixels * column, kCellPixels * row, glyphs, paints, end - column, false, 1);
             column = end;
         }
-    overviewImageGlyphs_ = state_.charset;
-    overviewImageColours_ = colours;
-    overviewImageKnown_ = true;
+}
+
+RgbImage Renderer::overviewImage() const
+{
+    RgbImage image(256, 256);
+    renderOverviewCells(image, CellSet().set());
+    return image;
 }
 
 // Renders the cells whose picture changes: a new code, a changed glyph, or
@@ -510,7 +545,7 @@ void Renderer::renderMapCanvas(bool keepOutline)
     std::array<const CellPaint*, kGlyphCount> paintOf;
     for (int c = 0; c < kGlyphCount; ++c) {
         glyphOf[c] = &state_.charset[8 * (c & view.mapGlyphMask)];
-        paintOf[c] = &patterns_[mapColourIndex(view, 3, c) == 4 ? 1 : 0];
+        paintOf[c] = mapColourIndex(view, 3, c) == 4 ? colour4Patterns_.get() : &patterns_;
     }
     const auto paintOfCell = [&](int cell, std::uint8_t code) {
         return coloured ? colourPaint(state_.cellColours[cell]) : paintOf[code];
@@ -691,21 +726,16 @@ void Renderer::drawOverviewCanvas(const OverviewFeedback& feedback, const RgbIma
         return;
     ChangedCells changed;
     if (whole) {
-        overviewCanvas.drawImage(overviewImage, 0, 0);
+        renderOverviewCells(overviewCanvas, CellSet().set());
     } else {
         CellSet cells = overviewCanvasStale_ | cellsUnder(overviewFeedback_) | cellsUnder(feedback);
         for (int cell : {overviewHighlightCell_, highlight})
             if (cell >= 0)
                 cells.set(static_cast<std::size_t>(cell));
-        for (int cell = 0; cell < 256; ++cell) {
-            if (!cells[static_cast<std::size_t>(cell)])
-                continue;
-            const int left = kCellPixels * (cell % 16), top = kCellPixels * (cell / 16);
-            for (int y = top; y < top + kCellPixels; ++y)
-                std::memcpy(overviewCanvas.row(y) + left, overviewImage.row(y) + left,
-                            kCellPixels * sizeof(std::uint32_t));
-            changed.add(cell % 16, cell / 16);
-        }
+        renderOverviewCells(overviewCanvas, cells);
+        for (int cell = 0; cell < 256; ++cell)
+            if (cells[static_cast<std::size_t>(cell)])
+                changed.add(cell % 16, cell / 16);
     }
     paintHighlight();
     if (feedback.kind == OverviewFeedback::Kind::Drag && dragImage)
@@ -814,7 +844,12 @@ void Renderer::showDragPreview(int px, int py)
     drag.previewY = py;
     drag.sourceX = clampOrigin(kCellPixels * (source % 16));
     drag.sourceY = clampOrigin(kCellPixels * (source / 16));
-    const RgbImage dragImage = overviewImage.copyRect(drag.sourceX, drag.sourceY, kCellPixels, kCellPixels);
+    RgbImage dragImage(kCellPixels, kCellPixels);
+    if (drag.sourceX >= 0 && drag.sourceX < 256 && drag.sourceY >= 0 && drag.sourceY < 256) {
+        const std::uint8_t* glyph = &overviewImageGlyphs_[8 * static_cast<std::size_t>(source)];
+        const CellPaint* paint = &overviewImagePaint();
+        renderCellRow(dragImage, 0, 0, &glyph, &paint, 1, false, 1);
+    }
     if (!platform_.beginDrawing(Surface::OverviewCanvas)) {
         overviewCanvasKnown_ = false;
         return;

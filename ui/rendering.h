@@ -64,10 +64,13 @@ public:
     // The height of a map cell in the current view: 16, or 32 in ANTIC 5.
     int mapCellHeight() const;
 
-    // The retained picture of all 256 glyphs, and what each canvas shows.
-    // The map canvas image has the largest map's size once prepared; only its
-    // top-left 16*mapWidth x mapCellHeight()*mapHeight is drawn and shown.
-    RgbImage overviewImage{256, 256};
+    // The retained picture of all 256 glyphs: the glyphs and colours it was
+    // last drawn with, which make it whole, so its pixels are not kept but
+    // made where a picture of it is needed (the canvas, the saved image).
+    RgbImage overviewImage() const;
+    // What each canvas shows. The map canvas image has the largest map's
+    // size once prepared; only its top-left 16*mapWidth x
+    // mapCellHeight()*mapHeight is drawn and shown.
     RgbImage overviewCanvas{256, 256};
     RgbImage editorCanvas{128, 128};
     RgbImage mapCanvas;
@@ -118,12 +121,14 @@ private:
     // The grid's two colours as they are, or swapped (the text cursor's cell).
     enum class GridInk { Plain, Inverted };
     // paints[i]: how cell i is painted.
-    void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                       const CellPaint* const* paints, int count, bool grid, int rowRepeat,
-                       GridInk ink = GridInk::Plain);
+    static void renderCellRow(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                              const CellPaint* const* paints, int count, bool grid, int rowRepeat,
+                              GridInk ink = GridInk::Plain);
     template <int Lines>
-    void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
-                        const CellPaint* const* paints, int count, bool grid, GridInk ink);
+    static void renderCellRows(RgbImage& image, int left, int top, const std::uint8_t* const* glyphs,
+                               const CellPaint* const* paints, int count, bool grid, GridInk ink);
+    // Glyphs of the overview image, as it shows them, in cells of a picture.
+    void renderOverviewCells(RgbImage& image, const CellSet& cells) const;
     CellColouring currentColouring() const;
     // The paint of a colour byte in the map's colouring, built when first used.
     const CellPaint* colourPaint(std::uint8_t colour);
@@ -141,16 +146,22 @@ private:
     // Built from the colours they were last drawn with; rebuilt when those change.
     bool patternsBuilt_ = false;
     Colours patternColours_;
-    std::array<CellPaint, 2> patterns_{};
+    CellPaint patterns_{};
+    std::unique_ptr<CellPaint> colour4Patterns_;  // the views with colour 4 only
     // The paints of the colour bytes, for the colouring they were built in.
     CellColouring paintsColouring_;
     std::array<std::unique_ptr<CellPaint>, 256> colourPaints_;
 
     // What each picture shows, so that a redraw renders only the cells whose
     // picture changes. A picture not known renders whole.
+    // Created black: glyphs of nothing in colours of black.
     bool overviewImageKnown_ = false;
     Colours overviewImageColours_;
     CharsetBuffer overviewImageGlyphs_{};  // the glyphs as the overview image shows them
+    // The overview image's paint is the patterns' while it shows their
+    // colours, else (its drawing refused since, or never done) this one.
+    std::unique_ptr<CellPaint> overviewImageOwnPaint_;
+    const CellPaint& overviewImagePaint() const;
 
     bool overviewCanvasKnown_ = false;
     // Cells to copy again: their image changed, or a highlight was drawn on

@@ -77,7 +77,9 @@ void UndoRecorder::beforeEvent(const EditorEvent& event, const EditorState& stat
         return;
     if (role == Role::StrokeEnd || role == Role::StrokeAside)
         return;  // no stroke to end, and nothing these events do changes data
-    before_.take(state);
+    if (!before_)
+        before_ = std::make_unique<DataSnapshot>();
+    before_->take(state);
     open_ = true;
     strokeGadget_ = role == Role::Stroke ? event.target : role == Role::Typing ? kTypingRun : -1;
 }
@@ -99,7 +101,7 @@ void UndoRecorder::closeStroke(const EditorState& state)
 
 void UndoRecorder::commit(const EditorState& state)
 {
-    history_.record(before_, state);
+    history_.record(*before_, state);
     open_ = false;
     strokeGadget_ = -1;
 }

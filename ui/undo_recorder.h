@@ -8,6 +8,8 @@
 #include "core/editor_state.h"
 #include "core/history.h"
 
+#include <memory>
+
 namespace tilvero {
 
 struct EditorEvent;
@@ -28,7 +30,8 @@ private:
     void commit(const EditorState& state);
 
     History history_;
-    DataSnapshot before_;
+    // Made at the first step: a session that changes nothing never needs it.
+    std::unique_ptr<DataSnapshot> before_;
     bool open_ = false;      // before_ holds the data at the start of the open step
     int strokeGadget_ = -1;  // the canvas of the open stroke, or a run of typing; -1: the step is one event
     int depth_ = 0;          // events handed on from inside an event belong to it

@@ -35,7 +35,7 @@ TEST(ConvertPictures, SheetAtScaleTwoIsTheEditorsOverviewPicture)
         FakePlatform platform;
         Renderer renderer(state, platform);
         renderer.redrawOverview();
-        expectSamePixels(renderer.overviewImage,
+        expectSamePixels(renderer.overviewImage(),
                          drawCharsetSheet(state.charset, {state.colorBit0, state.colorBit1}, 2), 256, 256, "sheet");
     }
 }
@@ -127,7 +127,7 @@ TEST_F(ConvertBmp, PresetBmpIsByteIdenticalToTheEditorsCharactersImage)
         Renderer renderer(state, platform);
         renderer.redrawOverview();
         host.fileChoices.push_back({file("editor.bmp"), 0});
-        saveCharsetImage(state, host, renderer.overviewImage);
+        saveCharsetImage(state, host, renderer.overviewImage());
         ASSERT_TRUE(host.messages.empty());
 
         convertOk("--preset " + std::string(preset.name) + " converter.bmp");
@@ -153,7 +153,7 @@ TEST_F(ConvertBmp, RawFontWithColoursIsTheEditorsExportOfThatFont)
     renderer.redrawOverview();
     FakeHost host;
     host.fileChoices.push_back({file("editor"), 0});
-    saveCharsetImage(state, host, renderer.overviewImage);
+    saveCharsetImage(state, host, renderer.overviewImage());
 
     writeFileBytes(file("font.fnt"), toBytes(state.charset));
     convertOk("font.fnt out.bmp --colors '#0A141E,#C86432'");

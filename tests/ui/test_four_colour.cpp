@@ -183,7 +183,7 @@ TEST_F(FourColourTest, TheColoursDialogKeepsOnlyWhatTheMachineCanShow)
         const auto now = machineColours(state(), c.machine);
         EXPECT_EQ(std::vector<std::uint8_t>(now.begin(), now.end()), c.after);
         // The pictures follow: the empty glyph 0 shows colour 0.
-        EXPECT_EQ(editor.renderer().overviewImage.pixel(0, 0), machinePalette(c.machine)[c.after[0]]);
+        EXPECT_EQ(editor.renderer().overviewImage().pixel(0, 0), machinePalette(c.machine)[c.after[0]]);
     }
     // Cancelled: nothing changes.
     const auto before = state().atariColours;

@@ -176,12 +176,12 @@ TEST_F(RenderingTest, OverviewDrawsEachGlyphPixelAsATwoByTwoSquare)
         for (int x = 0; x < 48; ++x) {
             const bool inCell = x >= 16 && x < 32 && y >= 16 && y < 32;
             const Rgb expect = inCell ? glyphPixel(17, x - 16, y - 16) : kC0;
-            ASSERT_EQ(renderer.overviewImage.pixel(x, y), expect) << x << "," << y;
+            ASSERT_EQ(renderer.overviewImage().pixel(x, y), expect) << x << "," << y;
         }
-    EXPECT_EQ(renderer.overviewImage.pixel(16, 16), kC1);
-    EXPECT_EQ(renderer.overviewImage.pixel(17, 17), kC1);
-    EXPECT_EQ(renderer.overviewImage.pixel(18, 16), kC0);
-    EXPECT_EQ(renderer.overviewImage.pixel(31, 17), kC1);
+    EXPECT_EQ(renderer.overviewImage().pixel(16, 16), kC1);
+    EXPECT_EQ(renderer.overviewImage().pixel(17, 17), kC1);
+    EXPECT_EQ(renderer.overviewImage().pixel(18, 16), kC0);
+    EXPECT_EQ(renderer.overviewImage().pixel(31, 17), kC1);
 }
 
 TEST_F(RenderingTest, CursorHighlightIsACheckerboardLeavingTheTopLeftPixel)
@@ -198,13 +198,13 @@ TEST_F(RenderingTest, CursorHighlightIsACheckerboardLeavingTheTopLeftPixel)
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const Rgb canvas = renderer.overviewCanvas.pixel(x, y);
-            ASSERT_NE(renderer.overviewImage.pixel(x, y), kHighlight);
+            ASSERT_NE(renderer.overviewImage().pixel(x, y), kHighlight);
             const bool inCell = x >= cx && x < cx + 16 && y >= cy && y < cy + 16;
             if (inCell && (x - cx + y - cy) % 2 == 1) {
                 ASSERT_EQ(canvas, kHighlight) << x << "," << y;
                 ++highlighted;
             } else {
-                ASSERT_EQ(canvas, renderer.overviewImage.pixel(x, y)) << x << "," << y;
+                ASSERT_EQ(canvas, renderer.overviewImage().pixel(x, y)) << x << "," << y;
             }
         }
     EXPECT_EQ(highlighted, 128);
@@ -348,7 +348,7 @@ TEST_F(RenderingTest, OverviewHoverOutlinesTheCellUnderThePointerInGreen)
             const bool onOutline = x >= 48 && x < 64 && y >= 32 && y < 48 &&
                                    (x == 48 || x == 63 || y == 32 || y == 47);
             const bool highlighted = x < 16 && y < 16 && (x + y) % 2 == 1;
-            const Rgb expect = onOutline ? kGreen : highlighted ? kHighlight : renderer.overviewImage.pixel(x, y);
+            const Rgb expect = onOutline ? kGreen : highlighted ? kHighlight : renderer.overviewImage().pixel(x, y);
             ASSERT_EQ(renderer.overviewCanvas.pixel(x, y), expect) << x << "," << y;
         }
     EXPECT_EQ(platform.canvasUpdates[OverviewCanvasGadget], 2);
@@ -380,7 +380,7 @@ TEST_F(RenderingTest, DragPreviewDrawsTheDraggedGlyphAtThePointerUnderARedOutlin
                                    (x == 96 || x == 111 || y == 48 || y == 63);
             const bool inPreview = x >= px && x < px + 16 && y >= py && y < py + 16;
             const bool highlighted = x < 16 && y < 16 && (x + y) % 2 == 1;
-            Rgb expect = renderer.overviewImage.pixel(x, y);
+            Rgb expect = renderer.overviewImage().pixel(x, y);
             if (onOutline)
                 expect = kRed;
             else if (inPreview)
@@ -470,20 +470,20 @@ TEST_F(RenderingTest, RefusedImageLeavesItsOldPictureUnderTheNewHighlight)
 {
     setGlyph(state, 1, {255, 255, 255, 255, 255, 255, 255, 255});
     renderer.redrawOverview();
-    const RgbImage before = renderer.overviewImage;
+    const RgbImage before = renderer.overviewImage();
     setGlyph(state, 1, {0, 0, 0, 0, 0, 0, 0, 0});
     state.colorBit0 = kWhite;
     state.cursorColumn = 1;
     platform.failingSurfaces = {Surface::OverviewImage};
     renderer.redrawOverview();
-    EXPECT_EQ(renderer.overviewImage.pixel(0, 0), kC0);
-    EXPECT_EQ(renderer.overviewImage.pixel(16, 0), kC1);
+    EXPECT_EQ(renderer.overviewImage().pixel(0, 0), kC0);
+    EXPECT_EQ(renderer.overviewImage().pixel(16, 0), kC1);
     EXPECT_EQ(renderer.overviewCanvas.pixel(16, 0), kC1);          // old glyph shows through
     EXPECT_EQ(renderer.overviewCanvas.pixel(17, 0), kHighlight);   // highlight at the new cell
     EXPECT_EQ(renderer.overviewCanvas.pixel(1, 0), kC0);           // none at the old one
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            ASSERT_EQ(renderer.overviewImage.pixel(x, y), before.pixel(x, y));
+            ASSERT_EQ(renderer.overviewImage().pixel(x, y), before.pixel(x, y));
 }
 
 TEST_F(MapRenderingTest, RefusedEditorLeavesCanvasTextAndMapAlone)
@@ -503,7 +503,7 @@ TEST_F(MapRenderingTest, RefusedEditorLeavesCanvasTextAndMapAlone)
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
             ASSERT_EQ(renderer.editorCanvas.pixel(x, y), editorBefore.pixel(x, y));
-    EXPECT_EQ(renderer.overviewImage.pixel(15, 0), kC1);  // the overview did redraw
+    EXPECT_EQ(renderer.overviewImage().pixel(15, 0), kC1);  // the overview did redraw
 }
 
 TEST_F(RenderingTest, RefusedCanvasesLeaveFeedbackUndrawnWithoutABox)
@@ -625,7 +625,7 @@ TEST_F(RenderingTest, FastRendererMatchesTheLiteralReference)
             reference.render(state);
             SCOPED_TRACE(::testing::Message() << "map " << width << "x" << height << " round " << round
                                               << (stores == CellStores::Baseline ? ", baseline stores" : ""));
-            expectSamePicture(renderer.overviewImage, reference.overview, "overview image");
+            expectSamePicture(renderer.overviewImage(), reference.overview, "overview image");
             expectSamePicture(renderer.overviewCanvas, reference.canvas, "overview canvas");
             expectSamePicture(renderer.editorCanvas, reference.editor, "editor");
             expectSamePicture(renderer.mapCanvas, reference.map, "map");

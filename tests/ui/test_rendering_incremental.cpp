@@ -364,7 +364,7 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false, bool 
         SCOPED_TRACE(::testing::Message() << "seed " << seed << " step " << step << ": " << what
                                           << (silent ? " after an undrawn change" : "")
                                           << (refused.empty() ? "" : " with refused drawing"));
-        EXPECT_TRUE(samePicture(renderer.overviewImage, full.overviewImage, 0, 0, 256, 256)) << "overview image";
+        EXPECT_TRUE(samePicture(renderer.overviewImage(), full.overviewImage(), 0, 0, 256, 256)) << "overview image";
         EXPECT_TRUE(samePicture(renderer.overviewCanvas, full.overviewCanvas, 0, 0, 256, 256)) << "overview canvas";
         EXPECT_TRUE(samePicture(renderer.editorCanvas, full.editorCanvas, 0, 0, 128, 128)) << "editor canvas";
         EXPECT_TRUE(samePicture(renderer.mapCanvas, full.mapCanvas, 0, 0, renderer.mapCanvas.width(),
@@ -388,7 +388,7 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false, bool 
             fresh.refreshCharset();
             const int w = std::clamp(state.mapWidth, 0, 80), h = std::clamp(state.mapHeight, 0, 50);
             const int cellHeight = renderer.mapCellHeight();
-            EXPECT_TRUE(samePicture(renderer.overviewImage, fresh.overviewImage, 0, 0, 256, 256)) << "fresh image";
+            EXPECT_TRUE(samePicture(renderer.overviewImage(), fresh.overviewImage(), 0, 0, 256, 256)) << "fresh image";
             EXPECT_TRUE(samePicture(renderer.overviewCanvas, fresh.overviewCanvas, 0, 0, 256, 256)) << "fresh overview";
             EXPECT_TRUE(samePicture(renderer.editorCanvas, fresh.editorCanvas, 0, 0, 128, 128)) << "fresh editor";
             EXPECT_TRUE(samePicture(renderer.mapCanvas, fresh.mapCanvas, 0, 0, 16 * w, cellHeight * h)) << "fresh map";

@@ -213,7 +213,7 @@ TEST(ViewRendering, EveryViewMatchesTheLiteralReference)
                 SCOPED_TRACE(::testing::Message() << "view " << charViewInfo(view).name << " after "
                                                   << charViewInfo(before).name << ", map " << width << "x" << height
                                                   << (stores == CellStores::Baseline ? ", baseline stores" : ""));
-                EXPECT_TRUE(samePicture(renderer.overviewImage, reference.overview, 256, 256)) << "overview image";
+                EXPECT_TRUE(samePicture(renderer.overviewImage(), reference.overview, 256, 256)) << "overview image";
                 EXPECT_TRUE(samePicture(renderer.overviewCanvas, reference.canvas, 256, 256)) << "overview canvas";
                 EXPECT_TRUE(samePicture(renderer.editorCanvas, reference.editor, 128, 128)) << "editor";
                 const int cellHeight = view == CharView::Antic5 ? 32 : 16;

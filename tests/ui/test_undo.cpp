@@ -252,7 +252,7 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         const std::size_t stepsBefore = steps();
         const Data before = data();
         const Renderer& r = editor().renderer();
-        const RgbImage overviewBefore = r.overviewImage, mapBefore = r.mapCanvas, editorBefore = r.editorCanvas;
+        const RgbImage overviewBefore = r.overviewImage(), mapBefore = r.mapCanvas, editorBefore = r.editorCanvas;
         const int currentBefore = state().currentChar;
         const std::pair<int, int> sizeBefore{state().mapWidth, state().mapHeight};
 
@@ -261,7 +261,7 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         ASSERT_FALSE(after == before) << "the case changes nothing";
         EXPECT_EQ(steps(), stepsBefore + 1);
         EXPECT_EQ(editor().history().redoSteps(), 0u);
-        const RgbImage overviewAfter = r.overviewImage, mapAfter = r.mapCanvas, editorAfter = r.editorCanvas;
+        const RgbImage overviewAfter = r.overviewImage(), mapAfter = r.mapCanvas, editorAfter = r.editorCanvas;
         const std::pair<int, int> sizeAfter{state().mapWidth, state().mapHeight};
 
         menu(CmdUndo);
@@ -270,7 +270,7 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         EXPECT_EQ(steps(), stepsBefore);
         // The pictures show the data put back, pixel for pixel, in the
         // colours put back.
-        EXPECT_TRUE(samePixels(r.overviewImage, overviewBefore));
+        EXPECT_TRUE(samePixels(r.overviewImage(), overviewBefore));
         EXPECT_TRUE(sameShownMap(r.mapCanvas, mapBefore, state()));
         if (state().currentChar == currentBefore) {
             EXPECT_TRUE(samePixels(r.editorCanvas, editorBefore));
@@ -280,7 +280,7 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         EXPECT_TRUE(data() == after) << "redo";
         EXPECT_EQ(std::make_pair(state().mapWidth, state().mapHeight), sizeAfter);
         EXPECT_EQ(steps(), stepsBefore + 1);
-        EXPECT_TRUE(samePixels(r.overviewImage, overviewAfter));
+        EXPECT_TRUE(samePixels(r.overviewImage(), overviewAfter));
         EXPECT_TRUE(sameShownMap(r.mapCanvas, mapAfter, state()));
         EXPECT_TRUE(samePixels(r.editorCanvas, editorAfter));
         EXPECT_TRUE(platform().messages.empty() || c.what.find("Range") != std::string::npos);

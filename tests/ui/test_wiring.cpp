@@ -256,7 +256,7 @@ protected:
         out.mapCanvasSize = platform->mapCanvasSize;
         out.mapWindowShown = platform->mapWindowShown;
         out.running = editor->running();
-        const RgbImage& overview = editor->renderer().overviewImage;
+        const RgbImage& overview = editor->renderer().overviewImage();
         const int x0 = 16 * (s.currentChar % 16), y0 = 16 * (s.currentChar / 16);
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c)
@@ -429,7 +429,7 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
          [&](Seen& s) {
              s.requests = {saveTitle + dir + "|.bmp"};
              s.lastDirectory = dir + "out/";
-             s.savedFiles["saved.bmp"] = bmpOf(editor->renderer().overviewImage);
+             s.savedFiles["saved.bmp"] = bmpOf(editor->renderer().overviewImage());
          }},
         {"Invert", EditorEvent::menu(CmdInvert), glyphOp({0x07, 0x7F, 0x7F, 0x0F, 0x7F, 0x7F, 0x7E, 0xFC})},
         {"Flip char left-right", EditorEvent::menu(CmdFlipLeftRight),

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -77,24 +78,29 @@ std::vector<std::string> temporaryDirectories()
 
 void removePrivateDialogFolder() { removePrivateDir(); }
 
+// Read with the C library's calls: the scan runs at every start, and the
+// standard library's directory code would be mapped for it each time.
 void removeStaleDialogFolders()
 {
     for (const std::string& dir : temporaryDirectories()) {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-            const std::string name = it->path().filename().string();
-            const pid_t pid = ownerPid(name);
+        DIR* listing = ::opendir(dir.c_str());
+        if (!listing)
+            continue;
+        while (const dirent* entry = ::readdir(listing)) {
+            const pid_t pid = ownerPid(entry->d_name);
             if (pid == 0 || pid == ::getpid())
                 continue;
             // Only this user's own folders, never through a link.
+            const std::string path = dir + "/" + entry->d_name;
             struct stat st {};
-            if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
                 continue;
             if (::kill(pid, 0) == 0 || errno != ESRCH)
                 continue;
             std::error_code ignored;
-            std::filesystem::remove_all(it->path(), ignored);
+            std::filesystem::remove_all(path, ignored);
         }
+        ::closedir(listing);
     }
 }
 

@@ -3,9 +3,8 @@
 #include <malloc.h>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "ui/commands.h"
@@ -71,8 +70,13 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);  // only the editor ends the run
     QGuiApplication::setDesktopFileName(QStringLiteral(TILVERO_APP_ID));  // Wayland's app id
 
-    std::error_code error;
-    const std::string currentDirectory = std::filesystem::current_path(error).string();
+    // getcwd, not std::filesystem: that would map the standard library's
+    // file system code at every start for one call.
+    std::string currentDirectory;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        currentDirectory = cwd;
+        std::free(cwd);
+    }
 
     tilvero::QtPlatform platform;
     tilvero::Editor editor(platform);
