@@ -154,22 +154,22 @@ TEST_F(ImportOutputs, EitherOutputFailingLeavesBothOldFiles)
 {
     const Failure failures[] = {
         {"map in a missing folder", "gone/old.map", "fonts/old.fnt", "", "gone/old.map",
-         "No such file or directory"},
+         "No such file or directory", ""},
         {"charset in a missing folder", "maps/old.map", "gone/old.fnt", "", "gone/old.fnt",
-         "No such file or directory"},
-        {"map in a read-only folder", "locked/old.map", "fonts/old.fnt", "", "locked/old.map", "Permission denied"},
+         "No such file or directory", ""},
+        {"map in a read-only folder", "locked/old.map", "fonts/old.fnt", "", "locked/old.map", "Permission denied", ""},
         {"charset in a read-only folder", "maps/old.map", "locked/old.fnt", "", "locked/old.fnt",
-         "Permission denied"},
+         "Permission denied", ""},
         {"map past the file size limit", "maps/old.map", "fonts/old.fnt", "", "maps/old.map", "File too large",
          "3072"},
         {"charset past the file size limit", "maps/old.map", "fonts/old.fnt", "", "fonts/old.fnt",
          "File too large", "1024"},
-        {"map to /dev/full", "/dev/full", "fonts/old.fnt", " --to map", "/dev/full", "No space left on device"},
+        {"map to /dev/full", "/dev/full", "fonts/old.fnt", " --to map", "/dev/full", "No space left on device", ""},
         {"charset to a link to /dev/full", "maps/old.map", "fonts/full.fnt", "", "fonts/full.fnt",
-         "No space left on device"},
+         "No space left on device", ""},
         // A stream is written only once both files are ready: a failed file leaves it unwritten.
         {"charset in a missing folder, map to standard output", "-", "gone/old.fnt", " --to map", "gone/old.fnt",
-         "No such file or directory"},
+         "No such file or directory", ""},
     };
     for (const Failure& f : failures)
         expectBothOldFilesKept(f, [](const std::string& command) { return command; });
@@ -191,7 +191,10 @@ TEST_F(ImportOutputs, EitherOutputFailingLeavesBothOldFiles)
 TEST_F(ImportOutputs, AFullFileSystemUnderEitherOutputLeavesBothOldFiles)
 {
     const auto onFullDisk = [](const std::string& command) {
-        return "unshare --mount --map-root-user sh -c " +
+        // No namespace to be had (a chroot, a container that forbids them): skipped, saying so.
+        return "{ unshare --mount --map-root-user true 2>/dev/null || "
+               "{ echo 'no mount namespace can be made here' >&2; exit 99; }; } && "
+               "unshare --mount --map-root-user sh -c " +
                shellQuote("mount -t tmpfs -o size=64k tilvero-test disk || exit 99; "
                           "echo the old full map > disk/old.map; echo the old full charset > disk/old.fnt; "
                           "dd if=/dev/zero of=disk/filler bs=4k 2>/dev/null; " +
@@ -199,9 +202,9 @@ TEST_F(ImportOutputs, AFullFileSystemUnderEitherOutputLeavesBothOldFiles)
     };
     const Tree kept = {{"snapshot/old.map", "the old full map\n"}, {"snapshot/old.fnt", "the old full charset\n"}};
     const Failure failures[] = {
-        {"map on a full file system", "disk/old.map", "fonts/old.fnt", "", "disk/old.map", "No space left on device"},
+        {"map on a full file system", "disk/old.map", "fonts/old.fnt", "", "disk/old.map", "No space left on device", ""},
         {"charset on a full file system", "maps/old.map", "disk/old.fnt", "", "disk/old.fnt",
-         "No space left on device"},
+         "No space left on device", ""},
     };
     for (const Failure& f : failures) {
         expectBothOldFilesKept(f, onFullDisk, kept);

@@ -6,15 +6,37 @@
 # they were, and goes back to its own size; painting and saving still work
 # and it ends with exit code 0. A compositor that forces every window to its
 # output's size (weston's kiosk shell, as a tiling one does) is taken too.
+# The size limits are lifted inside the editor alone: pointer motions and
+# state changes make no size requests.
 source "$(dirname "$0")/wayland_lib.sh" "$1"
 start_x
 mkdir -p "$WORK/tmp"
 export TMPDIR="$WORK/tmp"
 
 start_weston
-start_wl_editor
+# The protocol written down by the Wayland client library (libwayland 1.22
+# and later write interface#N for interface@N).
+EDITOR_ENV=WAYLAND_DEBUG=client start_wl_editor
 NORMAL="$BW $BH"
 read -r NX NY <<<"$BX $BY"
+
+# Fifty pointer motions over the overview, each drawing its hover feedback:
+# no size request reaches the compositor, and nothing is committed but the
+# frames drawn.
+since() { tail -n +"$(($1 + 1))" "$WORK/editor.log" | grep -c -E -- "$2" || true; }
+mark=$(wc -l <"$WORK/editor.log")
+for i in $(seq 50); do
+    xdotool mousemove $((CX + 100 + 3 * i)) $((CY + 100 + 5 * (i % 7)))
+    sleep 0.05
+done
+sleep 1
+motions=$(since "$mark" 'wl_pointer[@#][0-9]+\.motion\(')
+[ "$motions" -ge 25 ] || fail "only $motions of 50 pointer motions reached the editor"
+sizes=$(since "$mark" '-> xdg_toplevel[@#][0-9]+\.set_m(in|ax)_size\(')
+commits=$(since "$mark" '-> wl_surface[@#][0-9]+\.commit\(')
+frames=$(since "$mark" '-> wl_surface[@#][0-9]+\.attach\(')
+[ "$sizes" = 0 ] || fail "$motions pointer motions made $sizes size requests ($commits commits, $frames frames)"
+[ "$commits" -le "$frames" ] || fail "$motions pointer motions made $commits commits for $frames frames"
 # The overview's cursor cell, seen at the same place inside the window in
 # every state (CURSOR_COLOUR, at pixel (2, 1) of the cell).
 
@@ -69,6 +91,12 @@ wait_exit 10
 [ "$RC" = 0 ] || fail "exit $RC"
 [ -z "$(dialog_folders "$pid")" ] || fail "left $(dialog_folders "$pid")"
 grep -q 'does not match the configured' "$WORK/weston.log" "$WORK/editor.log" && fail "the compositor reported a wrong size"
+# Through every state the compositor was told the main window's fixed size
+# only (the file requester is resizable).
+main_top=$(sed -n 's/.*-> xdg_toplevel[@#]\([0-9]*\)\.set_title("tilvero v2 .*/\1/p' "$WORK/editor.log" | head -n 1)
+[ -n "$main_top" ] || fail "the main window's toplevel is not named in the protocol log"
+resizable=$(grep -Ec -- "-> xdg_toplevel[@#]$main_top\.set_m(in|ax)_size\(0, 0\)" "$WORK/editor.log" || true)
+[ "$resizable" = 0 ] || fail "the main window was announced as resizable $resizable times"
 kill "$WESTON_PID"
 wait "$WESTON_PID" 2>/dev/null || true
 WESTON_PID=""

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "ui/qt/termination.h"
+#include "ui/qt/wayland_selection.h"
 #include "ui/qt/x11_selection.h"
 
 namespace tilvero {
@@ -61,6 +62,34 @@ std::vector<SharedTarget> carriedTargets(X11Selection& x, const std::string& own
     return out;
 }
 
+// Another program's types on Wayland, each read whole within the
+// carry-over's bytes and time; false when a termination signal cut the
+// reading short.
+bool carryOver(const WaylandSelection& w, const QString& own, QMimeData& into)
+{
+    const auto deadline = std::chrono::steady_clock::now() + QtClipboard::kCarryTime;
+    const auto types = w.types();
+    if (!types)
+        return !w.cancelled();
+    std::size_t room = QtClipboard::kCarryLimit;
+    for (const std::string& type : *types) {
+        const QString name = QString::fromStdString(type);
+        if (name == own || X11Selection::isProtocolTarget(type))
+            continue;
+        if (room == 0 || std::chrono::steady_clock::now() > deadline)
+            break;
+        WaylandSelection::Read read = w.read(type, room, deadline);
+        if (read.end == wayland::ReadEnd::Cancelled)
+            return false;
+        // Cut by the deadline or the bytes left, failed or empty: left out.
+        if (read.end == wayland::ReadEnd::Whole && !read.bytes.isEmpty()) {
+            room -= std::size_t(read.bytes.size());
+            into.setData(name, read.bytes);
+        }
+    }
+    return !w.cancelled();
+}
+
 }  // namespace
 
 QtClipboard::QtClipboard() = default;
@@ -74,6 +103,15 @@ X11Selection* QtClipboard::x11()
             x11_ = X11Selection::connect(TerminationSignals::pendingFd());
     }
     return x11_.get();
+}
+
+WaylandSelection* QtClipboard::wayland()
+{
+    if (!waylandTried_) {
+        waylandTried_ = true;
+        wayland_ = WaylandSelection::connect(TerminationSignals::pendingFd());
+    }
+    return wayland_.get();
 }
 
 std::uint32_t QtClipboard::registerFormat(std::string_view name)
@@ -104,6 +142,11 @@ bool QtClipboard::hasData(std::uint32_t format)
         // owner slow or silent.
         return x->lastListed({mime.toStdString()});
     }
+    if (WaylandSelection* w = wayland(); w && !clipboard->ownsClipboard()) {
+        // The types as the compositor relayed them: nothing to wait for.
+        const auto types = w->types();
+        return types && std::find(types->begin(), types->end(), mime.toStdString()) != types->end();
+    }
     const QMimeData* current = clipboard->mimeData();
     return current && current->hasFormat(mime);
 }
@@ -126,6 +169,16 @@ std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
         if (!target || target->type != own || target->format != 8)
             return std::vector<std::uint8_t>();
         return std::move(target->bytes);
+    }
+    if (WaylandSelection* w = wayland(); w && !clipboard->ownsClipboard()) {
+        const std::string own = mime.toStdString();
+        const auto types = w->types();
+        if (!types || std::find(types->begin(), types->end(), own) == types->end())
+            return std::nullopt;
+        const WaylandSelection::Read read = w->read(own, kReadLimit, std::chrono::steady_clock::now() + kPasteTime);
+        if (read.end != wayland::ReadEnd::Whole)
+            return std::vector<std::uint8_t>();
+        return bytesOf(read.bytes);
     }
     const QMimeData* current = clipboard->mimeData();
     if (!current || !current->hasFormat(mime))
@@ -171,6 +224,10 @@ std::optional<QString> QtClipboard::text(QClipboard::Mode mode, std::chrono::ste
         }
         return std::nullopt;
     }
+    // On Wayland, the same bound through the editor's own read of the offer
+    // (the clipboard only: the primary selection has no offer it follows).
+    if (WaylandSelection* w = wayland(); w && !qtOwns && mode == QClipboard::Clipboard)
+        return w->readText(deadline);
     const QMimeData* current = clipboard->mimeData(mode);
     if (!current || !current->hasText())
         return std::nullopt;
@@ -199,12 +256,18 @@ void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>&
         return;
     }
     // setMimeData replaces everything: carry the other formats over first,
-    // within the same budget as on X11. Another program's format is read
-    // through a pipe that Qt waits on: a failed or timed-out read comes back
-    // empty and is left out rather than offered empty.
+    // within the same budget as on X11.
     auto next = std::make_unique<QMimeData>();
-    if (const QMimeData* current = clipboard->mimeData()) {
-        const bool ours = clipboard->ownsClipboard();
+    const QMimeData* current = clipboard->mimeData();
+    const bool ours = clipboard->ownsClipboard();
+    if (WaylandSelection* w = wayland(); w && !ours) {
+        // The editor is ending: the clipboard stays with its owner.
+        if (!carryOver(*w, mime, *next))
+            return;
+    } else if (current) {
+        // Elsewhere another program's format is read through a pipe that Qt
+        // waits on: a failed or timed-out read comes back empty and is left
+        // out rather than offered empty.
         const auto deadline = std::chrono::steady_clock::now() + kCarryTime;
         std::size_t room = kCarryLimit;
         const QStringList formats = current->formats();

@@ -1,8 +1,9 @@
 // The clipboard port. A registered format is a target (MIME type) of the
 // same name, so every instance of the editor finds the others' glyphs. On
 // X11 the CLIPBOARD selection is spoken directly (x11_selection.h), so that
-// Copy carries over exactly the targets another program offered; elsewhere
-// it goes through QClipboard.
+// Copy carries over exactly the targets another program offered; on Wayland
+// other programs' offers are read by the editor itself (wayland_selection.h)
+// and its own go through QClipboard; elsewhere everything does.
 #pragma once
 
 #include <QClipboard>
@@ -17,6 +18,7 @@
 
 namespace tilvero {
 
+class WaylandSelection;
 class X11Selection;
 
 class QtClipboard final : public ClipboardPort, public DataField::TextClipboard {
@@ -32,7 +34,8 @@ public:
     void close() override {}
     bool hasData(std::uint32_t format) override;
     // A block larger than kReadLimit comes back as kReadLimit + 1 bytes; on
-    // X11 one not of the format's own type in 8-bit items as an empty one.
+    // X11 one not of the format's own type in 8-bit items as an empty one,
+    // on Wayland one not read whole (too large, late) as an empty one.
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) override;
     void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) override;
 
@@ -55,12 +58,18 @@ public:
     static constexpr std::chrono::seconds kPasteTime{1};
     static constexpr std::chrono::seconds kListTime{1};
 
+    // Another program's offer on Wayland, read by the editor itself: null
+    // off Wayland, and where Qt reads it.
+    WaylandSelection* wayland();
+
 private:
     X11Selection* x11();  // null when not on X11
 
     std::vector<QString> names_;  // id = index + 1
     std::unique_ptr<X11Selection> x11_;
     bool x11Tried_ = false;
+    std::unique_ptr<WaylandSelection> wayland_;
+    bool waylandTried_ = false;
 };
 
 }  // namespace tilvero

@@ -13,6 +13,10 @@
 
 #include "ui/qt/canvas_widget.h"
 
+#ifdef TILVERO_QT_PRIVATE
+#include <QtGui/private/qwindow_p.h>
+#endif
+
 namespace tilvero {
 
 Qt::WindowFlags editorWindowFlags()
@@ -40,12 +44,28 @@ void CompositorSizes::follow(QWidget* window)
     }
 }
 
+namespace {
+
+// The limits Qt holds a size to. Set in QWindow's private record they stay
+// with Qt: the compositor is told nothing, and no surface is committed.
+void setSizeLimits(QWindow* handle, QSize minimum, QSize maximum)
+{
+#ifdef TILVERO_QT_PRIVATE
+    QWindowPrivate* d = QWindowPrivate::get(handle);
+    d->minimumSize = minimum;
+    d->maximumSize = maximum;
+#else
+    handle->setMinimumSize(minimum);
+    handle->setMaximumSize(maximum);
+#endif
+}
+
+}  // namespace
+
 void CompositorSizes::release(QWidget* window)
 {
-    if (QWindow* handle = window->windowHandle()) {
-        handle->setMinimumSize({0, 0});
-        handle->setMaximumSize({QWIDGETSIZE_MAX, QWIDGETSIZE_MAX});
-    }
+    if (QWindow* handle = window->windowHandle())
+        setSizeLimits(handle, {0, 0}, {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX});
 }
 
 void CompositorSizes::hold(QWidget* window)
@@ -53,8 +73,7 @@ void CompositorSizes::hold(QWidget* window)
     QWindow* handle = window->windowHandle();
     if (!handle || handle->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
-    handle->setMinimumSize(window->minimumSize());
-    handle->setMaximumSize(window->maximumSize());
+    setSizeLimits(handle, window->minimumSize(), window->maximumSize());
     // A size asked for in the normal state (a resizing or tiling compositor)
     // is only a bound or a wish there: the window keeps its own.
     const QSize own = handle->size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
