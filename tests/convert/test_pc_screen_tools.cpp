@@ -16,12 +16,8 @@
 // say (iCE colours), and of a BIN or ANSI file, without -i, as the text
 // mode's visible phase of blinking, as the map picture draws it (but for
 // one slip of its own in BIN files, below).
-#include <algorithm>
-#include <cstdio>
 #include <filesystem>
 
-#include "convert/formats.h"
-#include "core/charset_picture.h"
 #include "tests/convert/pc_screen_support.h"
 
 namespace tilvero::testing {
@@ -29,102 +25,7 @@ namespace {
 
 using convert::PcScreenWriting;
 
-class ConvertToolsAnsilove : public ScratchTest {
-protected:
-    // ansilove's picture of a file in the scratch directory.
-    RgbImage ansilove(const std::string& name, const std::string& options)
-    {
-        tool("ansilove -q " + options + " -o out.png " + shellQuote(name));
-        const RgbImage picture = convert::decodePng(readFileBytes(file("out.png")));
-        std::filesystem::remove(file("out.png"));
-        return picture;
-    }
-
-    // ansilove's own 8 x 8 glyphs: codes 0..255 in bright white on black,
-    // four rows of a BIN file written here, byte by byte.
-    CharsetBuffer ansiloveFont()
-    {
-        Bytes sheet;
-        for (int i = 0; i < 4 * 80; ++i)
-            sheet.insert(sheet.end(), {std::uint8_t(i < 256 ? i : 0x20), std::uint8_t(i < 256 ? 0x0F : 0x07)});
-        writeFileBytes(file("sheet.bin"), sheet);
-        const RgbImage picture = ansilove("sheet.bin", "-f 80x50 -c 80");
-        EXPECT_EQ(picture.width(), 640);
-        EXPECT_EQ(picture.height(), 32);
-        CharsetBuffer font{};
-        for (int code = 0; code < 256 && picture.width() == 640 && picture.height() == 32; ++code)
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x) {
-                    const Rgb p = picture.pixel(code % 80 * 8 + x, code / 80 * 8 + y);
-                    EXPECT_TRUE(p == (Rgb{255, 255, 255}) || p == (Rgb{0, 0, 0})) << "code " << code;
-                    if (p == (Rgb{255, 255, 255}))
-                        font[static_cast<std::size_t>(8 * code + y)] |= static_cast<std::uint8_t>(0x80 >> x);
-                }
-        return font;
-    }
-
-    static RgbImage mapPicture(const Screen& screen, const CharsetBuffer& font)
-    {
-        return drawColouredMapPicture(font, screen.codes, screen.colours, screen.columns, screen.rows, false,
-                                      CellColourModel::Pc, CharView::HiRes, {}, 1);
-    }
-
-    static std::string hex(Rgb c)
-    {
-        char text[8];
-        std::snprintf(text, sizeof text, "#%02X%02X%02X", c.r, c.g, c.b);
-        return text;
-    }
-
-    // The first differing pixel, or an empty text.
-    static std::string difference(const RgbImage& got, const RgbImage& expected)
-    {
-        if (got.width() != expected.width() || got.height() != expected.height())
-            return "a picture of " + std::to_string(got.width()) + "x" + std::to_string(got.height()) + ", not " +
-                   std::to_string(expected.width()) + "x" + std::to_string(expected.height());
-        for (int y = 0; y < got.height(); ++y)
-            for (int x = 0; x < got.width(); ++x)
-                if (!(got.pixel(x, y) == expected.pixel(x, y)))
-                    return "pixel (" + std::to_string(x) + "," + std::to_string(y) + ") of cell (" +
-                           std::to_string(x / 8) + "," + std::to_string(y / 8) + ") is " + hex(got.pixel(x, y)) +
-                           ", not " + hex(expected.pixel(x, y));
-        return {};
-    }
-
-    // The map picture with the cells where ansilove takes all four top bits
-    // of the attribute for the background (the palette's 8..15).
-    template <typename Bright>
-    static RgbImage brightBackgrounds(const Screen& screen, const CharsetBuffer& font, Bright bright)
-    {
-        RgbImage picture = mapPicture(screen, font);
-        const auto palette = cellPalette(CellColourModel::Pc);
-        for (int cy = 0; cy < screen.rows; ++cy)
-            for (int cx = 0; cx < screen.columns; ++cx) {
-                const std::size_t cell = static_cast<std::size_t>(cy * screen.columns + cx);
-                if (!bright(screen.colours[cell]))
-                    continue;
-                for (int y = 0; y < 8; ++y)
-                    for (int x = 0; x < 8; ++x)
-                        if (!(font[8u * screen.codes[cell] + static_cast<std::size_t>(y)] & (0x80 >> x)))
-                            picture.fill(cx * 8 + x, cy * 8 + y, 1, 1, palette[screen.colours[cell] >> 4]);
-            }
-        return picture;
-    }
-
-    // An XBin as ansilove draws it: bit 7 a bright background.
-    static RgbImage xbinPicture(const Screen& screen)
-    {
-        return brightBackgrounds(screen, screen.charset, [](std::uint8_t colour) { return (colour & 0x80) != 0; });
-    }
-
-    // A BIN as ansilove 4.1.6 draws it without -i: blinking cells in their
-    // visible phase but for those blinking on black, whose background is
-    // colour 8 (its test for a blinking background is off by one).
-    static RgbImage binPicture(const Screen& screen, const CharsetBuffer& font)
-    {
-        return brightBackgrounds(screen, font, [](std::uint8_t colour) { return (colour & 0xF0) == 0x80; });
-    }
-};
+class ConvertToolsAnsilove : public AnsiloveScratch {};
 
 PcScreenWriting sauce(bool palette = true)
 {
