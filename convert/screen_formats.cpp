@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/c64_screen.h"
 #include "convert/pc_screen.h"
+#include "convert/zx_screen.h"
 
 namespace tilvero::convert {
 namespace {
@@ -28,16 +30,22 @@ Bytes writePc(const Screen& screen, const ScreenWriting& writing)
 
 // One row a format; each format's reader and writer live in a file of its own.
 const ScreenFormat kFormats[] = {
-    {"xbin", {".xb", ".xbin"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readXBin, writePc<writeXBin>},
-    {"pcbin", {".bin"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readPcBin, writePc<writePcBin>},
-    {"ansi", {".ans"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readAnsi, writePc<writeAnsi>},
+    {"scr", {".scr"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kScrBytes, readScr, writeScr, "SCREEN$"},
+    {"tap", {".tap"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kMaxTapBytes, readTap, writeTap,
+     "tape with a loader"},
+    {"c64prg", {".prg"}, CellColourModel::C64, 40, 25, 0, nullptr,
+     [](const Screen& screen, const ScreenWriting&) { return writeC64ScreenProgram(screen); }, "screen program"},
+    {"xbin", {".xb", ".xbin"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readXBin, writePc<writeXBin>, "XBin"},
+    {"pcbin", {".bin"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readPcBin, writePc<writePcBin>,
+     "text buffer (BIN)"},
+    {"ansi", {".ans"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readAnsi, writePc<writeAnsi>, "ANSI art"},
 };
 
 }  // namespace
 
 std::span<const ScreenFormat> screenFormats()
 {
-    return std::span(kFormats).subspan(kFormats[0].name.empty() ? 1 : 0);
+    return kFormats;
 }
 
 const ScreenFormat* screenFormatNamed(std::string_view name)
