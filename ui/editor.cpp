@@ -280,7 +280,8 @@ void Editor::chooseCellPen()
     const CellColourModel model = cellColourModel(state_);
     if (model == CellColourModel::None)
         return;
-    if (const std::optional<std::uint8_t> chosen = platform_.chooseCellPen(model, state_.cellPen))
+    if (const std::optional<std::uint8_t> chosen =
+            platform_.chooseCellPen(model, state_.cellPen, state_.charView, state_.c64Colours))
         state_.cellPen = *chosen;
 }
 
@@ -288,6 +289,13 @@ void Editor::setPaintMode(PaintMode mode)
 {
     state_.paintMode = mode;
     showCellColours();
+}
+
+void Editor::toggleCompactKeep()
+{
+    state_.compactKeepsText = !state_.compactKeepsText;
+    if (mainMenuExists_)
+        platform_.setMenuItemChecked(CmdKeepTextGlyphs, state_.compactKeepsText);
 }
 
 // Greyed where the machine keeps no colour a cell; the marks follow the state.
