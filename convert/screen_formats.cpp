@@ -5,10 +5,29 @@
 #include <unordered_map>
 
 #include "convert/c64_screen.h"
+#include "convert/pc_screen.h"
 #include "convert/zx_screen.h"
 
 namespace tilvero::convert {
 namespace {
+
+// The PC's files take a SAUCE record titled with the output's name.
+PcScreenWriting pcWriting(const ScreenWriting& writing)
+{
+    PcScreenWriting pc;
+    if (writing.sauce) {
+        pc.sauce.emplace();
+        pc.sauce->title = sauceText(writing.name);
+        pc.sauce->date = sauceDate();
+    }
+    return pc;
+}
+
+template <Bytes (*write)(const Screen&, const PcScreenWriting&)>
+Bytes writePc(const Screen& screen, const ScreenWriting& writing)
+{
+    return write(screen, pcWriting(writing));
+}
 
 // One row a format; each format's reader and writer live in a file of its own.
 const ScreenFormat kFormats[] = {
@@ -17,6 +36,10 @@ const ScreenFormat kFormats[] = {
      "tape with a loader"},
     {"c64prg", {".prg"}, CellColourModel::C64, 40, 25, 0, nullptr,
      [](const Screen& screen, const ScreenWriting&) { return writeC64ScreenProgram(screen); }, "screen program"},
+    {"xbin", {".xb", ".xbin"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readXBin, writePc<writeXBin>, "XBin"},
+    {"pcbin", {".bin"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readPcBin, writePc<writePcBin>,
+     "text buffer (BIN)"},
+    {"ansi", {".ans"}, CellColourModel::Pc, 0, 0, kMaxPcScreenFileBytes, readAnsi, writePc<writeAnsi>, "ANSI art"},
 };
 
 }  // namespace
