@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "convert/pc_screen.h"
 #include "convert/zx_screen.h"
 #include "core/cell_colours.h"
 #include "core/charset_picture.h"
@@ -106,6 +107,46 @@ TEST_F(ScreenDrop, ASpectrumScreenOrTapeBecomesTheMapInItsColoursAsOneStep)
         editor.handleEvent(EditorEvent::menu(CmdRedo));
         EXPECT_TRUE(same(shown(32, 24), wanted));
         editor.handleEvent(EditorEvent::menu(CmdUndo));
+    }
+}
+
+// A PC screen of 80 x 25 cells: XBin brings its font, ANSI is drawn in the
+// charset the editor has; both take the 80 x 50 map, the rows below them
+// the space in white on black.
+TEST_F(ScreenDrop, APcScreenTakesTheMapThatHoldsItInItsOwnFontOrTheEditors)
+{
+    std::mt19937 rng(80);
+    Screen screen;
+    screen.columns = 80;
+    screen.rows = 25;
+    screen.model = CellColourModel::Pc;
+    for (auto& b : screen.charset)
+        b = static_cast<std::uint8_t>(rng());
+    for (int i = 0; i < 80 * 25; ++i) {
+        screen.codes.push_back(static_cast<std::uint8_t>('A' + rng() % 26));
+        screen.colours.push_back(static_cast<std::uint8_t>(rng() & 0x7F));
+    }
+    editor.handleEvent(EditorEvent::menu(CmdCharsetZxSpectrum));  // another machine's colours: the drop changes it
+    const CharsetBuffer editorCharset = state().charset;
+    for (const char* name : {"art.xb", "art.ans"}) {
+        SCOPED_TRACE(name);
+        const bool xbin = std::string(name).ends_with("xb");
+        drop(write(name, xbin ? convert::writeXBin(screen, {}) : convert::writeAnsi(screen, {})));
+        ASSERT_TRUE(platform.messages.empty()) << platform.messages[0].text;
+        EXPECT_EQ(currentTextCodes(state()).name, "cga");
+        EXPECT_EQ(state().charset, xbin ? screen.charset : editorCharset);
+        EXPECT_EQ(state().mapWidth, 80);
+        EXPECT_EQ(state().mapHeight, 50);
+        int wrong = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * 80 + x;
+                wrong += mapCell(state(), x, y) != (y < 25 ? screen.codes[at] : 32);
+                wrong += cellColour(state(), x, y) != (y < 25 ? screen.colours[at] : kStartCellColour);
+            }
+        EXPECT_EQ(wrong, 0);
+        editor.handleEvent(EditorEvent::menu(CmdUndo));
+        EXPECT_EQ(currentTextCodes(state()).name, "zx");
     }
 }
 
