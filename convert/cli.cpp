@@ -1398,34 +1398,6 @@ Bytes readCellColours(const std::string& path, int columns, int rows)
     }
 }
 
-// Where a bitmap screen brings its own charset (a tape's), the codes of
-// its cells in it: of several codes of one glyph, the first from the space
-// (32 on every machine with cell colours) on. Nothing unless the charset
-// draws every cell.
-std::optional<PictureImport> importOntoOwnCharset(const CellGrid& grid, const CharsetBuffer& charset)
-{
-    std::unordered_map<Cell, std::uint8_t> codeOf;
-    for (int i = 0; i < kGlyphCount; ++i) {
-        const int code = (32 + i) % kGlyphCount;
-        codeOf.try_emplace(cellOfGlyph(&charset[8 * code]), static_cast<std::uint8_t>(code));
-    }
-    PictureImport im;
-    im.charset = charset;
-    im.columns = grid.columns;
-    im.rows = grid.rows;
-    std::vector<bool> used(kGlyphCount, false);
-    for (const Cell cell : grid.cells) {
-        const auto found = codeOf.find(cell);
-        if (found == codeOf.end())
-            return std::nullopt;
-        im.codes.push_back(found->second);
-        used[found->second] = true;
-    }
-    im.distinctCells = static_cast<int>(distinctCells(grid).cells.size());
-    im.glyphs = static_cast<int>(std::count(used.begin(), used.end(), true));
-    return im;
-}
-
 // A bitmap screen's cells as the machine shows them, each cell drawn alone
 // by the map's renderer: the picture needs no charset, so any number of
 // distinct cells shows.

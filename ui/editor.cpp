@@ -11,6 +11,7 @@
 #include "files/file_ops.h"
 #include "ui/commands.h"
 #include "ui/picture_drop.h"
+#include "ui/screen_drop.h"
 
 namespace tilvero {
 
@@ -101,7 +102,8 @@ bool Editor::handleEvent(const EditorEvent& event)
     case EditorEvent::Kind::FileDrop:
         if (event.target == OverviewCanvasGadget || event.target == MapCanvasGadget) {
             const DropCanvas canvas = event.target == OverviewCanvasGadget ? DropCanvas::Overview : DropCanvas::Map;
-            if (!dropPicture(state_, *this, canvas, event.paths))
+            if (!(canvas == DropCanvas::Map && dropScreen(state_, *this, event.paths)) &&
+                !dropPicture(state_, *this, canvas, event.paths))
                 handleFileDrop(state_, *this, canvas, event.paths);
         }
         break;

@@ -2,14 +2,15 @@
 // converter draws from a map, its colours and a charset, imported back (to
 // a map with its charset and colours beside it, or to a screen file) and
 // drawn again, pixel for pixel, in every machine's colours; the same
-// picture as PIL writes it; a cell the machine cannot show refused in one
-// line; the fit's error what the picture drawn again shows; the command
-// line's mistakes.
+// picture as PIL writes it; the XBin made of it as ansilove draws it; a
+// cell the machine cannot show refused in one line; the fit's error what
+// the picture drawn again shows; the command line's mistakes.
 #include <random>
 
 #include "convert/conversion.h"
 #include "core/cell_colours.h"
 #include "tests/convert/convert_support.h"
+#include "tests/convert/pc_screen_support.h"
 
 namespace tilvero::testing {
 namespace {
@@ -258,6 +259,26 @@ TEST_F(PictureColours, CommandLineMistakesExitWithTwoAndWriteNothing)
     // One colour names the C64's $D021 in hi-res: a black picture is then every cell empty on black.
     convertOk("s.png out.map --charset out.fnt --cell-colours out.col --machine c64 --colors '#000000'");
     EXPECT_EQ(readFileBytes(file("out.map")), Bytes(1000, 0));
+}
+
+// The XBin a PC picture makes, drawn by ansilove with the file's own font
+// and palette, is that picture (the import writes no blink, which ansilove
+// would draw as a bright background).
+class PictureColoursAnsilove : public AnsiloveScratch {};
+
+TEST_F(PictureColoursAnsilove, TheXBinOfAPictureIsDrawnByAnsiloveAsThePicture)
+{
+    const Screen screen = randomPcScreen(28, 80, 25, false, false);
+    writeFileBytes(file("s.fnt"), toBytes(screen.charset));
+    // 60 of the glyphs, that the picture's cells fit 256.
+    Bytes codes = screen.codes;
+    for (auto& c : codes)
+        c = static_cast<std::uint8_t>(c % 60);
+    writeFileBytes(file("s.map"), codes);
+    writeFileBytes(file("s.col"), screen.colours);
+    convertOk("s.map --size 80x25 --font s.fnt --cell-colours s.col --machine cga --scale 1 s.png");
+    convertOk("s.png s.xb");
+    EXPECT_EQ(difference(ansilove("s.xb", ""), convert::decodePng(readFileBytes(file("s.png")))), "");
 }
 
 }  // namespace
