@@ -122,6 +122,24 @@ BOX=$(wait_window '^Picture$')
 escape_until_closed "$BOX" '^Picture$'
 expect_crop "$WORK/coloured.ppm" $MX $MY 640 400 "after the refused picture"
 
+# A Spectrum tape the converter wrote (a map in the CGA glyphs with random
+# attributes): the map takes its 32 x 24 cells, its charset and colours, and
+# shows the screen as the converter draws the tape.
+/usr/bin/python3 -c "
+import random
+r = random.Random(28)
+open('$WORK/zx.map', 'wb').write(bytes(r.randrange(32, 128) for _ in range(768)))
+open('$WORK/zx.col', 'wb').write(bytes(r.randrange(256) for _ in range(768)))"
+"$CONVERT_BIN" --preset cga "$WORK/cga.fnt"
+"$CONVERT_BIN" "$WORK/zx.map" --size 32x24 --font "$WORK/cga.fnt" --cell-colours "$WORK/zx.col" --machine zx \
+    "$WORK/title.tap"
+"$CONVERT_BIN" "$WORK/title.tap" --scale 2 --grid "$WORK/tape.png"
+convert "$WORK/tape.png" -depth 8 "$WORK/tape.ppm"
+/usr/bin/python3 "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 100)) $((MY + 100)) "$WORK/title.tap" ||
+    fail "the map window took no drop of a tape"
+expect_size "$MAP_WIN" 512 384 "after the tape's drop"
+expect_crop "$WORK/tape.ppm" $MX $MY 512 384 "after the tape's drop"
+
 close_request "$MAIN_WIN"
 wait_exit 5
 [ "$RC" = 0 ] || fail "exit $RC"
