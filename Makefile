@@ -10,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_file_loaders fuzz_paste fuzz_editor_events fuzz_x11_selection \
 	fuzz_convert_bmp fuzz_convert_png fuzz_convert_gif fuzz_convert_bdf fuzz_convert_psf fuzz_convert_gzip \
-	fuzz_picture_import
+	fuzz_picture_import fuzz_convert_zx_screen
 # The distribution's default clang (the "clang" package's clang++), whose
 # runtime libclang-rt-dev installs.
 CLANGXX ?= clang++

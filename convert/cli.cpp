@@ -12,11 +12,13 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "convert/conversion.h"
 #include "convert/picture_cells.h"
+#include "convert/screen_formats.h"
 #include "convert/text_map.h"
 #include "core/picture_import.h"
 #include "files/file_io.h"
@@ -45,6 +47,57 @@ struct FileError {
     std::string message;
 };
 
+std::string_view machineTitle(CellColourModel model)
+{
+    switch (model) {
+    case CellColourModel::C64: return "C64";
+    case CellColourModel::Spectrum: return "ZX Spectrum";
+    case CellColourModel::Pc: return "PC";
+    case CellColourModel::None: break;
+    }
+    return "";
+}
+
+// The screen formats as the table has them, and what the screen options mean.
+std::string screenHelp()
+{
+    std::string text = "Screens (a code and a colour a cell, as the machines keep them):\n";
+    for (const ScreenFormat& f : screenFormats()) {
+        std::string extensions;
+        for (std::string_view e : f.extensions)
+            if (!e.empty())
+                extensions += std::string(e) + " ";
+        std::string line = "  " + std::string(f.name);
+        line.resize(std::max<std::size_t>(line.size() + 1, 9), ' ');
+        line += extensions;
+        line.resize(std::max<std::size_t>(line.size() + 1, 33), ' ');
+        line += std::string(machineTitle(f.model)) + " " + std::string(f.what);
+        if (f.columns)
+            line += ", " + std::to_string(f.columns) + "x" + std::to_string(f.rows) + " cells";
+        line += !f.read ? " (write only)" : !f.write ? " (read only)" : "";
+        text += line + "\n";
+    }
+    text +=
+        "A map and its colours convert to a screen file or a picture in the\n"
+        "machine's colours; a screen file converts to another, to a picture, or to\n"
+        "a map with its glyphs and colours beside it. The cells of a bitmap screen\n"
+        "(scr, tap) become glyphs as a picture's do (--fit, --match, --glyphs,\n"
+        "--first); a tape's own charset is kept where it draws every cell.\n"
+        "      --cell-colours F    the map's colours, one byte a cell, row by row (.col):\n"
+        "                          read beside a map in, written beside a map out\n"
+        "                          (.col, C or assembler); --cell-colors as well\n"
+        "      --machine NAME      whose colours a map has, by the names of the presets\n"
+        "                          (c64, zx, cga, cp866), and the built-in charset that\n"
+        "                          draws it without --font; a screen file names its own\n"
+        "      --charset F         screen to map: write its glyphs to F\n"
+        "      --font F            map, or a screen of codes without a charset: its glyphs\n"
+        "      --mode c64mc        C64: multicolour cells where the colour is 8 to 15,\n"
+        "                          with --colors C0,C1,C2,C3 for $D021, $D022, $D023\n"
+        "      --sauce             screen file out: add a SAUCE record where it takes one\n"
+        "\n";
+    return text;
+}
+
 void printHelp()
 {
     // What each built-in charset is, for the help text.
@@ -72,9 +125,11 @@ void printHelp()
         "  or:  %s [OPTION]... --preset NAME OUTPUT\n"
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --charset CHARSET\n"
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --match FONT\n"
+        "  or:  %s [OPTION]... MAP --cell-colours COLOURS --machine NAME SCREEN\n"
         "Convert an 8x8 charset or a character map between file formats, or a\n"
         "drawn screen (PNG, BMP, GIF) into a charset and the map of glyph codes\n"
-        "that rebuilds it.\n"
+        "that rebuilds it, or a screen of a code and a colour a cell between a\n"
+        "map, a picture and the machines' own screen files.\n"
         "The formats follow from the file names' extensions; '-' is standard input\n"
         "or output, which needs --from or --to.\n"
         "\n"
@@ -144,6 +199,7 @@ void printHelp()
         "      --threshold         two colours by luminance: 50%% or more is set\n"
         "      --verbose           one line on standard error: cells, glyphs, error\n"
         "\n"
+        "%s"
         "Presets:\n%s"
         "\n"
         "Exit status: 0 on success, 1 when a file cannot be read or written,\n"
@@ -152,8 +208,10 @@ void printHelp()
         "Examples:\n"
         "  %s --preset c64 c64.s --asm ca65\n"
         "  %s /usr/share/consolefonts/Lat15-VGA8.psf.gz lat15.fnt\n"
-        "  %s screen.map --size 40x25 --font c64.fnt screen.png\n",
-        kProgram, kProgram, kProgram, kProgram, kMaxScale, presets.c_str(), kProgram, kProgram, kProgram);
+        "  %s screen.map --size 40x25 --font c64.fnt screen.png\n"
+        "  %s title.map --font title.fnt --cell-colours title.col title.tap\n",
+        kProgram, kProgram, kProgram, kProgram, kProgram, kMaxScale, screenHelp().c_str(), presets.c_str(), kProgram, kProgram,
+        kProgram, kProgram);
 }
 
 void printVersion()
@@ -294,14 +352,25 @@ char32_t replacementCharacter(std::string_view text)
     return c;
 }
 
-Format formatOption(const char* option, const char* text)
+// --from and --to: a charset or map format, or a screen format of the table.
+void formatOption(const char* option, const char* text, std::optional<Format>& format, const ScreenFormat*& screen)
 {
-    if (const auto f = formatNamed(text))
-        return *f;
+    format.reset();
+    screen = nullptr;
+    if ((format = formatNamed(text)))
+        return;
+    if ((screen = screenFormatNamed(text)))
+        return;
     // The formats that can be read, or written: what the manual lists.
-    const std::string_view names = std::string_view(option) == "from" ? "raw, prg, psf, bdf, png, bmp, gif, map or text"
-                                                                      : "raw, prg, psf, bdf, png, bmp, c, asm, map or text";
-    throw UsageError{std::string("--") + option + " takes " + std::string(names) + ", not '" + text + "'"};
+    const bool reading = std::string_view(option) == "from";
+    const std::string_view names = reading ? "raw, prg, psf, bdf, png, bmp, gif, map or text"
+                                           : "raw, prg, psf, bdf, png, bmp, c, asm, map or text";
+    std::string screens;
+    for (const ScreenFormat& f : screenFormats())
+        if (reading ? f.read != nullptr : f.write != nullptr)
+            screens += (screens.empty() ? "" : ", ") + std::string(f.name);
+    throw UsageError{std::string("--") + option + " takes " + std::string(names) + ", or a screen (" + screens +
+                     "), not '" + text + "'"};
 }
 
 // A JPEG has no format of its own to be named by: one whose name says
@@ -442,7 +511,7 @@ struct Output {
 // a stream. A stream cannot be taken back, so it is written once every file
 // is written and on disk, and before any takes its name: a failed file then
 // leaves every stream unwritten, and a failed stream every old file as it was.
-void writeOutputs(std::initializer_list<Output> outputs)
+void writeOutputs(std::span<const Output> outputs)
 {
     AtomicSave save;
     const auto isStream = [](const std::string& path) { return path == "-" || namesStream(path); };
@@ -460,6 +529,11 @@ void writeOutputs(std::initializer_list<Output> outputs)
         throw FileError{save.failedPath(), std::strerror(errno)};
 }
 
+void writeOutputs(std::initializer_list<Output> outputs)
+{
+    writeOutputs(std::span<const Output>(outputs.begin(), outputs.size()));
+}
+
 // The base name up to its first '.', for labels and font names.
 std::string stem(const std::string& path)
 {
@@ -470,6 +544,8 @@ std::string stem(const std::string& path)
 
 struct CommandLine {
     std::optional<Format> from, to;
+    const ScreenFormat* fromScreen = nullptr;  // --from or --to naming a screen format
+    const ScreenFormat* toScreen = nullptr;
     std::string preset, input, output;
     int at = 0;
     std::optional<int> glyphs;
@@ -478,6 +554,7 @@ struct CommandLine {
     int psfVersion = 2;
     std::string unicodeTablePath;
     std::optional<GlyphColours> colours;
+    bool coloursGiven = false;
     CharView mode = CharView::HiRes;
     bool modeGiven = false;
     std::optional<ViewColours> fourColour;  // a four-colour --mode, with its colours
@@ -485,6 +562,7 @@ struct CommandLine {
     std::string name;
     std::optional<AsmDialect> dialect;
     int columns = kMapSizeDefaultColumns, rows = kMapSizeDefaultRows;
+    bool sizeGiven = false;
     std::string fontPath;
     bool grid = false, force = false, help = false, version = false;
     // A picture to a map.
@@ -494,13 +572,17 @@ struct CommandLine {
     const TextCodes* codes = nullptr;
     bool clip = false;
     std::optional<std::string> replacement;
+    // Screens: the colour a cell beside a map, whose machine, SAUCE.
+    std::string cellColoursPath;
+    const TextCodes* machine = nullptr;
+    bool sauce = false;
 };
 
 enum OptionId {
     OptFrom = 256, OptTo, OptPreset, OptAt, OptGlyphs, OptFirst, OptLoadAddress, OptPsf, OptUnicodeTable,
     OptColors, OptScale, OptName, OptAsm, OptSize, OptFont, OptGrid, OptForce, OptHelp, OptVersion,
     OptCodes, OptClip, OptReplace, OptMode,
-    OptCharset, OptFit, OptMatch, OptInverse, OptThreshold, OptVerbose,
+    OptCharset, OptFit, OptMatch, OptInverse, OptThreshold, OptVerbose, OptCellColours, OptMachine, OptSauce,
 };
 
 // A PNG or BMP input with a map output, or any of the import's own options.
@@ -511,6 +593,60 @@ bool importsPicture(const CommandLine& cl)
     const auto from = cl.from ? cl.from : formatOfPath(cl.input);
     const auto to = cl.to ? cl.to : formatOfPath(cl.output);
     return cl.preset.empty() && from && isPictureFormat(*from) && to == Format::Map;
+}
+
+// --codes and --machine: a machine by its built-in charset's name.
+const TextCodes& machineOption(const char* option, const char* text)
+{
+    if (const TextCodes* codes = textCodesNamed(text))
+        return *codes;
+    throw UsageError{std::string("--") + option + " takes the name of a built-in charset's machine (see --help), not '" +
+                     text + "'"};
+}
+
+// A screen conversion: a map or a screen file in, a screen file, a map or a
+// picture out, each cell with its colour. A name that also names a charset
+// format (.bin, .prg) is a screen only beside a map or another screen, so
+// that every conversion of charsets stays as it was.
+struct ScreenRoute {
+    const ScreenFormat* in = nullptr;   // nullptr: the input is a map
+    const ScreenFormat* out = nullptr;  // nullptr: `to` is a map, C, assembler or picture
+    std::optional<Format> from, to;
+};
+
+std::optional<ScreenRoute> screenRoute(const CommandLine& cl)
+{
+    if (!cl.preset.empty())
+        return std::nullopt;
+    ScreenRoute r{cl.fromScreen, cl.toScreen, cl.from, cl.to};
+    const ScreenFormat* inByName = nullptr;
+    const ScreenFormat* outByName = nullptr;
+    if (!r.in && !r.from) {
+        r.from = formatOfPath(cl.input);
+        inByName = screenFormatOfPath(cl.input);
+        if (!r.from)
+            r.in = inByName;
+    }
+    if (!r.out && !r.to) {
+        r.to = formatOfPath(cl.output);
+        outByName = screenFormatOfPath(cl.output);
+        if (!r.to)
+            r.out = outByName;
+    }
+    const bool inEither = r.from && inByName, outEither = r.to && outByName;
+    if (inEither && (r.to == Format::Map || r.out)) {
+        r.in = inByName;
+        r.from.reset();
+    }
+    if (outEither && (r.from == Format::Map || r.in)) {
+        r.out = outByName;
+        r.to.reset();
+    }
+    if (r.in || r.out)
+        return r;
+    if (r.from == Format::Map && (!cl.cellColoursPath.empty() || cl.machine))
+        return r;
+    return std::nullopt;
 }
 
 CommandLine parse(int argc, char** argv)
@@ -546,6 +682,10 @@ CommandLine parse(int argc, char** argv)
         {"inverse", no_argument, nullptr, OptInverse},
         {"threshold", no_argument, nullptr, OptThreshold},
         {"verbose", no_argument, nullptr, OptVerbose},
+        {"cell-colours", required_argument, nullptr, OptCellColours},
+        {"cell-colors", required_argument, nullptr, OptCellColours},
+        {"machine", required_argument, nullptr, OptMachine},
+        {"sauce", no_argument, nullptr, OptSauce},
         {nullptr, 0, nullptr, 0},
     };
     CommandLine cl;
@@ -555,8 +695,8 @@ CommandLine parse(int argc, char** argv)
     const char* coloursText = nullptr;  // read once the mode is known
     while ((c = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1) {
         switch (c) {
-        case OptFrom: cl.from = formatOption("from", optarg); break;
-        case OptTo: cl.to = formatOption("to", optarg); break;
+        case OptFrom: formatOption("from", optarg, cl.from, cl.fromScreen); break;
+        case OptTo: formatOption("to", optarg, cl.to, cl.toScreen); break;
         case OptPreset:
             cl.preset = optarg;
             if (cl.preset != "hex" && !charsetPresetNamed(cl.preset))
@@ -594,15 +734,13 @@ CommandLine parse(int argc, char** argv)
                 throw UsageError{"--asm takes ca65, acme or z80, not '" + std::string(d) + "'"};
             break;
         }
-        case OptSize: std::tie(cl.columns, cl.rows) = sizeOption(optarg); break;
+        case OptSize:
+            std::tie(cl.columns, cl.rows) = sizeOption(optarg);
+            cl.sizeGiven = true;
+            break;
         case OptFont: cl.fontPath = optarg; break;
         case OptGrid: cl.grid = true; break;
-        case OptCodes:
-            cl.codes = textCodesNamed(optarg);
-            if (!cl.codes)
-                throw UsageError{"--codes takes the name of a built-in charset's machine (see --help), not '" +
-                                 std::string(optarg) + "'"};
-            break;
+        case OptCodes: cl.codes = &machineOption("codes", optarg); break;
         case OptClip: cl.clip = true; break;
         case OptReplace: cl.replacement = optarg; break;
         case OptForce: cl.force = true; break;
@@ -612,6 +750,9 @@ CommandLine parse(int argc, char** argv)
         case OptInverse: cl.inverse = true; break;
         case OptThreshold: cl.threshold = true; break;
         case OptVerbose: cl.verbose = true; break;
+        case OptCellColours: cl.cellColoursPath = optarg; break;
+        case OptMachine: cl.machine = &machineOption("machine", optarg); break;
+        case OptSauce: cl.sauce = true; break;
         case OptHelp: cl.help = true; return cl;
         case OptVersion: cl.version = true; return cl;
         case ':':
@@ -620,6 +761,7 @@ CommandLine parse(int argc, char** argv)
             throw UsageError{std::string("unrecognized option '") + argv[optind - 1] + "'"};
         }
     }
+    cl.coloursGiven = coloursText != nullptr;
     if (isFourColour(cl.mode))
         cl.fourColour = coloursText ? fourColoursOption(cl.mode, coloursText) : startColours(cl.mode);
     else if (coloursText)
@@ -636,7 +778,7 @@ CommandLine parse(int argc, char** argv)
     cl.output = argv[argc - 1];
     // A budget of glyphs for a picture import; the size of a font output otherwise.
     if (cl.glyphsText) {
-        if (importsPicture(cl)) {
+        if (importsPicture(cl) || screenRoute(cl)) {
             cl.glyphs = integerOption("glyphs", cl.glyphsText, 1, kGlyphCount);
         } else {
             const int n = integerOption("glyphs", cl.glyphsText, 96, 256);
@@ -649,9 +791,14 @@ CommandLine parse(int argc, char** argv)
 }
 
 int runPictureImport(const CommandLine& cl);
+int runScreen(const CommandLine& cl, const ScreenRoute& route);
 
 int run(const CommandLine& cl)
 {
+    if (const std::optional<ScreenRoute> route = screenRoute(cl))
+        return runScreen(cl, *route);
+    if (!cl.cellColoursPath.empty() || cl.machine || cl.sauce)
+        throw UsageError{"--cell-colours, --machine and --sauce go with a map or a screen file in or out"};
     if (importsPicture(cl))
         return runPictureImport(cl);
     // What is read.
@@ -970,6 +1117,458 @@ int runPictureImport(const CommandLine& cl)
                      input.c_str(), im.columns, im.rows, grid.scale, im.distinctCells, im.glyphs,
                      match ? (" of " + cl.matchPath).c_str() : "", static_cast<unsigned long long>(im.error),
                      im.mergedCells);
+    return 0;
+}
+
+// ---- Screens ----------------------------------------------------------------
+
+std::string modelOwner(CellColourModel model)
+{
+    return model == CellColourModel::None ? "no" : "the " + std::string(machineTitle(model)) + "'s";
+}
+
+// The machine whose built-in charset draws a screen that brings none.
+std::string_view machineOfModel(CellColourModel model)
+{
+    switch (model) {
+    case CellColourModel::C64: return "c64";
+    case CellColourModel::Spectrum: return "zx";
+    case CellColourModel::Pc:
+    case CellColourModel::None: break;
+    }
+    return "cga";
+}
+
+std::string machinesWithColours()
+{
+    std::string names;
+    for (const TextCodes& t : textCodeTables())
+        if (cellColourModelOf(t.name) != CellColourModel::None)
+            names += (names.empty() ? "" : ", ") + std::string(t.name);
+    return names;
+}
+
+std::string cellColoursMeaning(CellColourModel model)
+{
+    switch (model) {
+    case CellColourModel::C64: return "colour RAM, 0 to 15";
+    case CellColourModel::Spectrum: return "attributes: INK bits 0-2, PAPER 3-5, BRIGHT 6, FLASH 7";
+    case CellColourModel::Pc: return "attributes: foreground bits 0-3, background 4-6, blink 7";
+    case CellColourModel::None: break;
+    }
+    return {};
+}
+
+std::string sizeName(int columns, int rows) { return std::to_string(columns) + "x" + std::to_string(rows); }
+
+// A file of cell colours is raw bytes (.col, or a name no other format
+// claims), C or assembler.
+std::optional<Format> cellColoursFormat(const std::string& path)
+{
+    const std::optional<Format> format = path == "-" ? std::nullopt : formatOfPath(path);
+    if (format && format != Format::C && format != Format::Asm)
+        throw UsageError{"--cell-colours is a .col file of one byte a cell, C or assembler, not '" + path + "'"};
+    return format;
+}
+
+// One byte a cell, as the map's own file: another size is refused naming both.
+Bytes readCellColours(const std::string& path, int columns, int rows)
+{
+    const Bytes bytes = readInput(path, kMaxMapFileBytes);
+    try {
+        return readMap(bytes, columns, rows);
+    } catch (const ConvertError& e) {
+        throw FileError{displayName(path), e.what()};
+    }
+}
+
+// Where a bitmap screen brings its own charset (a tape's), the codes of
+// its cells in it: of several codes of one glyph, the first from the space
+// (32 on every machine with cell colours) on. Nothing unless the charset
+// draws every cell.
+std::optional<PictureImport> importOntoOwnCharset(const CellGrid& grid, const CharsetBuffer& charset)
+{
+    std::unordered_map<Cell, std::uint8_t> codeOf;
+    for (int i = 0; i < kGlyphCount; ++i) {
+        const int code = (32 + i) % kGlyphCount;
+        codeOf.try_emplace(cellOfGlyph(&charset[8 * code]), static_cast<std::uint8_t>(code));
+    }
+    PictureImport im;
+    im.charset = charset;
+    im.columns = grid.columns;
+    im.rows = grid.rows;
+    std::vector<bool> used(kGlyphCount, false);
+    for (const Cell cell : grid.cells) {
+        const auto found = codeOf.find(cell);
+        if (found == codeOf.end())
+            return std::nullopt;
+        im.codes.push_back(found->second);
+        used[found->second] = true;
+    }
+    im.distinctCells = static_cast<int>(distinctCells(grid).cells.size());
+    im.glyphs = static_cast<int>(std::count(used.begin(), used.end(), true));
+    return im;
+}
+
+// A bitmap screen's cells as the machine shows them, each cell drawn alone
+// by the map's renderer: the picture needs no charset, so any number of
+// distinct cells shows.
+RgbImage drawCellsPicture(const CellGrid& grid, std::span<const std::uint8_t> colours, bool dots, CellColourModel model,
+                          CharView view, std::span<const std::uint8_t> c64Colours, int scale)
+{
+    const int side = kGlyphPixels * scale;
+    RgbImage picture(grid.columns * side, grid.rows * side);
+    CharsetBuffer glyph{};
+    const std::uint8_t code = 0;
+    for (int y = 0; y < grid.rows; ++y)
+        for (int x = 0; x < grid.columns; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * grid.columns + x;
+            storeCell(grid.cells[at], glyph.data());
+            const std::uint8_t colour = at < colours.size() ? colours[at] : kStartCellColour;
+            picture.drawImage(drawColouredMapPicture(glyph, {&code, 1}, {&colour, 1}, 1, 1, dots, model, view,
+                                                     c64Colours, scale),
+                              x * side, y * side);
+        }
+    return picture;
+}
+
+// Whose colours a screen conversion has: the screen files' own, else --machine's.
+CellColourModel screenModel(const CommandLine& cl, const ScreenFormat* in, const ScreenFormat* out)
+{
+    CellColourModel model = CellColourModel::None;
+    std::string modelFrom;
+    for (const auto& [row, path] : {std::pair{in, &cl.input}, std::pair{out, &cl.output}}) {
+        if (!row || row->model == CellColourModel::None)
+            continue;
+        if (model != CellColourModel::None && row->model != model)
+            throw UsageError{"'" + modelFrom + "' holds " + modelOwner(model) + " colours and '" + *path + "' " +
+                             modelOwner(row->model) + ": a screen keeps its machine's colours"};
+        model = row->model;
+        modelFrom = *path;
+    }
+    if (cl.machine) {
+        const CellColourModel named = cellColourModelOf(cl.machine->name);
+        if (named == CellColourModel::None)
+            throw UsageError{"the " + std::string(cl.machine->title) + " keeps no colour a cell: --machine takes " +
+                             machinesWithColours()};
+        if (model != CellColourModel::None && named != model)
+            throw UsageError{"--machine " + std::string(cl.machine->name) + " has " + modelOwner(named) + " colours, but '" +
+                             modelFrom + "' holds " + modelOwner(model)};
+        model = named;
+    }
+    if (model == CellColourModel::None)
+        throw UsageError{"cell colours need the machine whose colours they are: --machine NAME (" +
+                         machinesWithColours() + ")"};
+    return model;
+}
+
+// The C64's $D021..$D023 as --colors names them with --mode c64mc.
+std::array<std::uint8_t, 3> c64SharedOption(const ViewColours& named)
+{
+    const std::span<const Rgb> palette = cellPalette(CellColourModel::C64);
+    std::array<std::uint8_t, 3> shared{};
+    for (std::size_t slot = 0; slot < shared.size(); ++slot) {
+        const Rgb c = named.colour[slot];
+        const auto at = std::find(palette.begin(), palette.end(), c);
+        if (at == palette.end())
+            throw UsageError{"--colors: " + colourText(c) + " is none of the C64's 16 colours"};
+        shared[slot] = static_cast<std::uint8_t>(at - palette.begin());
+    }
+    return shared;
+}
+
+// A charset file named on the command line, its errors named after it.
+Font fontFile(const std::string& path)
+{
+    const auto format = formatOfPath(path);
+    if (!format || !isFontInput(*format))
+        throw UsageError{"cannot tell the charset format of '" + path + "' from its name"};
+    const Bytes bytes = readInput(path, inputLimit(*format, 0));
+    try {
+        return readFont(bytes, *format, 0, std::nullopt, 0);
+    } catch (const ConvertError& e) {
+        throw FileError{displayName(path), e.what()};
+    }
+}
+
+// A bitmap screen's cells made glyphs and codes: matched onto --match,
+// fitted, onto the screen's own charset where that draws every cell, or
+// every distinct cell a glyph.
+struct CellsImport {
+    PictureImport import;
+    std::string onto;  // for --verbose: " of FONT"
+    bool ownCharset = false;
+};
+
+CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const CharsetBuffer* ownCharset,
+                        const std::string& input)
+{
+    const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
+    if (cl.first + budget > kGlyphCount)
+        throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
+                         " goes past glyph 255"};
+    if (!cl.matchPath.empty()) {
+        const Font font = fontFile(cl.matchPath);
+        if (cl.inverse && !hasInverseHalf(font.glyphs))
+            throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
+                                          "--inverse cannot stand for them"};
+        return {importMatched(cells, font.glyphs, cl.inverse), " of " + cl.matchPath};
+    }
+    if (ownCharset && !cl.fit)
+        if (std::optional<PictureImport> own = importOntoOwnCharset(cells, *ownCharset))
+            return {std::move(*own), " of its own charset", true};
+    try {
+        return {cl.fit ? importFitted(cells, cl.first, budget) : importExact(cells, cl.first, budget), ""};
+    } catch (const TooManyCells& e) {
+        throw FileError{input, std::to_string(e.distinct) + " distinct cells, more than " + std::to_string(e.budget) +
+                                   " glyphs (--fit merges the nearest)"};
+    }
+}
+
+// A map or a screen file in; a screen file, a map (with its charset and
+// colours beside it) or a picture out.
+int runScreen(const CommandLine& cl, const ScreenRoute& route)
+{
+    const ScreenFormat* const in = route.in;
+    const ScreenFormat* const out = route.out;
+    const bool mapInput = !in;
+    if (!in && !route.from)
+        refuseJpegInput(cl.input);
+    if (!in && !route.from)
+        throw UsageError{"cannot tell the format of '" + cl.input + "' from its name: use --from FORMAT"};
+    if (mapInput && route.from != Format::Map)
+        throw UsageError{"a screen is made from a map (.map, with --size) or a screen file, not from " +
+                         std::string(formatName(*route.from))};
+    if (in && !in->read)
+        throw UsageError{std::string(in->name) + " files can be written, not read"};
+    if (out && !out->write)
+        throw UsageError{std::string(out->name) + " files can be read, not written"};
+    if (!out && !route.to)
+        throw UsageError{"cannot tell the format of '" + cl.output + "' from its name: use --to FORMAT"};
+    std::optional<Format> to;
+    if (!out)
+        to = route.to;
+    if (to)
+        refuseReadOnlyOutput(*to);
+    const bool mapOutput = to == Format::Map || to == Format::C || to == Format::Asm;
+    const bool pictureOutput = to == Format::Png || to == Format::Bmp;
+    if (!out && !mapOutput && !pictureOutput)
+        throw UsageError{"a screen converts to a screen file, a map (.map, C, assembler) or a picture, not " +
+                         std::string(formatName(*to))};
+    if (mapInput && mapOutput)
+        throw UsageError{"a map is a map already: --cell-colours and --machine go with a screen file or a picture"};
+    if (to == Format::Asm && !cl.dialect)
+        throw UsageError{"assembler output needs --asm ca65, acme or z80"};
+
+    // What each option means here.
+    const bool coloursIn = mapInput, coloursOut = !mapInput && mapOutput;
+    if (!cl.cellColoursPath.empty() && !coloursIn && !coloursOut)
+        throw UsageError{"--cell-colours goes beside a map, in or out: a screen file holds its cells' colours"};
+    std::optional<Format> coloursFormat;
+    if (coloursOut && !cl.cellColoursPath.empty())
+        coloursFormat = cellColoursFormat(cl.cellColoursPath);
+    if (!cl.charsetPath.empty() && !coloursOut)
+        throw UsageError{"--charset writes the glyphs of a screen file read into a map; a map is drawn with --font"};
+    std::optional<Format> charsetFormat;
+    if (!cl.charsetPath.empty()) {
+        charsetFormat = cl.charsetPath == "-" ? std::nullopt : formatOfPath(cl.charsetPath);
+        if (!charsetFormat || (!isFontInput(*charsetFormat) && *charsetFormat != Format::C && *charsetFormat != Format::Asm))
+            throw UsageError{"cannot tell a charset format from the name '" + cl.charsetPath + "'"};
+        refuseReadOnlyOutput(*charsetFormat);
+    }
+    if ((coloursFormat == Format::Asm || charsetFormat == Format::Asm) && !cl.dialect)
+        throw UsageError{"assembler output needs --asm ca65, acme or z80"};
+    if (cl.sizeGiven && !mapInput)
+        throw UsageError{"a screen file has its own size: --size goes with a map"};
+    if (cl.codes || cl.clip || cl.replacement)
+        throw UsageError{"--codes, --clip and --replace go with text input or output"};
+    if (cl.threshold)
+        throw UsageError{"--threshold makes a picture two colours: a screen has its cells' colours"};
+    const bool match = !cl.matchPath.empty();
+    if (match && cl.fit)
+        throw UsageError{"--fit and --match cannot be combined: --match keeps the font's glyphs"};
+    if (cl.inverse && !match)
+        throw UsageError{"--inverse goes with --match FONT"};
+    if (cl.sauce && !out)
+        throw UsageError{"--sauce goes with a screen file out"};
+    if ((cl.fit || match) && mapInput)
+        throw UsageError{"--fit and --match make glyphs of a bitmap screen's cells; '" + cl.input + "' holds codes"};
+
+    const CellColourModel model = screenModel(cl, in, out);
+    if (cl.modeGiven && cl.mode != CharView::HiRes && !(cl.mode == CharView::C64Multicolour && model == CellColourModel::C64))
+        throw UsageError{"--mode " + std::string(charViewInfo(cl.mode).name) + " is no view of " + modelOwner(model) + " cells (a C64 screen takes hires or c64mc)"};
+    if (cl.coloursGiven && !(model == CellColourModel::C64 && cl.mode == CharView::C64Multicolour))
+        throw UsageError{"--colors names the C64's shared colours with --mode c64mc; a screen's other colours are its "
+                         "cells'"};
+
+    const std::optional<std::array<std::uint8_t, 3>> namedShared =
+        cl.coloursGiven ? std::optional(c64SharedOption(*cl.fourColour)) : std::nullopt;
+
+    // The map's size: --size, else the size the screen file out has.
+    int columns = cl.columns, rows = cl.rows;
+    if (mapInput && out && out->columns) {
+        if (!cl.sizeGiven)
+            columns = out->columns, rows = out->rows;
+        else if (columns != out->columns || rows != out->rows)
+            throw UsageError{"a " + std::string(out->name) + " file holds " + sizeName(out->columns, out->rows) +
+                             " cells, not the " + sizeName(columns, rows) + " of --size"};
+    }
+
+    // No input written over, no output twice.
+    std::vector<const std::string*> inputs{&cl.input, &cl.fontPath, &cl.matchPath};
+    std::vector<const std::string*> outputs{&cl.output, &cl.charsetPath};
+    (coloursIn ? inputs : outputs).push_back(&cl.cellColoursPath);
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            if (!outputs[i]->empty() && !outputs[j]->empty() && *outputs[i] != "-" &&
+                (*outputs[i] == *outputs[j] || sameFile(*outputs[i], *outputs[j])))
+                throw UsageError{"'" + *outputs[i] + "' is named for two outputs"};
+    if (!cl.force)
+        for (const std::string* output : outputs)
+            for (const std::string* source : inputs)
+                if (!output->empty() && !source->empty() && sameFile(*source, *output))
+                    throw UsageError{"'" + *output + "' is also an input file (--force replaces it)"};
+
+    // The screen read: codes or cells, colours, and its charset where it has one.
+    const std::string input = displayName(cl.input);
+    Screen screen;
+    std::optional<CellGrid> cells;
+    bool ownCharset = false;
+    if (mapInput) {
+        const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
+        try {
+            screen.codes = readMap(bytes, columns, rows);
+        } catch (const ConvertError& e) {
+            throw FileError{input, e.what()};
+        }
+        screen.columns = columns;
+        screen.rows = rows;
+        screen.colours = cl.cellColoursPath.empty()
+                             ? Bytes(static_cast<std::size_t>(columns) * rows, kStartCellColour)
+                             : readCellColours(cl.cellColoursPath, columns, rows);
+    } else {
+        const Bytes bytes = readInput(cl.input, in->maxInputBytes);
+        if (bytes.size() > in->maxInputBytes)
+            throw FileError{input, "larger than " + std::to_string(in->maxInputBytes) + " bytes, more than a " +
+                                       std::string(in->name) + " file holds"};
+        ScreenRead read;
+        try {
+            read = in->read(bytes);
+        } catch (const ConvertError& e) {
+            throw FileError{input, e.what()};
+        }
+        screen = std::move(read.screen);
+        cells = std::move(read.cells);
+        ownCharset = read.hasCharset;
+    }
+    screen.model = model;
+    if (!cl.fontPath.empty() && (cells || ownCharset))
+        throw UsageError{"'" + cl.input + "' brings " + (cells ? "its cells' pixels" : "its own charset") +
+                         ": --font draws a map or a screen of codes alone" + (cells ? " (--match FONT matches cells)" : "")};
+    if (!cells && !ownCharset) {
+        if (!cl.fontPath.empty()) {
+            screen.charset = fontFile(cl.fontPath).glyphs;
+        } else {
+            const std::string_view machine = cl.machine ? cl.machine->name : machineOfModel(model);
+            writeCharsetPreset(screen.charset, *charsetPresetNamed(machine));
+        }
+    }
+    if (model == CellColourModel::C64) {
+        if (cl.modeGiven)
+            screen.c64Multicolour = cl.mode == CharView::C64Multicolour;
+        if (namedShared)
+            screen.c64Shared = *namedShared;
+    }
+    const CharView view =
+        model == CellColourModel::C64 && screen.c64Multicolour ? CharView::C64Multicolour : CharView::HiRes;
+
+    // A bitmap screen's cells become glyphs and codes, unless they are only drawn.
+    const bool importOptions = cl.fit || match;
+    if (importOptions && !cells)
+        throw UsageError{"--fit and --match make glyphs of a bitmap screen's cells; '" + cl.input + "' holds codes"};
+    const bool drawCells = cells && pictureOutput && !importOptions;
+    std::optional<CellsImport> im;
+    if (cells && !drawCells) {
+        im = importCells(cl, *cells, ownCharset ? &screen.charset : nullptr, input);
+        // Glyphs made of the cells would be lost without a file of their own.
+        if (mapOutput && cl.charsetPath.empty() && !match && !im->ownCharset)
+            throw UsageError{"the glyphs made of the cells of '" + cl.input +
+                             "' need a file of their own: --charset FILE, or --match FONT"};
+        screen.charset = im->import.charset;
+        screen.codes = im->import.codes;
+    }
+
+    // Labels of sources, from each file's own name.
+    const auto labelFor = [&](const std::string& path, Format format, const char* fallback) {
+        const std::optional<AsmDialect> dialect = format == Format::Asm ? cl.dialect : std::nullopt;
+        if (!cl.name.empty()) {
+            if ((format == Format::C || format == Format::Asm) && !isNameFor(cl.name, dialect))
+                throw UsageError{"--name '" + cl.name + "' is reserved in " +
+                                 (dialect ? std::string("that assembler") : std::string("C")) + ": choose another"};
+            return cl.name;
+        }
+        return path != "-" && !namesStream(path) ? nameFor(stem(path), dialect) : std::string(fallback);
+    };
+
+    std::vector<std::pair<std::string, Bytes>> files;
+    try {
+        if (out) {
+            ScreenWriting writing;
+            writing.name = !cl.name.empty() ? cl.name
+                           : cl.output != "-" && !namesStream(cl.output) ? stem(cl.output)
+                                                                         : std::string("screen");
+            writing.sauce = cl.sauce;
+            files.emplace_back(cl.output, out->write(screen, writing));
+        } else if (pictureOutput) {
+            const int scale = cl.scale ? cl.scale : 2;
+            checkMapPictureSize(screen.columns, screen.rows, scale, 1);
+            const RgbImage picture =
+                drawCells ? drawCellsPicture(*cells, screen.colours, cl.grid, model, view, screen.c64Shared, scale)
+                          : drawColouredMapPicture(screen.charset, screen.codes, screen.colours, screen.columns,
+                                                   screen.rows, cl.grid, model, view, screen.c64Shared, scale);
+            files.emplace_back(cl.output, encodeImage(picture, to == Format::Png ? ImageType::Png : ImageType::Bmp));
+        } else {
+            OutputSettings settings;
+            settings.dialect = cl.dialect;
+            settings.name = labelFor(cl.output, *to, "map");
+            files.emplace_back(cl.output, writeMap(screen.codes, screen.columns, screen.rows, *to, settings, nullptr));
+        }
+    } catch (const ConvertError& e) {
+        throw FileError{displayOutput(cl.output), e.what()};
+    }
+    if (charsetFormat) {
+        OutputSettings settings;
+        settings.dialect = cl.dialect;
+        settings.name = labelFor(cl.charsetPath, *charsetFormat, "charset");
+        settings.gzip = endsWithGz(cl.charsetPath);
+        try {
+            files.emplace_back(cl.charsetPath, writeFont(Font{screen.charset, std::nullopt}, *charsetFormat, settings));
+        } catch (const ConvertError& e) {
+            throw FileError{cl.charsetPath, e.what()};
+        }
+    }
+    if (coloursOut && !cl.cellColoursPath.empty()) {
+        if (coloursFormat) {
+            const SourceLayout layout{labelFor(cl.cellColoursPath, *coloursFormat, "colours"),
+                                      sizeName(screen.columns, screen.rows) + " cell colours, one byte a cell, one row a line: " +
+                                          modelOwner(model) + " " + cellColoursMeaning(model),
+                                      screen.columns, 0, true};
+            const std::string text = *coloursFormat == Format::C
+                                         ? writeCSource(screen.colours, layout)
+                                         : writeAsmSource(screen.colours, layout, *cl.dialect);
+            files.emplace_back(cl.cellColoursPath, Bytes(text.begin(), text.end()));
+        } else {
+            files.emplace_back(cl.cellColoursPath, screen.colours);
+        }
+    }
+    std::vector<Output> written;
+    for (const auto& [path, bytes] : files)
+        written.push_back({path, bytes});
+    writeOutputs(written);
+    if (cl.verbose && im)
+        std::fprintf(stderr, "%s: %dx%d cells, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged\n",
+                     input.c_str(), im->import.columns, im->import.rows, im->import.distinctCells, im->import.glyphs,
+                     im->onto.c_str(), static_cast<unsigned long long>(im->import.error), im->import.mergedCells);
     return 0;
 }
 

@@ -3,19 +3,26 @@
 #include <algorithm>
 #include <cctype>
 
+#include "convert/c64_screen.h"
+#include "convert/zx_screen.h"
+
 namespace tilvero::convert {
 namespace {
 
 // One row a format; each format's reader and writer live in a file of its own.
 const ScreenFormat kFormats[] = {
-    {"", {}, CellColourModel::None},  // a placeholder until the first format is added
+    {"scr", {".scr"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kScrBytes, readScr, writeScr, "SCREEN$"},
+    {"tap", {".tap"}, CellColourModel::Spectrum, kZxColumns, kZxRows, kMaxTapBytes, readTap, writeTap,
+     "tape with a loader"},
+    {"c64prg", {".prg"}, CellColourModel::C64, 40, 25, 0, nullptr,
+     [](const Screen& screen, const ScreenWriting&) { return writeC64ScreenProgram(screen); }, "screen program"},
 };
 
 }  // namespace
 
 std::span<const ScreenFormat> screenFormats()
 {
-    return std::span(kFormats).subspan(kFormats[0].name.empty() ? 1 : 0);
+    return kFormats;
 }
 
 const ScreenFormat* screenFormatNamed(std::string_view name)

@@ -41,6 +41,7 @@ struct ScreenFormat {
     std::size_t maxInputBytes = 0;
     ScreenRead (*read)(ByteSpan bytes) = nullptr;  // throws ConvertError; nullptr: write only
     Bytes (*write)(const Screen& screen, const ScreenWriting& writing) = nullptr;  // nullptr: read only
+    std::string_view what = "screen";  // for --help, after the machine: "SCREEN$"
 };
 
 std::span<const ScreenFormat> screenFormats();

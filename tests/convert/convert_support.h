@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/screen_formats.h"
 #include "core/editor_state.h"
 
 namespace tilvero::testing {
@@ -81,6 +82,16 @@ inline Bytes psfBomb()
 }
 
 inline Bytes toBytes(const CharsetBuffer& c) { return Bytes(c.begin(), c.end()); }
+
+// The screen formats --from (reading) or --to takes, as its messages list them.
+inline std::string screenFormatNames(bool reading)
+{
+    std::string names;
+    for (const convert::ScreenFormat& f : convert::screenFormats())
+        if (reading ? f.read != nullptr : f.write != nullptr)
+            names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
+}
 
 // Quotes one word for /bin/sh.
 inline std::string shellQuote(const std::string& word)
