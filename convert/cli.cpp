@@ -20,6 +20,7 @@
 #include "convert/picture_cells.h"
 #include "convert/screen_formats.h"
 #include "convert/text_map.h"
+#include "core/charset_compact.h"
 #include "core/picture_import.h"
 #include "files/file_io.h"
 #include "files/presets.h"
@@ -199,6 +200,16 @@ void printHelp()
         "      --threshold         two colours by luminance: 50%% or more is set\n"
         "      --verbose           one line on standard error: cells, glyphs, error\n"
         "\n"
+        "Compact a charset and its map (--compact FONT MAP OUT.FONT OUT.map):\n"
+        "      --compact           drop the glyphs identical to another and those the\n"
+        "                          map never shows, pack the rest from code 0 in order\n"
+        "                          of first use and renumber the map (--size); both\n"
+        "                          outputs are written together or not at all\n"
+        "      --keep FIRST-LAST   leave glyphs FIRST to LAST where they are (0-63: text)\n"
+        "      --sort-by-use       the most used glyph first\n"
+        "      --mode antic4       (or antic5) codes keep bit 7, glyphs 0-127 compacted\n"
+        "      --verbose           one line on standard error: what was removed\n"
+        "\n"
         "%s"
         "Presets:\n%s"
         "\n"
@@ -324,6 +335,32 @@ std::pair<int, int> sizeOption(std::string_view text)
     if (!ok)
         throw UsageError{"--size takes WxH up to 80x50, such as 40x25, not '" + std::string(text) + "'"};
     return {w, h};
+}
+
+// --keep FIRST-LAST: glyph codes, both included.
+GlyphSpan keptRangeOption(std::string_view text)
+{
+    const std::size_t dash = text.find('-');
+    int first = 0, last = 0;
+    bool ok = dash != std::string_view::npos;
+    if (ok) {
+        const auto a = std::from_chars(text.data(), text.data() + dash, first);
+        const auto b = std::from_chars(text.data() + dash + 1, text.data() + text.size(), last);
+        ok = dash > 0 && a.ec == std::errc() && a.ptr == text.data() + dash && b.ec == std::errc() &&
+             b.ptr == text.data() + text.size() && first >= 0 && first <= last && last <= 255;
+    }
+    if (!ok)
+        throw UsageError{"--keep takes FIRST-LAST, codes from 0 to 255 such as 0-63, not '" + std::string(text) + "'"};
+    return {first, last};
+}
+
+// --glyphs of a font output: what a raw, PRG, C or assembler file holds.
+int fontOutputGlyphs(const char* text)
+{
+    const int n = integerOption("glyphs", text, 96, 256);
+    if (n != 96 && n != 128 && n != 256)
+        throw UsageError{std::string("--glyphs takes 96, 128 or 256, not '") + text + "'"};
+    return n;
 }
 
 // --replace for text to map: a code, decimal, $hex or 0xhex.
@@ -572,6 +609,10 @@ struct CommandLine {
     const TextCodes* codes = nullptr;
     bool clip = false;
     std::optional<std::string> replacement;
+    // --compact FONT MAP OUT.FONT OUT.map: FONT is `input`, OUT.map `output`.
+    bool compact = false, sortByUse = false;
+    std::optional<GlyphSpan> keep;
+    std::string compactMap, compactFontOut;
     // Screens: the colour a cell beside a map, whose machine, SAUCE.
     std::string cellColoursPath;
     const TextCodes* machine = nullptr;
@@ -583,11 +624,14 @@ enum OptionId {
     OptColors, OptScale, OptName, OptAsm, OptSize, OptFont, OptGrid, OptForce, OptHelp, OptVersion,
     OptCodes, OptClip, OptReplace, OptMode,
     OptCharset, OptFit, OptMatch, OptInverse, OptThreshold, OptVerbose, OptCellColours, OptMachine, OptSauce,
+    OptCompact, OptKeep, OptSortByUse,
 };
 
 // A PNG or BMP input with a map output, or any of the import's own options.
 bool importsPicture(const CommandLine& cl)
 {
+    if (cl.compact)
+        return false;
     if (!cl.charsetPath.empty() || !cl.matchPath.empty() || cl.fit)
         return true;
     const auto from = cl.from ? cl.from : formatOfPath(cl.input);
@@ -682,6 +726,9 @@ CommandLine parse(int argc, char** argv)
         {"inverse", no_argument, nullptr, OptInverse},
         {"threshold", no_argument, nullptr, OptThreshold},
         {"verbose", no_argument, nullptr, OptVerbose},
+        {"compact", no_argument, nullptr, OptCompact},
+        {"keep", required_argument, nullptr, OptKeep},
+        {"sort-by-use", no_argument, nullptr, OptSortByUse},
         {"cell-colours", required_argument, nullptr, OptCellColours},
         {"cell-colors", required_argument, nullptr, OptCellColours},
         {"machine", required_argument, nullptr, OptMachine},
@@ -750,6 +797,9 @@ CommandLine parse(int argc, char** argv)
         case OptInverse: cl.inverse = true; break;
         case OptThreshold: cl.threshold = true; break;
         case OptVerbose: cl.verbose = true; break;
+        case OptCompact: cl.compact = true; break;
+        case OptKeep: cl.keep = keptRangeOption(optarg); break;
+        case OptSortByUse: cl.sortByUse = true; break;
         case OptCellColours: cl.cellColoursPath = optarg; break;
         case OptMachine: cl.machine = &machineOption("machine", optarg); break;
         case OptSauce: cl.sauce = true; break;
@@ -767,6 +817,19 @@ CommandLine parse(int argc, char** argv)
     else if (coloursText)
         cl.colours = coloursOption(coloursText);
     const int positional = argc - optind;
+    if ((cl.keep || cl.sortByUse) && !cl.compact)
+        throw UsageError{"--keep and --sort-by-use go with --compact"};
+    if (cl.compact) {
+        if (positional != 4)
+            throw UsageError{"--compact takes four files: FONT MAP OUT.FONT OUT.map"};
+        cl.input = argv[optind];
+        cl.compactMap = argv[optind + 1];
+        cl.compactFontOut = argv[optind + 2];
+        cl.output = argv[optind + 3];
+        if (cl.glyphsText)
+            cl.glyphs = fontOutputGlyphs(cl.glyphsText);
+        return cl;
+    }
     const int wanted = cl.preset.empty() ? 2 : 1;
     if (positional != wanted) {
         if (positional < wanted)
@@ -781,10 +844,7 @@ CommandLine parse(int argc, char** argv)
         if (importsPicture(cl) || screenRoute(cl)) {
             cl.glyphs = integerOption("glyphs", cl.glyphsText, 1, kGlyphCount);
         } else {
-            const int n = integerOption("glyphs", cl.glyphsText, 96, 256);
-            if (n != 96 && n != 128 && n != 256)
-                throw UsageError{std::string("--glyphs takes 96, 128 or 256, not '") + cl.glyphsText + "'"};
-            cl.glyphs = n;
+            cl.glyphs = fontOutputGlyphs(cl.glyphsText);
         }
     }
     return cl;
@@ -1120,6 +1180,133 @@ int runPictureImport(const CommandLine& cl)
     return 0;
 }
 
+// A charset and the map it draws, compacted together: the glyphs the map
+// shows, each once, packed from code 0 (or around the kept range) in order of
+// first use, or most used first; the map renumbered so it looks the same.
+int runCompact(const CommandLine& cl)
+{
+    if (!cl.preset.empty() || !cl.charsetPath.empty() || !cl.matchPath.empty() || cl.fit || cl.inverse ||
+        cl.threshold || cl.codes || cl.clip || cl.replacement || !cl.fontPath.empty() || cl.grid ||
+        !cl.unicodeTablePath.empty() || !cl.cellColoursPath.empty() || cl.machine || cl.sauce)
+        throw UsageError{"--compact takes a charset and its map: --preset, --charset, --match, --fit, --inverse, "
+                         "--threshold, --codes, --clip, --replace, --font, --grid, --unicode-table, --cell-colours, "
+                         "--machine and --sauce do not go with it"};
+    if (cl.from || cl.to || cl.fromScreen || cl.toScreen)
+        throw UsageError{"--compact tells the formats from the four files' names: --from and --to do not go with it"};
+    const std::string* files[] = {&cl.input, &cl.compactMap, &cl.compactFontOut, &cl.output};
+    for (const std::string* f : files)
+        if (*f == "-")
+            throw UsageError{"--compact reads and writes named files, not '-'"};
+    const auto fontFormat = formatOfPath(cl.input);
+    if (!fontFormat)
+        refuseJpegInput(cl.input);
+    if (!fontFormat || !isFontInput(*fontFormat))
+        throw UsageError{"cannot tell the charset format of '" + cl.input + "' from its name"};
+    if (formatOfPath(cl.compactMap) != Format::Map)
+        throw UsageError{"the map to compact is a .map file, not '" + cl.compactMap + "'"};
+    const auto fontOut = formatOfPath(cl.compactFontOut);
+    if (!fontOut || *fontOut == Format::Map || *fontOut == Format::Text)
+        throw UsageError{"cannot tell a charset format from the name '" + cl.compactFontOut + "'"};
+    refuseReadOnlyOutput(*fontOut);
+    const auto mapOut = formatOfPath(cl.output);
+    if (mapOut != Format::Map && mapOut != Format::C && mapOut != Format::Asm)
+        throw UsageError{"the compacted map is written as .map, C or assembler, not '" + cl.output + "'"};
+    if ((*fontOut == Format::Asm || mapOut == Format::Asm) && !cl.dialect)
+        throw UsageError{"assembler output needs --asm ca65, acme or z80"};
+    if (cl.compactFontOut == cl.output || sameFile(cl.compactFontOut, cl.output))
+        throw UsageError{"the charset and the map cannot be written to the same file"};
+    if (!cl.force)
+        for (const std::string* output : {&cl.compactFontOut, &cl.output})
+            for (const std::string* source : {&cl.input, &cl.compactMap})
+                if (*output == *source || sameFile(*source, *output))
+                    throw UsageError{"'" + *output + "' is also an input file (--force replaces it)"};
+    // ANTIC 4 and 5 show glyphs 0..127; bit 7 of a code is the cell's COLPF3.
+    const CharViewInfo& view = charViewInfo(cl.mode);
+    const int reach = view.mapGlyphMask + 1;
+    if (cl.keep && cl.keep->last >= reach)
+        throw UsageError{"--keep " + std::to_string(cl.keep->first) + "-" + std::to_string(cl.keep->last) +
+                         " goes past glyph " + std::to_string(reach - 1) + ", the last --mode " +
+                         std::string(view.name) + " shows"};
+    const int count = cl.glyphs.value_or(kGlyphCount - cl.first);
+    if (cl.first + count > kGlyphCount)
+        throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(count) +
+                         " goes past glyph 255"};
+    if (!cl.name.empty())
+        for (const Format f : {*fontOut, *mapOut})
+            if ((f == Format::C || f == Format::Asm) &&
+                !isNameFor(cl.name, f == Format::Asm ? cl.dialect : std::nullopt))
+                throw UsageError{"--name '" + cl.name + "' is a reserved word of its output: choose another"};
+
+    Font font;
+    const Bytes fontBytes = readInput(cl.input, inputLimit(*fontFormat, cl.at));
+    try {
+        font = readFont(fontBytes, *fontFormat, cl.at, cl.colours, cl.scale, cl.fourColour);
+    } catch (const ConvertError& e) {
+        throw FileError{cl.input, e.what()};
+    }
+    Bytes cells;
+    try {
+        cells = readMap(readInput(cl.compactMap, inputLimit(Format::Map, 0)), cl.columns, cl.rows);
+    } catch (const ConvertError& e) {
+        throw FileError{cl.compactMap, e.what()};
+    }
+
+    CompactRule rule;
+    rule.dropDuplicates = rule.dropUnused = true;
+    rule.order = CompactOrder::FirstUse;
+    rule.byUse = cl.sortByUse;
+    rule.keep = cl.keep.value_or(GlyphSpan{});
+    rule.reach = reach;
+    const Compaction c = compactCharset(font.glyphs, cells, rule);
+    font.glyphs = c.charset;
+    for (std::uint8_t& code : cells)
+        code = c.code[code];
+    // A glyph the map shows must be in the file written.
+    for (const std::uint8_t code : cells)
+        if ((code & view.mapGlyphMask) < cl.first || (code & view.mapGlyphMask) >= cl.first + count)
+            throw FileError{cl.compactFontOut, "the map shows glyph " + std::to_string(code & view.mapGlyphMask) +
+                                                   ", outside the " + std::to_string(count) + " from glyph " +
+                                                   std::to_string(cl.first) + " written"};
+
+    OutputSettings settings;
+    settings.range = {cl.first, count};
+    settings.loadAddress = cl.loadAddress;
+    settings.psfVersion = cl.psfVersion;
+    settings.colours = cl.colours;
+    settings.fourColour = cl.fourColour;
+    settings.scale = cl.scale ? cl.scale : 2;
+    settings.dialect = cl.dialect;
+    auto nameOf = [&](const std::string& path, Format format) {
+        if (!cl.name.empty())
+            return cl.name;
+        const std::string text = namesStream(path) ? std::string("charset") : stem(path);
+        return format == Format::C || format == Format::Asm
+                   ? nameFor(text, format == Format::Asm ? cl.dialect : std::nullopt)
+                   : identifierFrom(text);
+    };
+    Bytes fontOutBytes, mapOutBytes;
+    try {
+        settings.name = nameOf(cl.compactFontOut, *fontOut);
+        settings.gzip = endsWithGz(cl.compactFontOut);
+        fontOutBytes = writeFont(font, *fontOut, settings);
+    } catch (const ConvertError& e) {
+        throw FileError{cl.compactFontOut, e.what()};
+    }
+    settings.name = nameOf(cl.output, *mapOut);
+    settings.gzip = false;
+    mapOutBytes = writeMap(cells, cl.columns, cl.rows, *mapOut, settings, nullptr);
+    writeOutputs({{cl.output, mapOutBytes}, {cl.compactFontOut, fontOutBytes}});
+    if (cl.verbose) {
+        std::string kept;
+        if (!rule.keep.empty())
+            kept = ", " + std::to_string(rule.keep.first) + "-" + std::to_string(rule.keep.last) + " kept in place";
+        std::fprintf(stderr, "%s: %dx%d cells, %d duplicate and %d unused glyphs removed, %d glyphs packed from code %d%s\n",
+                     cl.input.c_str(), cl.columns, cl.rows, c.duplicates, c.unused, c.packed, c.firstCode,
+                     kept.c_str());
+    }
+    return 0;
+}
+
 // ---- Screens ----------------------------------------------------------------
 
 std::string modelOwner(CellColourModel model)
@@ -1180,34 +1367,6 @@ Bytes readCellColours(const std::string& path, int columns, int rows)
     } catch (const ConvertError& e) {
         throw FileError{displayName(path), e.what()};
     }
-}
-
-// Where a bitmap screen brings its own charset (a tape's), the codes of
-// its cells in it: of several codes of one glyph, the first from the space
-// (32 on every machine with cell colours) on. Nothing unless the charset
-// draws every cell.
-std::optional<PictureImport> importOntoOwnCharset(const CellGrid& grid, const CharsetBuffer& charset)
-{
-    std::unordered_map<Cell, std::uint8_t> codeOf;
-    for (int i = 0; i < kGlyphCount; ++i) {
-        const int code = (32 + i) % kGlyphCount;
-        codeOf.try_emplace(cellOfGlyph(&charset[8 * code]), static_cast<std::uint8_t>(code));
-    }
-    PictureImport im;
-    im.charset = charset;
-    im.columns = grid.columns;
-    im.rows = grid.rows;
-    std::vector<bool> used(kGlyphCount, false);
-    for (const Cell cell : grid.cells) {
-        const auto found = codeOf.find(cell);
-        if (found == codeOf.end())
-            return std::nullopt;
-        im.codes.push_back(found->second);
-        used[found->second] = true;
-    }
-    im.distinctCells = static_cast<int>(distinctCells(grid).cells.size());
-    im.glyphs = static_cast<int>(std::count(used.begin(), used.end(), true));
-    return im;
 }
 
 // A bitmap screen's cells as the machine shows them, each cell drawn alone
@@ -1596,7 +1755,7 @@ int runConverter(int argc, char** argv)
             cl.help ? printHelp() : printVersion();
             return standardOutputWritten();
         }
-        return run(cl);
+        return cl.compact ? runCompact(cl) : run(cl);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.message.c_str(), kProgram);
         return 2;

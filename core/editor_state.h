@@ -102,6 +102,8 @@ struct EditorState {
     bool cellColoursShown = false;
     std::uint8_t cellPen = kStartCellColour;
     PaintMode paintMode = PaintMode::Codes;
+    // "Keep 0-63": the compaction commands leave glyphs 0..63 where they are.
+    bool compactKeepsText = false;
 };
 
 // Gives every field its start value. currentDirectory is the process's

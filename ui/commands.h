@@ -93,6 +93,12 @@ enum CommandId : int {
     CmdPaintColours = 70,
     CmdPaintCodesAndColours = 71,
     CmdSaveCellColours = 72,
+    // The "Compact" submenu of "Char": the charset made smaller or sorted,
+    // the map renumbered so it looks the same; and the range they keep.
+    CmdRemoveDuplicateGlyphs = 73,
+    CmdRemoveUnusedGlyphs = 74,
+    CmdSortGlyphsByUse = 75,
+    CmdKeepTextGlyphs = 76,
 };
 
 class Editor;

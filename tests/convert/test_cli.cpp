@@ -374,7 +374,7 @@ TEST_F(ConvertCli, ManPageRendersWithoutWarnings)
     const RunResult text = sh("MANWIDTH=80 man -l " + page + " | col -b");
     for (const char* option : {"--from", "--to", "--preset", "--at", "--glyphs", "--first", "--load-address", "--psf",
                                "--unicode-table", "--colors", "--scale", "--name", "--asm", "--size", "--font",
-                               "--grid", "--force", "--help", "--version"})
+                               "--grid", "--force", "--help", "--version", "--compact", "--keep", "--sort-by-use"})
         EXPECT_NE(text.out.find(option), std::string::npos) << option;
     EXPECT_NE(oneLine(text.out).find("set, which is code page 866 but for 240 to 253"), std::string::npos) << text.out;
 }

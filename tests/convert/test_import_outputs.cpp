@@ -1,8 +1,8 @@
-// The two outputs of a picture import, the map and its charset, through the
-// real binary: whichever of them cannot be written, in whichever order the
-// command line names them, both old files stay byte for byte and no
-// temporary is left in any folder; a stream output is written only once
-// both files are ready.
+// The two outputs of a picture import, the map and its charset, and those
+// of a compaction, through the real binary: whichever of them cannot be
+// written, in whichever order the command line names them, both old files
+// stay byte for byte and no temporary is left in any folder; a stream
+// output is written only once both files are ready.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +36,17 @@ protected:
         // the two sizes fails the one output alone.
         writePicture("large.png", 80, 50);
         writePicture("small.png", 8, 4);
+        // The same for a compaction: a charset whose glyphs repeat, and the two maps.
+        CharsetBuffer font{};
+        writeCharsetPreset(font, *charsetPresetNamed("c64"));
+        writeFileBytes(file("in.fnt"), Bytes(font.begin(), font.end()));
+        std::mt19937 random(3);
+        for (const auto& [name, cells] : {std::pair{"large.map", 80 * 50}, {"small.map", 8 * 4}}) {
+            Bytes codes(static_cast<std::size_t>(cells));
+            for (auto& code : codes)
+                code = static_cast<std::uint8_t>(random() % 64 + 96);
+            writeFileBytes(file(name), codes);
+        }
     }
     void TearDown() override
     {
@@ -69,6 +80,7 @@ protected:
         writeFileText(file("locked/old.map"), "the old locked map\n");
         writeFileText(file("locked/old.fnt"), "the old locked charset\n");
         fs::create_symlink("/dev/full", file("fonts/full.fnt"));
+        fs::create_symlink("/dev/full", file("maps/full.map"));
         ASSERT_EQ(::chmod(file("locked/old.map").c_str(), 0444), 0);
         ASSERT_EQ(::chmod(file("locked/old.fnt").c_str(), 0444), 0);
         ASSERT_EQ(::chmod(file("locked").c_str(), 0555), 0);
@@ -123,11 +135,27 @@ protected:
                                 const Tree& snapshot = {})
     {
         const std::string picture = f.failing == f.map ? "large.png" : "small.png";
+        expectBothOldFilesKeptBy(f,
+                                 {picture + " " + f.map + " --charset " + f.charset + f.options,
+                                  "--charset " + f.charset + f.options + " " + picture + " " + f.map},
+                                 wrap, snapshot);
+    }
+
+    // The same for a compaction, the options before and after the four files.
+    void expectBothOldFilesKeptByCompaction(const Failure& f)
+    {
+        const std::string inputs = f.failing == f.map ? "in.fnt large.map " : "in.fnt small.map ";
+        const std::string size = f.failing == f.map ? " --size 80x50" : " --size 8x4";
+        expectBothOldFilesKeptBy(f,
+                                 {"--compact" + size + " " + inputs + f.charset + " " + f.map,
+                                  inputs + f.charset + " " + f.map + " --compact --keep 0-31" + size},
+                                 [](const std::string& command) { return command; });
+    }
+
+    void expectBothOldFilesKeptBy(const Failure& f, const std::vector<std::string>& orders,
+                                  const std::function<std::string(const std::string&)>& wrap, const Tree& snapshot = {})
+    {
         const std::string limit = f.limit.empty() ? "" : "prlimit --fsize=" + f.limit + " ";
-        const std::string orders[] = {
-            picture + " " + f.map + " --charset " + f.charset + f.options,
-            "--charset " + f.charset + f.options + " " + picture + " " + f.map,
-        };
         for (const std::string& arguments : orders) {
             makeOldFiles();
             const Tree before = tree();
@@ -182,6 +210,34 @@ TEST_F(ImportOutputs, EitherOutputFailingLeavesBothOldFiles)
     EXPECT_EQ(readFileBytes(file("fonts/old.fnt")).size(), 2048u);
     const RunResult limited = runAsUser("prlimit --fsize=3072 " + converter() + " small.png maps/old.map --charset fonts/old.fnt");
     EXPECT_EQ(limited.status, 0) << "the limit that fails the large map lets the charset through: " << limited.err;
+}
+
+TEST_F(ImportOutputs, EitherOutputOfACompactionFailingLeavesBothOldFiles)
+{
+    const Failure failures[] = {
+        {"map in a missing folder", "gone/old.map", "fonts/old.fnt", "", "gone/old.map", "No such file or directory", ""},
+        {"charset in a missing folder", "maps/old.map", "gone/old.fnt", "", "gone/old.fnt",
+         "No such file or directory", ""},
+        {"map in a read-only folder", "locked/old.map", "fonts/old.fnt", "", "locked/old.map", "Permission denied", ""},
+        {"charset in a read-only folder", "maps/old.map", "locked/old.fnt", "", "locked/old.fnt", "Permission denied",
+         ""},
+        {"map past the file size limit", "maps/old.map", "fonts/old.fnt", "", "maps/old.map", "File too large", "3072"},
+        {"charset past the file size limit", "maps/old.map", "fonts/old.fnt", "", "fonts/old.fnt", "File too large",
+         "1024"},
+        {"map to a link to /dev/full", "maps/full.map", "fonts/old.fnt", "", "maps/full.map", "No space left on device",
+         ""},
+        {"charset to a link to /dev/full", "maps/old.map", "fonts/full.fnt", "", "fonts/full.fnt",
+         "No space left on device", ""},
+    };
+    for (const Failure& f : failures)
+        expectBothOldFilesKeptByCompaction(f);
+
+    // With nothing in the way both are replaced.
+    makeOldFiles();
+    const RunResult r = runAsUser(converter() + " --compact --size 8x4 in.fnt small.map fonts/old.fnt maps/old.map");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFileBytes(file("maps/old.map")).size(), 32u);
+    EXPECT_EQ(readFileBytes(file("fonts/old.fnt")).size(), 2048u);
 }
 
 // A file system of the converter's own, too full for either output: mounted

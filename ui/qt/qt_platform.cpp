@@ -536,11 +536,12 @@ std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machin
     return runMachineColoursDialog(dialogParent(), machine, current);
 }
 
-std::optional<std::uint8_t> QtPlatform::chooseCellPen(CellColourModel model, std::uint8_t current)
+std::optional<std::uint8_t> QtPlatform::chooseCellPen(CellColourModel model, std::uint8_t current, CharView view,
+                                                      std::span<const std::uint8_t> c64Colours)
 {
     if (!mayAsk())
         return std::nullopt;
-    return runCellPenDialog(dialogParent(), model, current);
+    return runCellPenDialog(dialogParent(), model, current, view, c64Colours);
 }
 
 // Loop
