@@ -99,8 +99,9 @@ TEST_F(ScreenDrop, ASpectrumScreenOrTapeBecomesTheMapInItsColoursAsOneStep)
         EXPECT_TRUE(state().cellColoursShown);
         EXPECT_TRUE(platform.menuChecked[CmdCellColours]);
         EXPECT_TRUE(same(shown(32, 24), wanted));
-        if (tape)  // a tape brings its charset, which draws every cell: the codes are the screen's own
+        if (tape) {  // a tape brings its charset, which draws every cell: the codes are the screen's own
             EXPECT_EQ(state().charset, screen.charset);
+        }
         // Ctrl+Z gives back the map, its colours and the charset as they were.
         editor.handleEvent(EditorEvent::menu(CmdUndo));
         EXPECT_TRUE(testing::dataOf(state()) == before);
