@@ -21,6 +21,7 @@
 #include "convert/screen_formats.h"
 #include "convert/text_map.h"
 #include "core/charset_compact.h"
+#include "core/coloured_import.h"
 #include "core/picture_import.h"
 #include "files/file_io.h"
 #include "files/presets.h"
@@ -48,16 +49,6 @@ struct FileError {
     std::string message;
 };
 
-std::string_view machineTitle(CellColourModel model)
-{
-    switch (model) {
-    case CellColourModel::C64: return "C64";
-    case CellColourModel::Spectrum: return "ZX Spectrum";
-    case CellColourModel::Pc: return "PC";
-    case CellColourModel::None: break;
-    }
-    return "";
-}
 
 // The screen formats as the table has them, and what the screen options mean.
 std::string screenHelp()
@@ -72,7 +63,7 @@ std::string screenHelp()
         line.resize(std::max<std::size_t>(line.size() + 1, 9), ' ');
         line += extensions;
         line.resize(std::max<std::size_t>(line.size() + 1, 33), ' ');
-        line += std::string(machineTitle(f.model)) + " " + std::string(f.what);
+        line += std::string(cellColourModelTitle(f.model)) + " " + std::string(f.what);
         if (f.columns)
             line += ", " + std::to_string(f.columns) + "x" + std::to_string(f.rows) + " cells";
         line += !f.read ? " (write only)" : !f.write ? " (read only)" : "";
@@ -83,7 +74,12 @@ std::string screenHelp()
         "machine's colours; a screen file converts to another, to a picture, or to\n"
         "a map with its glyphs and colours beside it. The cells of a bitmap screen\n"
         "(scr, tap) become glyphs as a picture's do (--fit, --match, --glyphs,\n"
-        "--first); a tape's own charset is kept where it draws every cell.\n"
+        "--first); a tape's own charset is kept where it draws every cell. A\n"
+        "picture (PNG, BMP, GIF) with --machine, or to a screen file, is a screen in\n"
+        "that machine's colours: each colour the nearest of the machine's, each\n"
+        "cell two of them (the C64's multicolour cells $D021, $D022, $D023 and one),\n"
+        "a cell of more refused but with --fit or --match, which give it the\n"
+        "colours of least error (a picture to .prg is a screen with --machine c64).\n"
         "      --cell-colours F    the map's colours, one byte a cell, row by row (.col):\n"
         "                          read beside a map in, written beside a map out\n"
         "                          (.col, C or assembler); --cell-colors as well\n"
@@ -94,6 +90,13 @@ std::string screenHelp()
         "      --font F            map, or a screen of codes without a charset: its glyphs\n"
         "      --mode c64mc        C64: multicolour cells where the colour is 8 to 15,\n"
         "                          with --colors C0,C1,C2,C3 for $D021, $D022, $D023\n"
+        "      --colors C          C64 in hi-res: $D021 (a picture's: the most common\n"
+        "                          that shows every cell)\n"
+        "      --palette-tolerance N\n"
+        "                          a picture's colour at most N from the machine's\n"
+        "                          (RGB distance, " +
+        std::to_string(kDefaultPaletteTolerance) +
+        "; 0: exact colours only)\n"
         "      --sauce             screen file out: add a SAUCE record where it takes one\n"
         "\n";
     return text;
@@ -127,6 +130,7 @@ void printHelp()
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --charset CHARSET\n"
         "  or:  %s [OPTION]... PICTURE OUTPUT.map --match FONT\n"
         "  or:  %s [OPTION]... MAP --cell-colours COLOURS --machine NAME SCREEN\n"
+        "  or:  %s [OPTION]... PICTURE SCREEN\n"
         "Convert an 8x8 charset or a character map between file formats, or a\n"
         "drawn screen (PNG, BMP, GIF) into a charset and the map of glyph codes\n"
         "that rebuilds it, or a screen of a code and a colour a cell between a\n"
@@ -220,9 +224,10 @@ void printHelp()
         "  %s --preset c64 c64.s --asm ca65\n"
         "  %s /usr/share/consolefonts/Lat15-VGA8.psf.gz lat15.fnt\n"
         "  %s screen.map --size 40x25 --font c64.fnt screen.png\n"
-        "  %s title.map --font title.fnt --cell-colours title.col title.tap\n",
-        kProgram, kProgram, kProgram, kProgram, kProgram, kMaxScale, screenHelp().c_str(), presets.c_str(), kProgram, kProgram,
-        kProgram, kProgram);
+        "  %s title.map --font title.fnt --cell-colours title.col title.tap\n"
+        "  %s t.png t.map --charset t.fnt --cell-colours t.col --machine zx\n",
+        kProgram, kProgram, kProgram, kProgram, kProgram, kProgram, kMaxScale, screenHelp().c_str(), presets.c_str(), kProgram,
+        kProgram, kProgram, kProgram, kProgram);
 }
 
 void printVersion()
@@ -591,6 +596,9 @@ struct CommandLine {
     int psfVersion = 2;
     std::string unicodeTablePath;
     std::optional<GlyphColours> colours;
+    // One colour alone: a C64 screen's $D021, in hi-res.
+    std::optional<Rgb> background;
+    std::string coloursText;
     bool coloursGiven = false;
     CharView mode = CharView::HiRes;
     bool modeGiven = false;
@@ -617,6 +625,8 @@ struct CommandLine {
     std::string cellColoursPath;
     const TextCodes* machine = nullptr;
     bool sauce = false;
+    // A picture in a machine's colours: how far a colour may be from its entry.
+    std::optional<int> paletteTolerance;
 };
 
 enum OptionId {
@@ -624,6 +634,7 @@ enum OptionId {
     OptColors, OptScale, OptName, OptAsm, OptSize, OptFont, OptGrid, OptForce, OptHelp, OptVersion,
     OptCodes, OptClip, OptReplace, OptMode,
     OptCharset, OptFit, OptMatch, OptInverse, OptThreshold, OptVerbose, OptCellColours, OptMachine, OptSauce,
+    OptPaletteTolerance,
     OptCompact, OptKeep, OptSortByUse,
 };
 
@@ -682,13 +693,20 @@ std::optional<ScreenRoute> screenRoute(const CommandLine& cl)
         r.in = inByName;
         r.from.reset();
     }
-    if (outEither && (r.from == Format::Map || r.in)) {
+    // A picture to .prg is a charset program as ever, a screen program only
+    // where --machine says the picture is a screen.
+    const bool pictureIn = r.from && isPictureFormat(*r.from);
+    if (outEither && (r.from == Format::Map || r.in || (pictureIn && cl.machine))) {
         r.out = outByName;
         r.to.reset();
     }
     if (r.in || r.out)
         return r;
     if (r.from == Format::Map && (!cl.cellColoursPath.empty() || cl.machine))
+        return r;
+    // A picture in a machine's colours to a map and its colours beside it.
+    if (pictureIn && (r.to == Format::Map || r.to == Format::C || r.to == Format::Asm) &&
+        (!cl.cellColoursPath.empty() || cl.machine))
         return r;
     return std::nullopt;
 }
@@ -733,6 +751,7 @@ CommandLine parse(int argc, char** argv)
         {"cell-colors", required_argument, nullptr, OptCellColours},
         {"machine", required_argument, nullptr, OptMachine},
         {"sauce", no_argument, nullptr, OptSauce},
+        {"palette-tolerance", required_argument, nullptr, OptPaletteTolerance},
         {nullptr, 0, nullptr, 0},
     };
     CommandLine cl;
@@ -803,6 +822,7 @@ CommandLine parse(int argc, char** argv)
         case OptCellColours: cl.cellColoursPath = optarg; break;
         case OptMachine: cl.machine = &machineOption("machine", optarg); break;
         case OptSauce: cl.sauce = true; break;
+        case OptPaletteTolerance: cl.paletteTolerance = integerOption("palette-tolerance", optarg, 0, kMaxPaletteTolerance); break;
         case OptHelp: cl.help = true; return cl;
         case OptVersion: cl.version = true; return cl;
         case ':':
@@ -812,8 +832,12 @@ CommandLine parse(int argc, char** argv)
         }
     }
     cl.coloursGiven = coloursText != nullptr;
+    if (coloursText)
+        cl.coloursText = coloursText;
     if (isFourColour(cl.mode))
         cl.fourColour = coloursText ? fourColoursOption(cl.mode, coloursText) : startColours(cl.mode);
+    else if (coloursText && !std::strchr(coloursText, ',') && parseColour(coloursText))
+        cl.background = parseColour(coloursText);  // the screen path takes it, the others refuse it
     else if (coloursText)
         cl.colours = coloursOption(coloursText);
     const int positional = argc - optind;
@@ -859,6 +883,11 @@ int run(const CommandLine& cl)
         return runScreen(cl, *route);
     if (!cl.cellColoursPath.empty() || cl.machine || cl.sauce)
         throw UsageError{"--cell-colours, --machine and --sauce go with a map or a screen file in or out"};
+    if (cl.paletteTolerance)
+        throw UsageError{"--palette-tolerance goes with a picture in a machine's colours (--machine, or a screen file "
+                         "out)"};
+    if (cl.background)
+        coloursOption(cl.coloursText);  // refused: two colours BG,FG
     if (importsPicture(cl))
         return runPictureImport(cl);
     // What is read.
@@ -1311,7 +1340,7 @@ int runCompact(const CommandLine& cl)
 
 std::string modelOwner(CellColourModel model)
 {
-    return model == CellColourModel::None ? "no" : "the " + std::string(machineTitle(model)) + "'s";
+    return model == CellColourModel::None ? "no" : "the " + std::string(cellColourModelTitle(model)) + "'s";
 }
 
 // The machine whose built-in charset draws a screen that brings none.
@@ -1457,46 +1486,77 @@ struct CellsImport {
     PictureImport import;
     std::string onto;  // for --verbose: " of FONT"
     bool ownCharset = false;
+    std::vector<std::uint8_t> colours;  // a picture's, as its import leaves them
 };
 
-CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const CharsetBuffer* ownCharset,
-                        const std::string& input)
+// The glyphs the cells may take: --glyphs from --first.
+int glyphBudget(const CommandLine& cl)
 {
     const int budget = cl.glyphs.value_or(kGlyphCount - cl.first);
     if (cl.first + budget > kGlyphCount)
         throw UsageError{"--first " + std::to_string(cl.first) + " with --glyphs " + std::to_string(budget) +
                          " goes past glyph 255"};
-    if (!cl.matchPath.empty()) {
-        const Font font = fontFile(cl.matchPath);
-        if (cl.inverse && !hasInverseHalf(font.glyphs))
-            throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
-                                          "--inverse cannot stand for them"};
-        return {importMatched(cells, font.glyphs, cl.inverse), " of " + cl.matchPath};
-    }
+    return budget;
+}
+
+// The glyphs of --match, which --inverse needs an inverse half of.
+CharsetBuffer matchFont(const CommandLine& cl)
+{
+    const Font font = fontFile(cl.matchPath);
+    if (cl.inverse && !hasInverseHalf(font.glyphs))
+        throw FileError{cl.matchPath, "glyphs 128 to 255 are neither empty nor the inverses of 0 to 127, so "
+                                      "--inverse cannot stand for them"};
+    return font.glyphs;
+}
+
+CellsImport importCells(const CommandLine& cl, const CellGrid& cells, const CharsetBuffer* ownCharset,
+                        const std::string& input)
+{
+    const int budget = glyphBudget(cl);
+    if (!cl.matchPath.empty())
+        return {importMatched(cells, matchFont(cl), cl.inverse), " of " + cl.matchPath, false, {}};
     if (ownCharset && !cl.fit)
         if (std::optional<PictureImport> own = importOntoOwnCharset(cells, *ownCharset))
-            return {std::move(*own), " of its own charset", true};
+            return {std::move(*own), " of its own charset", true, {}};
     try {
-        return {cl.fit ? importFitted(cells, cl.first, budget) : importExact(cells, cl.first, budget), ""};
+        return {cl.fit ? importFitted(cells, cl.first, budget) : importExact(cells, cl.first, budget), "", false, {}};
     } catch (const TooManyCells& e) {
         throw FileError{input, std::to_string(e.distinct) + " distinct cells, more than " + std::to_string(e.budget) +
                                    " glyphs (--fit merges the nearest)"};
     }
 }
 
-// A map or a screen file in; a screen file, a map (with its charset and
-// colours beside it) or a picture out.
+// A picture's cells in the machine's colours made glyphs and codes: matched
+// onto --match, fitted, or every distinct cell a glyph.
+CellsImport importColouredCells(const CommandLine& cl, const ColouredCells& cells, const std::string& input)
+{
+    const int budget = glyphBudget(cl);
+    if (!cl.matchPath.empty()) {
+        ColouredImport im = importColouredMatched(cells, matchFont(cl), cl.inverse);
+        return {std::move(im.picture), " of " + cl.matchPath, false, std::move(im.colours)};
+    }
+    try {
+        ColouredImport im = cl.fit ? importColouredFitted(cells, cl.first, budget) : importColouredExact(cells, cl.first, budget);
+        return {std::move(im.picture), "", false, std::move(im.colours)};
+    } catch (const TooManyCells& e) {
+        throw FileError{input, std::string(e.what()) + " (--fit merges the nearest)"};
+    }
+}
+
+// A map, a picture or a screen file in; a screen file, a map (with its
+// charset and colours beside it) or a picture out.
 int runScreen(const CommandLine& cl, const ScreenRoute& route)
 {
     const ScreenFormat* const in = route.in;
     const ScreenFormat* const out = route.out;
-    const bool mapInput = !in;
+    const bool pictureInput = !in && route.from && isPictureFormat(*route.from);
+    const bool mapInput = !in && !pictureInput;
     if (!in && !route.from)
         refuseJpegInput(cl.input);
     if (!in && !route.from)
         throw UsageError{"cannot tell the format of '" + cl.input + "' from its name: use --from FORMAT"};
     if (mapInput && route.from != Format::Map)
-        throw UsageError{"a screen is made from a map (.map, with --size) or a screen file, not from " +
+        throw UsageError{"a screen is made from a map (.map, with --size), a picture or a screen file, not from " +
                          std::string(formatName(*route.from))};
     if (in && !in->read)
         throw UsageError{std::string(in->name) + " files can be written, not read"};
@@ -1516,6 +1576,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
                          std::string(formatName(*to))};
     if (mapInput && mapOutput)
         throw UsageError{"a map is a map already: --cell-colours and --machine go with a screen file or a picture"};
+    if (cl.paletteTolerance && !pictureInput)
+        throw UsageError{"--palette-tolerance goes with a picture in: '" + cl.input + "' is none"};
     if (to == Format::Asm && !cl.dialect)
         throw UsageError{"assembler output needs --asm ca65, acme or z80"};
 
@@ -1538,7 +1600,8 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     if ((coloursFormat == Format::Asm || charsetFormat == Format::Asm) && !cl.dialect)
         throw UsageError{"assembler output needs --asm ca65, acme or z80"};
     if (cl.sizeGiven && !mapInput)
-        throw UsageError{"a screen file has its own size: --size goes with a map"};
+        throw UsageError{std::string(pictureInput ? "a picture" : "a screen file") +
+                         " has its own size: --size goes with a map"};
     if (cl.codes || cl.clip || cl.replacement)
         throw UsageError{"--codes, --clip and --replace go with text input or output"};
     if (cl.threshold)
@@ -1556,12 +1619,20 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     const CellColourModel model = screenModel(cl, in, out);
     if (cl.modeGiven && cl.mode != CharView::HiRes && !(cl.mode == CharView::C64Multicolour && model == CellColourModel::C64))
         throw UsageError{"--mode " + std::string(charViewInfo(cl.mode).name) + " is no view of " + modelOwner(model) + " cells (a C64 screen takes hires or c64mc)"};
-    if (cl.coloursGiven && !(model == CellColourModel::C64 && cl.mode == CharView::C64Multicolour))
-        throw UsageError{"--colors names the C64's shared colours with --mode c64mc; a screen's other colours are its "
-                         "cells'"};
+    if (cl.coloursGiven && model != CellColourModel::C64)
+        throw UsageError{"--colors names the C64's shared colours; a screen's other colours are its cells'"};
+    if (cl.coloursGiven && cl.mode != CharView::C64Multicolour && !cl.background)
+        throw UsageError{"--colors names the C64's $D021 alone in hi-res, as one colour #RRGGBB, or $D021, $D022 and "
+                         "$D023 with --mode c64mc, not '" + cl.coloursText + "'"};
 
-    const std::optional<std::array<std::uint8_t, 3>> namedShared =
-        cl.coloursGiven ? std::optional(c64SharedOption(*cl.fourColour)) : std::nullopt;
+    std::optional<std::array<std::uint8_t, 3>> namedShared;
+    if (cl.coloursGiven && cl.mode == CharView::C64Multicolour) {
+        namedShared = c64SharedOption(*cl.fourColour);
+    } else if (cl.coloursGiven) {
+        ViewColours one = startColours(CharView::C64Multicolour);
+        one.colour[0] = *cl.background;
+        namedShared = c64SharedOption(one);
+    }
 
     // The map's size: --size, else the size the screen file out has.
     int columns = cl.columns, rows = cl.rows;
@@ -1592,8 +1663,39 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     const std::string input = displayName(cl.input);
     Screen screen;
     std::optional<CellGrid> cells;
+    std::optional<ColouredCells> coloured;  // a picture's, in the machine's colours
     bool ownCharset = false;
-    if (mapInput) {
+    if (pictureInput) {
+        const Bytes bytes = readInput(cl.input, kMaxImageFileBytes);
+        CellColouring how;
+        how.model = model;
+        how.view = model == CellColourModel::C64 && cl.mode == CharView::C64Multicolour ? CharView::C64Multicolour
+                                                                                         : CharView::HiRes;
+        how.shared = namedShared ? CellColouring::Shared::Named : CellColouring::Shared::Chosen;
+        how.c64Shared = namedShared.value_or(screen.c64Shared);
+        how.fit = cl.fit || match;  // only exact import refuses a cell for its colours
+        how.scale = cl.scale;
+        try {
+            coloured = colourCells(readPaletteEntries(bytes, imageType(*route.from), model,
+                                                      cl.paletteTolerance.value_or(kDefaultPaletteTolerance)),
+                                   how);
+        } catch (const CellColoursRefused& e) {
+            throw FileError{input, std::string(e.what()) + " (--fit gives it the colours of least error)"};
+        } catch (const OffPaletteColour& e) {
+            throw FileError{input, std::string(e.what()) + " (--palette-tolerance N takes colours up to N away)"};
+        } catch (const PictureError& e) {
+            throw FileError{input, e.what()};
+        } catch (const ConvertError& e) {
+            throw FileError{input, e.what()};
+        }
+        screen.columns = coloured->grid.columns;
+        screen.rows = coloured->grid.rows;
+        screen.colours = coloured->colours;
+        screen.c64Shared = coloured->c64Shared;
+        if (out && out->columns && (screen.columns != out->columns || screen.rows != out->rows))
+            throw FileError{input, "picture is " + sizeName(screen.columns, screen.rows) + " cells, a " +
+                                       std::string(out->name) + " file holds " + sizeName(out->columns, out->rows)};
+    } else if (mapInput) {
         const Bytes bytes = readInput(cl.input, inputLimit(Format::Map, 0));
         try {
             screen.codes = readMap(bytes, columns, rows);
@@ -1621,10 +1723,13 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
         ownCharset = read.hasCharset;
     }
     screen.model = model;
+    if (!cl.fontPath.empty() && pictureInput)
+        throw UsageError{"a picture brings its cells' pixels: --font draws a map or a screen of codes alone (--match "
+                         "FONT matches cells)"};
     if (!cl.fontPath.empty() && (cells || ownCharset))
         throw UsageError{"'" + cl.input + "' brings " + (cells ? "its cells' pixels" : "its own charset") +
                          ": --font draws a map or a screen of codes alone" + (cells ? " (--match FONT matches cells)" : "")};
-    if (!cells && !ownCharset) {
+    if (!cells && !ownCharset && !coloured) {
         if (!cl.fontPath.empty()) {
             screen.charset = fontFile(cl.fontPath).glyphs;
         } else {
@@ -1643,11 +1748,19 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
 
     // A bitmap screen's cells become glyphs and codes, unless they are only drawn.
     const bool importOptions = cl.fit || match;
-    if (importOptions && !cells)
+    if (importOptions && !cells && !coloured)
         throw UsageError{"--fit and --match make glyphs of a bitmap screen's cells; '" + cl.input + "' holds codes"};
     const bool drawCells = cells && pictureOutput && !importOptions;
     std::optional<CellsImport> im;
-    if (cells && !drawCells) {
+    if (coloured) {
+        im = importColouredCells(cl, *coloured, input);
+        if (mapOutput && cl.charsetPath.empty() && !match)
+            throw UsageError{"the glyphs made of the cells of '" + cl.input +
+                             "' need a file of their own: --charset FILE, or --match FONT"};
+        screen.charset = im->import.charset;
+        screen.codes = im->import.codes;
+        screen.colours = im->colours;  // the match trades a cell's ink and paper where its inverse is nearer
+    } else if (cells && !drawCells) {
         im = importCells(cl, *cells, ownCharset ? &screen.charset : nullptr, input);
         // Glyphs made of the cells would be lost without a file of their own.
         if (mapOutput && cl.charsetPath.empty() && !match && !im->ownCharset)
@@ -1724,7 +1837,21 @@ int runScreen(const CommandLine& cl, const ScreenRoute& route)
     for (const auto& [path, bytes] : files)
         written.push_back({path, bytes});
     writeOutputs(written);
-    if (cl.verbose && im)
+    if (cl.verbose && coloured) {
+        // The C64's shared colours, which no map or colour file keeps.
+        std::string shared;
+        const std::span<const Rgb> palette = cellPalette(model);
+        if (model == CellColourModel::C64)
+            for (int slot = 0; slot < (coloured->view == CharView::C64Multicolour ? 3 : 1); ++slot)
+                shared += ", $D02" + std::to_string(1 + slot) + " " + colourText(palette[coloured->c64Shared[slot] & 15]);
+        std::fprintf(stderr,
+                     "%s: %dx%d cells at scale %d, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged, %d cells "
+                     "given the colours of least error%s\n",
+                     input.c_str(), im->import.columns, im->import.rows, coloured->grid.scale, im->import.distinctCells,
+                     im->import.glyphs, im->onto.c_str(), static_cast<unsigned long long>(im->import.error),
+                     im->import.mergedCells, coloured->recolouredCells, shared.c_str());
+    }
+    else if (cl.verbose && im)
         std::fprintf(stderr, "%s: %dx%d cells, %d distinct, %d glyphs%s, error %llu pixels, %d cells merged\n",
                      input.c_str(), im->import.columns, im->import.rows, im->import.distinctCells, im->import.glyphs,
                      im->onto.c_str(), static_cast<unsigned long long>(im->import.error), im->import.mergedCells);

@@ -8,7 +8,8 @@
 # left out, must be the converter's picture pixel for pixel, the palettes
 # matched colour for colour (fuse's levels are not ours), in either phase
 # of the flashing cells. After the tape's loader the ROM must print through
-# CHARS in the charset the tape loaded.
+# CHARS in the charset the tape loaded. A SCREEN$ imported from a picture
+# shows that picture.
 source "$(dirname "$0")/lib.sh" "$1"
 skip() { echo "SKIP: $*"; exit 77; }
 ROM=/usr/share/spectrum-roms/opense.rom
@@ -103,5 +104,15 @@ stop_fuse
 
 start_fuse --snapshot s.sna
 wait_for 30 "the SCREEN\$ in display memory" shown shown.png flashed.png
+stop_fuse
+
+# A picture in the Spectrum's colours (the map drawn with the built-in
+# charset, so that its shapes fit the glyphs) made a SCREEN$: fuse shows the
+# picture, its flashing cells now steady.
+to_screen s.map --cell-colours s.col --machine zx --size 32x24 --scale 1 rom.png
+to_screen rom.png p.scr
+zx snapshot p.scr p.sna
+start_fuse --snapshot p.sna
+wait_for 30 "the SCREEN\$ imported from a picture" shown rom.png rom.png
 stop_fuse
 echo "PASS"
