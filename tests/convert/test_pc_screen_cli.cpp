@@ -3,6 +3,7 @@
 // compared with the converter's own picture of the same map; each read back
 // to the same map, charset and colours; SAUCE records as ansilove reads
 // them; hostile screen files refused in one line with nothing written.
+#include <algorithm>
 #include <filesystem>
 
 #include "files/presets.h"

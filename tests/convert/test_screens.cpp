@@ -7,6 +7,7 @@
 // tests/e2e/test_zx_fuse.sh.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>

@@ -11,11 +11,14 @@
 # and a client of the protocol itself (wl_owner, argument 3); what the
 # editor then offers is read by wl-paste.
 source "$(dirname "$0")/wayland_lib.sh" "$1"
-OWNER=$(readlink -f "${2:-}")
-[ -x "$OWNER" ] || fail "the clipboard owner program was not given"
-WL_OWNER=${3:+$(readlink -f "$3")}
-[ -n "$WL_OWNER" ] && [ -x "$WL_OWNER" ] ||
-    skip "built without libwayland-client: Qt reads the clipboard (no wl_owner; scripts/install-deps)"
+[ -n "${2:-}" ] || fail "the clipboard owner program was not given"
+OWNER=$(readlink -f "$2")
+[ -x "$OWNER" ] || fail "the clipboard owner $2 is not built (cmake --build <build dir> --target clipboard_owner)"
+# No third argument: the build found no libwayland-client, and Qt reads the
+# clipboard. One given but missing is a build left half done.
+[ -n "${3:-}" ] || skip "built without libwayland-client: Qt reads the clipboard (no wl_owner; scripts/install-deps)"
+WL_OWNER=$(readlink -f "$3")
+[ -x "$WL_OWNER" ] || fail "the Wayland clipboard owner $3 is not built (cmake --build <build dir> --target wl_owner)"
 command -v wl-paste >/dev/null || skip "wl-paste is not installed (wl-clipboard, scripts/install-deps test)"
 # The sanitizer's quarantine would keep every freed block: the peak then
 # says nothing of what the editor holds.

@@ -92,10 +92,12 @@ wait_exit 10
 [ -z "$(dialog_folders "$pid")" ] || fail "left $(dialog_folders "$pid")"
 grep -q 'does not match the configured' "$WORK/weston.log" "$WORK/editor.log" && fail "the compositor reported a wrong size"
 # Through every state the compositor was told the main window's fixed size
-# only (the file requester is resizable).
+# only: each maximum it heard is the minimum heard just before, and not 0, 0
+# (no bound). The file requester is resizable.
 main_top=$(sed -n 's/.*-> xdg_toplevel[@#]\([0-9]*\)\.set_title("tilvero v2 .*/\1/p' "$WORK/editor.log" | head -n 1)
 [ -n "$main_top" ] || fail "the main window's toplevel is not named in the protocol log"
-resizable=$(grep -Ec -- "-> xdg_toplevel[@#]$main_top\.set_m(in|ax)_size\(0, 0\)" "$WORK/editor.log" || true)
+resizable=$(sed -n -E "s/.*-> xdg_toplevel[@#]$main_top\.set_m(in|ax)_size\(([0-9]+, [0-9]+)\).*/\1 \2/p" "$WORK/editor.log" |
+    awk '{ size = $2 " " $3 } $1 == "in" { min = size; next } size == "0, 0" || size != min { n++ } END { print n + 0 }')
 [ "$resizable" = 0 ] || fail "the main window was announced as resizable $resizable times"
 kill "$WESTON_PID"
 wait "$WESTON_PID" 2>/dev/null || true

@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QTimer>
+#include <QVersionNumber>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -60,6 +62,16 @@ void setSizeLimits(QWindow* handle, QSize minimum, QSize maximum)
 #endif
 }
 
+// Qt's Wayland plugin before 6.8 bounds a compositor's size by the limits.
+// From 6.8 on it takes the size as it comes, and tells the compositor the
+// limits anew whenever its title bar comes or goes (fullscreen), also while
+// it applies a configure request: lifted there, they would be announced.
+bool pluginBoundsSizes()
+{
+    static const bool bounds = QLibraryInfo::version() < QVersionNumber(6, 8);
+    return bounds;
+}
+
 }  // namespace
 
 void CompositorSizes::release(QWidget* window)
@@ -88,8 +100,10 @@ bool CompositorSizes::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MetaCall || !watched->inherits("QtWaylandClient::QWaylandWindow"))
         return false;
     std::erase_if(windows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
-    for (const QPointer<QWidget>& w : windows_)
-        release(w);
+    if (pluginBoundsSizes()) {
+        for (const QPointer<QWidget>& w : windows_)
+            release(w);
+    }
     watched->event(event);
     for (const QPointer<QWidget>& w : windows_)
         hold(w);

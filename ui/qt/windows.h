@@ -20,15 +20,15 @@ bool onWayland();
 
 // A Wayland compositor may maximise, fullscreen or tile a window whatever its
 // size hints say, and ends a client whose maximised or fullscreen surface
-// then has another size; Qt holds a compositor's size to the window's
-// minimum and maximum. The hints tell the compositor that the windows are
-// fixed-size (no maximise, no sizing where it honours that), but while Qt's
-// Wayland plugin handles a compositor's request the limits are lifted, so
-// that a size it asks for is taken: the controls keep their place in the
-// top-left corner. Back in the normal state the window has its own size
-// again. The limits are lifted in Qt's own record of them alone, where its
-// private headers are at hand: changed through QWindow they go to the
-// compositor, each change with a commit of the surface, for every queued
+// then has another size; Qt's Wayland plugin before Qt 6.8 holds a
+// compositor's size to the window's minimum and maximum. The hints tell the
+// compositor that the windows are fixed-size (no maximise, no sizing where it
+// honours that), but while such a plugin handles a compositor's request the
+// limits are lifted, so that a size it asks for is taken: the controls keep
+// their place in the top-left corner. Back in the normal state the window has
+// its own size again. The limits are lifted in Qt's own record of them alone,
+// where its private headers are at hand: changed through QWindow they go to
+// the compositor, each change with a commit of the surface, for every queued
 // call (a pointer motion's redraw too). Does nothing off Wayland.
 class CompositorSizes : public QObject {
     Q_OBJECT
