@@ -93,6 +93,18 @@ enum CommandId : int {
     CmdPaintColours = 70,
     CmdPaintCodesAndColours = 71,
     CmdSaveCellColours = 72,
+    // The "Block" submenu of "Char": rectangles of map cells selected with
+    // the middle button; the clipboard's three with keys in the map window.
+    CmdBlockCopy = 73,
+    CmdBlockCut = 74,
+    CmdBlockPaste = 75,
+    CmdBlockTransparent = 76,
+    CmdBlockFill = 77,
+    CmdBlockFlipLeftRight = 78,
+    CmdBlockFlipUpDown = 79,
+    CmdBlockTurnClockwise = 80,
+    CmdBlockTurnAnticlockwise = 81,
+    CmdSelectNone = 82,
 };
 
 class Editor;
@@ -108,6 +120,8 @@ enum class Mark {
 enum class KeyScope {
     MainWindow,  // shown beside its menu item; the map window has none
     BothWindows, // no menu item; the keys act while either window is active
+    MapWindow,   // act while the map window is active; its menu item shows
+                 // them but takes them only while its own menu is open
 };
 
 // What the undo history makes of a command.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cpu_features.h"
+#include "core/map_block.h"
 #include "core/map_typing.h"
 
 namespace tilvero {
@@ -461,6 +462,58 @@ RgbImage Renderer::overviewImage() const
     return image;
 }
 
+Renderer::MapOutlines Renderer::currentOutlines(int width, int height) const
+{
+    const MapSize drawn{width, height};
+    MapOutlines o;
+    o.rects[0] = clippedToMap(state_.mapSelection, drawn);
+    if (blockFloats(state_))
+        o.rects[1] = clippedToMap({state_.floatingColumn, state_.floatingRow, state_.floatingBlock.columns,
+                                   state_.floatingBlock.rows},
+                                  drawn);
+    return o;
+}
+
+void Renderer::markFrameCells(const CellRect& r, std::bitset<kMapCells>& cells)
+{
+    if (r.empty())
+        return;
+    for (int x = r.column; x < r.column + r.columns; ++x)
+        for (int y : {r.row, r.row + r.rows - 1})
+            cells.set(static_cast<std::size_t>(kMapRows * x + y));
+    for (int y = r.row; y < r.row + r.rows; ++y)
+        for (int x : {r.column, r.column + r.columns - 1})
+            cells.set(static_cast<std::size_t>(kMapRows * x + y));
+}
+
+// The frame's outermost pixels inside the rectangle, in dashes of four
+// along a diagonal phase ((x + y) / 4 even), each pixel's colour inverted:
+// every pixel stays as telling as it was, set and clear still apart, and
+// each glyph pixel, two image pixels wide, keeps one as it is. Only in the
+// cells given, when given: the others show the frame from before.
+void Renderer::drawDashedFrame(const CellRect& r, int cellHeight, const std::bitset<kMapCells>* only)
+{
+    if (r.empty())
+        return;
+    const int left = kCellPixels * r.column, right = kCellPixels * (r.column + r.columns) - 1;
+    const int top = cellHeight * r.row, bottom = cellHeight * (r.row + r.rows) - 1;
+    const auto invert = [&](int x, int y) {
+        if (((x + y) >> 2) & 1)
+            return;
+        if (only && !(*only)[static_cast<std::size_t>(kMapRows * (x / kCellPixels) + y / cellHeight)])
+            return;
+        mapCanvas.row(y)[x] ^= 0x00FFFFFFu;
+    };
+    for (int x = left; x <= right; ++x) {
+        invert(x, top);
+        invert(x, bottom);
+    }
+    for (int y = top + 1; y < bottom; ++y) {
+        invert(left, y);
+        invert(right, y);
+    }
+}
+
 // Renders the cells whose picture changes: a new code, a changed glyph, or
 // the hover outline's cell (unless `keepOutline`: it is about to be outlined
 // again). A change of view, colours, grid or size renders the whole active area.
@@ -484,6 +537,28 @@ void Renderer::renderMapCanvas(bool keepOutline)
                                 : -1;
     if (whole)
         mapOutlineShown_ = false;
+    // What each cell shows: its own code and colour byte, or a floating
+    // block's where one floats over it.
+    const std::int32_t* shownCodes = state_.characterMap.data();
+    const std::uint8_t* shownColours = state_.cellColours.data();
+    if (blockFloats(state_)) {
+        if (!floatingCells_)
+            floatingCells_ = std::make_unique<FloatingCells>();
+        floatingCells_->codes = state_.characterMap;
+        floatingCells_->colours = state_.cellColours;
+        overlayFloatingBlock(state_, floatingCells_->codes, floatingCells_->colours);
+        shownCodes = floatingCells_->codes.data();
+        shownColours = floatingCells_->colours.data();
+    }
+    // The dashed outlines; where one moved, the cells of its old and its new
+    // frame render again.
+    const MapOutlines outlines = currentOutlines(width, height);
+    const bool outlinesMoved = !whole && outlines != mapOutlines_;
+    std::bitset<kMapCells> frameCells;
+    if (outlinesMoved)
+        for (const MapOutlines* o : {static_cast<const MapOutlines*>(&mapOutlines_), &outlines})
+            for (const CellRect& r : o->rects)
+                markFrameCells(r, frameCells);
     // By code: whether the glyph that code shows changed.
     std::array<std::uint8_t, kGlyphCount> glyphChanged;
     for (int g = 0; g < kGlyphCount; ++g)
@@ -500,19 +575,20 @@ void Renderer::renderMapCanvas(bool keepOutline)
                                : -1;
     const int cursorShown = whole ? -1 : mapTextCursorCell_;
     const auto dirty = [&](int cell) {
-        const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+        const auto code = static_cast<std::uint8_t>(shownCodes[cell]);
         return whole || code != mapCodes_[cell] || codeChanged[code] || cell == restoredOutline ||
-               (coloured && state_.cellColours[cell] != mapCellColours_[cell]) ||
-               (cursorShown != cursorCell && (cell == cursorShown || cell == cursorCell));
+               (coloured && shownColours[cell] != mapCellColours_[cell]) ||
+               (cursorShown != cursorCell && (cell == cursorShown || cell == cursorCell)) ||
+               (outlinesMoved && frameCells[static_cast<std::size_t>(cell)]);
     };
     bool cursorRendered = false;
     // Most refreshes change nothing here; find that out from the glyphs in
     // use and a plain comparison of the codes before visiting cells.
-    bool anyDirty = whole || restoredOutline >= 0 || cursorShown != cursorCell;
+    bool anyDirty = whole || restoredOutline >= 0 || cursorShown != cursorCell || outlinesMoved;
     for (int c = 0; !anyDirty && c < kGlyphCount; ++c)
         anyDirty = codeChanged[c] && mapGlyphUses_[c] > 0;
     for (int x = 0; !anyDirty && x < width; ++x) {
-        const std::int32_t* codes = &state_.characterMap[kMapRows * x];
+        const std::int32_t* codes = &shownCodes[kMapRows * x];
         const std::uint8_t* shown = &mapCodes_[kMapRows * x];
         unsigned found = 0;
         for (int y = 0; y < height; ++y)
@@ -530,7 +606,7 @@ void Renderer::renderMapCanvas(bool keepOutline)
         for (int x = 0; x < width; ++x)
             for (int y = 0; y < height; ++y) {
                 const int cell = kMapRows * x + y;
-                const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+                const auto code = static_cast<std::uint8_t>(shownCodes[cell]);
                 mapCodes_[cell] = code;
                 rowCodes[kMapColumns * y + x] = code;
                 ++tally[y % 4][code];
@@ -548,9 +624,10 @@ void Renderer::renderMapCanvas(bool keepOutline)
         paintOf[c] = mapColourIndex(view, 3, c) == 4 ? colour4Patterns_.get() : &patterns_;
     }
     const auto paintOfCell = [&](int cell, std::uint8_t code) {
-        return coloured ? colourPaint(state_.cellColours[cell]) : paintOf[code];
+        return coloured ? colourPaint(shownColours[cell]) : paintOf[code];
     };
     ChangedCells changed(cellHeight);
+    std::bitset<kMapCells> renderedCells;  // of a redraw in part, for the outlines
     const std::uint8_t* glyphs[kMapColumns];
     const CellPaint* paints[kMapColumns];
     for (int y = 0; whole && y < height; ++y) {
@@ -571,7 +648,7 @@ void Renderer::renderMapCanvas(bool keepOutline)
             for (; end < width && dirty(kMapRows * end + y); ++end) {
                 const int cell = kMapRows * end + y;
                 --mapGlyphUses_[mapCodes_[cell]];
-                const std::uint8_t code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+                const std::uint8_t code = static_cast<std::uint8_t>(shownCodes[cell]);
                 mapCodes_[cell] = code;
                 ++mapGlyphUses_[code];
                 glyphs[end - x] = glyphOf[code];
@@ -579,6 +656,7 @@ void Renderer::renderMapCanvas(bool keepOutline)
                 if (cell == outlineCell)
                     mapOutlineShown_ = false;
                 cursorRendered = cursorRendered || cell == cursorCell;
+                renderedCells.set(static_cast<std::size_t>(cell));
                 changed.add(end, y);
             }
             renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, paints, end - x, grid,
@@ -588,7 +666,7 @@ void Renderer::renderMapCanvas(bool keepOutline)
     // The cursor's cell as the machines show theirs: its bytes inverted, and
     // with them the grid's two colours, so every pixel of the glyph stays seen.
     if (cursorRendered) {
-        const auto code = static_cast<std::uint8_t>(state_.characterMap[cursorCell]);
+        const auto code = static_cast<std::uint8_t>(shownCodes[cursorCell]);
         std::uint8_t inverted[8];
         for (int r = 0; r < 8; ++r)
             inverted[r] = static_cast<std::uint8_t>(~glyphOf[code][r]);
@@ -596,13 +674,17 @@ void Renderer::renderMapCanvas(bool keepOutline)
         paints[0] = paintOfCell(cursorCell, code);
         renderCellRow(mapCanvas, kCellPixels * state_.textCursorColumn, cellHeight * state_.textCursorRow, glyphs,
                       paints, 1, grid, view.mapRowRepeat, GridInk::Inverted);
+        renderedCells.set(static_cast<std::size_t>(cursorCell));
     }
+    for (const CellRect& r : outlines.rects)
+        drawDashedFrame(r, cellHeight, whole ? nullptr : &renderedCells);
+    mapOutlines_ = outlines;
     mapTextCursorCell_ = cursorCell;
     mapGlyphs_ = state_.charset;
     mapColours_ = colours;
     mapColouring_ = colouring;
     if (coloured)
-        mapCellColours_ = state_.cellColours;
+        std::copy_n(shownColours, kMapCells, mapCellColours_.begin());
     mapGrid_ = grid;
     mapWidth_ = width;
     mapHeight_ = height;

@@ -108,6 +108,18 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdPaintCodes, {"", KeyScope::MainWindow, true, false, Mark::Radio}},
         {CmdPaintColours, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
         {CmdPaintCodesAndColours, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        // The block commands: the clipboard's keys in the map window alone,
+        // greyed at start but for "Transparent", a check item.
+        {CmdBlockCopy, {"Ctrl+C", KeyScope::MapWindow, false, true, Mark::None}},
+        {CmdBlockCut, {"Ctrl+X", KeyScope::MapWindow, false, true, Mark::None}},
+        {CmdBlockPaste, {"Ctrl+V", KeyScope::MapWindow, false, true, Mark::None}},
+        {CmdBlockTransparent, {"", KeyScope::MainWindow, false, false, Mark::Check}},
+        {CmdBlockFill, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdBlockFlipLeftRight, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdBlockFlipUpDown, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdBlockTurnClockwise, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdBlockTurnAnticlockwise, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdSelectNone, {"", KeyScope::MainWindow, false, true, Mark::None}},
     };
     const Special plain{"", KeyScope::MainWindow, false, false, Mark::None};
     for (const Command& c : commands()) {
@@ -123,8 +135,10 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         EXPECT_EQ(c.mark, want.mark);
         // Undo itself, the colours a user picks and the view menu (machines
         // and the cells' colour settings too) make no step; a save changes no data.
+        // Copying a block, its transparency and "Select none" change no data either.
         const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1 ||
-                            (c.id >= CmdViewHiRes && c.id != CmdSaveCellColours);
+                            (c.id >= CmdViewHiRes && c.id <= CmdPaintCodesAndColours) || c.id == CmdBlockCopy ||
+                            c.id == CmdBlockTransparent || c.id == CmdSelectNone;
         EXPECT_EQ(c.records, noStep ? Records::Nothing : Records::Step);
     }
     // Only the rotate items carry a picture.
