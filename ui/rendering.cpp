@@ -674,7 +674,6 @@ void Renderer::renderMapCanvas(bool keepOutline)
         paints[0] = paintOfCell(cursorCell, code);
         renderCellRow(mapCanvas, kCellPixels * state_.textCursorColumn, cellHeight * state_.textCursorRow, glyphs,
                       paints, 1, grid, view.mapRowRepeat, GridInk::Inverted);
-        renderedCells.set(static_cast<std::size_t>(cursorCell));
     }
     for (const CellRect& r : outlines.rects)
         drawDashedFrame(r, cellHeight, whole ? nullptr : &renderedCells);
