@@ -19,6 +19,7 @@ constexpr Rgb kPointerOutline{255, 0, 0};
 constexpr std::uint32_t kGridWhite = packRgb({255, 255, 255});
 constexpr std::uint32_t kGridBlack = packRgb({0, 0, 0});
 constexpr int kCellPixels = 16;
+constexpr int kFramePixels = 2;  // the width of a dashed frame on the map
 
 std::string decimal(int v) { return std::to_string(v); }
 
@@ -486,17 +487,17 @@ void Renderer::markFrameCells(const CellRect& r, std::bitset<kMapCells>& cells)
             cells.set(static_cast<std::size_t>(kMapRows * x + y));
 }
 
-// The frame's outermost pixels inside the rectangle, in dashes of four
-// along a diagonal phase ((x + y) / 4 even), each pixel's colour inverted:
-// every pixel stays as telling as it was, set and clear still apart, and
-// each glyph pixel, two image pixels wide, keeps one as it is. Only in the
-// cells given, when given: the others show the frame from before.
+// The frame: the rectangle's two outermost rows and columns of pixels, in
+// dashes of four along a diagonal phase ((x + y) / 4 even), each pixel's
+// colour inverted. Every pixel stays as telling as it was, set and clear
+// still apart, and two pixels show on the grid's dotted lines too. Only in
+// the cells given, when given: the others show the frame from before.
 void Renderer::drawDashedFrame(const CellRect& r, int cellHeight, const std::bitset<kMapCells>* only)
 {
     if (r.empty())
         return;
-    const int left = kCellPixels * r.column, right = kCellPixels * (r.column + r.columns) - 1;
-    const int top = cellHeight * r.row, bottom = cellHeight * (r.row + r.rows) - 1;
+    const int left = kCellPixels * r.column, right = kCellPixels * (r.column + r.columns);
+    const int top = cellHeight * r.row, bottom = cellHeight * (r.row + r.rows);
     const auto invert = [&](int x, int y) {
         if (((x + y) >> 2) & 1)
             return;
@@ -504,13 +505,13 @@ void Renderer::drawDashedFrame(const CellRect& r, int cellHeight, const std::bit
             return;
         mapCanvas.row(y)[x] ^= 0x00FFFFFFu;
     };
-    for (int x = left; x <= right; ++x) {
-        invert(x, top);
-        invert(x, bottom);
-    }
-    for (int y = top + 1; y < bottom; ++y) {
-        invert(left, y);
-        invert(right, y);
+    for (int y = top; y < bottom; ++y) {
+        const bool edgeRow = y < top + kFramePixels || y >= bottom - kFramePixels;
+        for (int x = left; x < right; ++x) {
+            if (!edgeRow && x == left + kFramePixels)
+                x = right - kFramePixels;  // the rows between: their two ends alone
+            invert(x, y);
+        }
     }
 }
 

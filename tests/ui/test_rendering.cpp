@@ -591,13 +591,13 @@ struct Reference {
                 for (int x = 16 * s.textCursorColumn; x < 16 * s.textCursorColumn + 16; ++x)
                     map.setPixel(x, y, map.pixel(x, y) == s.colorBit1 ? s.colorBit0 : s.colorBit1);
         // The selection's frame, then the floating block's, on the map: the
-        // outermost pixels of each, those where (x + y) div 4 is even
-        // inverted, as far as the frame lies on the map.
+        // two outermost rows and columns of pixels of each, those where
+        // (x + y) div 4 is even inverted, as far as the frame lies on the map.
         const auto frame = [&](int column, int row, int columns, int rows) {
             for (int y = 16 * row; y < 16 * (row + rows); ++y)
                 for (int x = 16 * column; x < 16 * (column + columns); ++x) {
-                    const bool edge = x == 16 * column || x == 16 * (column + columns) - 1 || y == 16 * row ||
-                                      y == 16 * (row + rows) - 1;
+                    const bool edge = x - 16 * column < 2 || 16 * (column + columns) - x <= 2 || y - 16 * row < 2 ||
+                                      16 * (row + rows) - y <= 2;
                     if (!edge || ((x + y) / 4) % 2 != 0 || x < 0 || y < 0 || x >= 16 * s.mapWidth ||
                         y >= 16 * s.mapHeight)
                         continue;
