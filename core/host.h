@@ -43,6 +43,9 @@ public:
     // Whether a block is offered under the format; asks for the list of
     // formats only, never for the data, which another program may make large.
     virtual bool hasData(std::uint32_t format) = 0;
+    // The same from the last look at that list: asks the owner nothing new,
+    // for more formats right after hasData.
+    virtual bool hadData(std::uint32_t format) { return hasData(format); }
     // The block stored under the format, or nothing when there is none.
     virtual std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) = 0;
     // Stores the block beside what other programs placed there under other

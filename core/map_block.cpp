@@ -103,15 +103,16 @@ void forEachStampedCell(const EditorState& state, const MapBlock& block, int col
     if (block.empty() || block.codes.size() != static_cast<std::size_t>(block.columns) * block.rows)
         return;
     const bool ownColours = block.colours.size() == block.codes.size();
-    const bool penColours = !ownColours && paintsColours(state);
-    const std::uint8_t space = spaceCode(state);
+    const int penColour = !ownColours && paintsColours(state) ? state.cellPen : -1;
+    // A code the block cannot hold where nothing is skipped.
+    const int skipped = transparent ? spaceCode(state) : -1;
     const CellRect onMap = clippedToMap({column, row, block.columns, block.rows}, activeMapSize(state));
-    for (int y = onMap.row; y < onMap.row + onMap.rows; ++y)
-        for (int x = onMap.column; x < onMap.column + onMap.columns; ++x) {
+    // Column by column, as the map keeps its cells.
+    for (int x = onMap.column; x < onMap.column + onMap.columns; ++x)
+        for (int y = onMap.row; y < onMap.row + onMap.rows; ++y) {
             const std::size_t i = at(block, x - column, y - row);
-            if (transparent && block.codes[i] == space)
-                continue;
-            write(x, y, block.codes[i], ownColours ? block.colours[i] : penColours ? state.cellPen : -1);
+            if (block.codes[i] != skipped)
+                write(x, y, block.codes[i], ownColours ? block.colours[i] : penColour);
         }
 }
 
@@ -241,12 +242,13 @@ void moveFloatingBlock(EditorState& state, EditorHost& host, int column, int row
     host.redrawMap();
 }
 
-void stampFloatingBlock(EditorState& state, EditorHost& host)
+void stampFloatingBlock(EditorState& state, EditorHost&)
 {
     if (!blockFloats(state))
         return;
+    // The map shows the block where it floats already: stamped there, no
+    // pixel changes, and no redraw is due.
     stampBlock(state, state.floatingBlock, state.floatingColumn, state.floatingRow, state.stampTransparent);
-    host.redrawMap();
 }
 
 void cancelFloatingBlock(EditorState& state, EditorHost& host)

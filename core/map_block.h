@@ -68,7 +68,8 @@ CellRect activeSelection(const EditorState& state);
 void floatBlock(EditorState& state, EditorHost& host, MapBlock block, int column, int row);
 // Moved with the pointer.
 void moveFloatingBlock(EditorState& state, EditorHost& host, int column, int row);
-// Stamped where it floats; it floats on, for the next stamp.
+// Stamped where it floats; it floats on, for the next stamp. The map's
+// picture stays as it is: it showed the block there.
 void stampFloatingBlock(EditorState& state, EditorHost& host);
 // A right click or a menu command: the block floats no longer.
 void cancelFloatingBlock(EditorState& state, EditorHost& host);

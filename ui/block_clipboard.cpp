@@ -132,17 +132,21 @@ void pasteOntoMap(EditorState& state, EditorHost& host, int column, int row)
         host.refuseBlock();
         return;
     }
-    // The first that reads: another editor's block, a picture, a text.
+    // The first that reads: another editor's block, a picture, a text. The
+    // owner's list is asked for once.
     std::optional<MapBlock> block;
     std::optional<std::vector<std::uint8_t>> picture, text;
-    if (f.block && clipboard.hasData(f.block))
+    const bool listsBlock = f.block && clipboard.hasData(f.block);
+    const bool listsPicture = f.picture && clipboard.hadData(f.picture);
+    const bool listsText = f.text && clipboard.hadData(f.text);
+    if (listsBlock)
         if (const auto bytes = clipboard.data(f.block))
             block = decodeBlock(*bytes);
-    if (!block && f.picture && clipboard.hasData(f.picture))
+    if (!block && listsPicture)
         picture = clipboard.data(f.picture);
     if (picture && picture->empty())
         picture.reset();
-    if (!block && !picture && f.text && clipboard.hasData(f.text))
+    if (!block && !picture && listsText)
         text = clipboard.data(f.text);
     clipboard.close();
 

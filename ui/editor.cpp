@@ -169,10 +169,10 @@ void Editor::onMenuAboutToShow()
 {
     if (!mainMenuExists_)
         return;
+    if (state_.glyphClipboardFormatId != 0)
+        platform_.setMenuItemEnabled(CmdPaste, clipboardHasGlyph(state_, *this));
+    // From the list Paste's question just brought: no question more.
     showBlockItems();
-    if (state_.glyphClipboardFormatId == 0)
-        return;
-    platform_.setMenuItemEnabled(CmdPaste, clipboardHasGlyph(state_, *this));
 }
 
 void Editor::showBlockItems()
@@ -186,7 +186,7 @@ void Editor::showBlockItems()
     if (clipboard.open()) {
         for (const std::uint32_t format :
              {state_.blockFormats.block, state_.blockFormats.picture, state_.blockFormats.text})
-            pastes = pastes || (format != 0 && clipboard.hasData(format));
+            pastes = pastes || (format != 0 && clipboard.hadData(format));
         clipboard.close();
     }
     platform_.setMenuItemEnabled(CmdBlockPaste, pastes);

@@ -487,31 +487,45 @@ void Renderer::markFrameCells(const CellRect& r, std::bitset<kMapCells>& cells)
             cells.set(static_cast<std::size_t>(kMapRows * x + y));
 }
 
-// The frame: the rectangle's two outermost rows and columns of pixels, in
+// The frame's part in the cells fromColumn..toColumn - 1 of a row of cells,
+// just drawn: the rectangle's two outermost rows and columns of pixels, in
 // dashes of four along a diagonal phase ((x + y) / 4 even), each pixel's
 // colour inverted. Every pixel stays as telling as it was, set and clear
-// still apart, and two pixels show on the grid's dotted lines too. Only in
-// the cells given, when given: the others show the frame from before.
-void Renderer::drawDashedFrame(const CellRect& r, int cellHeight, const std::bitset<kMapCells>* only)
+// still apart, and two pixels show on the grid's dotted lines too.
+void Renderer::drawDashedFrame(const CellRect& r, int cellHeight, int row, int fromColumn, int toColumn)
 {
-    if (r.empty())
+    if (r.empty() || row < r.row || row >= r.row + r.rows)
         return;
     const int left = kCellPixels * r.column, right = kCellPixels * (r.column + r.columns);
     const int top = cellHeight * r.row, bottom = cellHeight * (r.row + r.rows);
-    const auto invert = [&](int x, int y) {
-        if (((x + y) >> 2) & 1)
-            return;
-        if (only && !(*only)[static_cast<std::size_t>(kMapRows * (x / kCellPixels) + y / cellHeight)])
-            return;
-        mapCanvas.row(y)[x] ^= 0x00FFFFFFu;
+    // The dashes of one pixel row from `from` up to `to`: four on, four off,
+    // eight pixels at a time, so that a long edge is drawn with vectors.
+    const auto invertRun = [&](int y, int from, int to) {
+        std::uint32_t* line = mapCanvas.row(y);
+        std::uint32_t mask[8];
+        for (int k = 0; k < 8; ++k)
+            mask[k] = ((from + k + y) & 4) ? 0u : 0x00FFFFFFu;
+        int x = from;
+        for (; x + 8 <= to; x += 8)
+            for (int k = 0; k < 8; ++k)
+                line[x + k] ^= mask[k];
+        for (int k = 0; x < to; ++x, ++k)
+            line[x] ^= mask[k];
     };
-    for (int y = top; y < bottom; ++y) {
-        const bool edgeRow = y < top + kFramePixels || y >= bottom - kFramePixels;
-        for (int x = left; x < right; ++x) {
-            if (!edgeRow && x == left + kFramePixels)
-                x = right - kFramePixels;  // the rows between: their two ends alone
-            invert(x, y);
+    const int x0 = kCellPixels * std::max(fromColumn, r.column);
+    const int x1 = kCellPixels * std::min(toColumn, r.column + r.columns);
+    const bool edgeRow = row == r.row || row == r.row + r.rows - 1;
+    if (x0 >= x1 || (!edgeRow && x0 != left && x1 != right))
+        return;
+    for (int y = cellHeight * row; y < cellHeight * (row + 1); ++y) {
+        if (y < top + kFramePixels || y >= bottom - kFramePixels) {
+            invertRun(y, x0, x1);
+            continue;
         }
+        if (x0 == left)
+            invertRun(y, left, left + kFramePixels);
+        if (x1 == right)
+            invertRun(y, right - kFramePixels, right);
     }
 }
 
@@ -531,13 +545,11 @@ void Renderer::renderMapCanvas(bool keepOutline)
     const bool grid = state_.mapGridVisible != 0;
     const CellColouring colouring = currentColouring();
     const bool coloured = colouring.shown;
-    const bool whole = !mapKnown_ || colours != mapColours_ || colouring != mapColouring_ || grid != mapGrid_ ||
-                       width != mapWidth_ || height != mapHeight_;
+    bool whole = !mapKnown_ || colours != mapColours_ || colouring != mapColouring_ || grid != mapGrid_ ||
+                 width != mapWidth_ || height != mapHeight_;
     const int outlineCell = mapOutlineShown_ && mapOutlineColumn_ < width && mapOutlineRow_ < height
                                 ? kMapRows * mapOutlineColumn_ + mapOutlineRow_
                                 : -1;
-    if (whole)
-        mapOutlineShown_ = false;
     // What each cell shows: its own code and colour byte, or a floating
     // block's where one floats over it.
     const std::int32_t* shownCodes = state_.characterMap.data();
@@ -575,13 +587,6 @@ void Renderer::renderMapCanvas(bool keepOutline)
                                ? kMapRows * state_.textCursorColumn + state_.textCursorRow
                                : -1;
     const int cursorShown = whole ? -1 : mapTextCursorCell_;
-    const auto dirty = [&](int cell) {
-        const auto code = static_cast<std::uint8_t>(shownCodes[cell]);
-        return whole || code != mapCodes_[cell] || codeChanged[code] || cell == restoredOutline ||
-               (coloured && shownColours[cell] != mapCellColours_[cell]) ||
-               (cursorShown != cursorCell && (cell == cursorShown || cell == cursorCell)) ||
-               (outlinesMoved && frameCells[static_cast<std::size_t>(cell)]);
-    };
     bool cursorRendered = false;
     // Most refreshes change nothing here; find that out from the glyphs in
     // use and a plain comparison of the codes before visiting cells.
@@ -595,9 +600,45 @@ void Renderer::renderMapCanvas(bool keepOutline)
         for (int y = 0; y < height; ++y)
             found |= static_cast<std::uint8_t>(codes[y]) ^ shown[y];
         if (coloured)
-            found |= std::memcmp(&state_.cellColours[kMapRows * x], &mapCellColours_[kMapRows * x], height);
+            found |= std::memcmp(&shownColours[kMapRows * x], &mapCellColours_[kMapRows * x], height);
         anyDirty = found != 0;
     }
+    // The cells whose picture changes, in one pass; where most of the map
+    // does (a stamp over it, a block floating in), it is drawn whole, which
+    // is faster than in runs.
+    std::array<std::uint8_t, kMapCells> dirty;
+    const auto changedColumns = [&](int first, int step) {
+        int count = 0;
+        for (int x = first; x < width; x += step)
+            for (int y = 0; y < height; ++y) {
+                const int cell = kMapRows * x + y;
+                const auto code = static_cast<std::uint8_t>(shownCodes[cell]);
+                const bool changed = code != mapCodes_[cell] || codeChanged[code] ||
+                                     (coloured && shownColours[cell] != mapCellColours_[cell]) ||
+                                     (outlinesMoved && frameCells[static_cast<std::size_t>(cell)]);
+                dirty[static_cast<std::size_t>(cell)] = changed;
+                count += changed;
+            }
+        return count;
+    };
+    // A look at every fourth column first: where nearly all of those
+    // changed, the rest is not looked at.
+    if (!whole && anyDirty && width >= 16) {
+        const int sampled = (width + 3) / 4;
+        whole = 8 * changedColumns(0, 4) >= 7 * sampled * height;
+    }
+    if (!whole && anyDirty) {
+        int count = changedColumns(0, 1);
+        for (const int cell : {restoredOutline, cursorShown != cursorCell ? cursorShown : -1,
+                               cursorShown != cursorCell ? cursorCell : -1})
+            if (cell >= 0 && !dirty[static_cast<std::size_t>(cell)]) {
+                dirty[static_cast<std::size_t>(cell)] = 1;
+                ++count;
+            }
+        whole = 4 * count >= 3 * width * height;
+    }
+    if (whole)
+        mapOutlineShown_ = false;
     // A whole redraw gathers the codes column by column, the order the map
     // keeps them in, into rows; the uses are counted on four tallies, since
     // a column often repeats one code and one tally would wait on itself.
@@ -628,25 +669,38 @@ void Renderer::renderMapCanvas(bool keepOutline)
         return coloured ? colourPaint(shownColours[cell]) : paintOf[code];
     };
     ChangedCells changed(cellHeight);
-    std::bitset<kMapCells> renderedCells;  // of a redraw in part, for the outlines
     const std::uint8_t* glyphs[kMapColumns];
     const CellPaint* paints[kMapColumns];
+    // Cells from column x on in row y, and the frames' dashes over them while
+    // their pixels are at hand: a few cells at a time, as a row of all 80
+    // holds more pixels than the processor keeps close.
+    const auto draw = [&](int x, int y, int count, const std::uint8_t* const* g, const CellPaint* const* p,
+                          GridInk ink) {
+        constexpr int kCellsAtATime = 16;
+        for (int done = 0; done < count; done += kCellsAtATime) {
+            const int n = std::min(kCellsAtATime, count - done);
+            renderCellRow(mapCanvas, kCellPixels * (x + done), cellHeight * y, g + done, p + done, n, grid,
+                          view.mapRowRepeat, ink);
+            for (const CellRect& r : outlines.rects)
+                drawDashedFrame(r, cellHeight, y, x + done, x + done + n);
+        }
+    };
     for (int y = 0; whole && y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::uint8_t code = rowCodes[kMapColumns * y + x];
             glyphs[x] = glyphOf[code];
             paints[x] = paintOfCell(kMapRows * x + y, code);
         }
-        renderCellRow(mapCanvas, 0, cellHeight * y, glyphs, paints, width, grid, view.mapRowRepeat);
+        draw(0, y, width, glyphs, paints, GridInk::Plain);
     }
     for (int y = 0; !whole && anyDirty && y < height; ++y)
         for (int x = 0; x < width;) {
-            if (!dirty(kMapRows * x + y)) {
+            if (!dirty[static_cast<std::size_t>(kMapRows * x + y)]) {
                 ++x;
                 continue;
             }
             int end = x;
-            for (; end < width && dirty(kMapRows * end + y); ++end) {
+            for (; end < width && dirty[static_cast<std::size_t>(kMapRows * end + y)]; ++end) {
                 const int cell = kMapRows * end + y;
                 --mapGlyphUses_[mapCodes_[cell]];
                 const std::uint8_t code = static_cast<std::uint8_t>(shownCodes[cell]);
@@ -657,11 +711,9 @@ void Renderer::renderMapCanvas(bool keepOutline)
                 if (cell == outlineCell)
                     mapOutlineShown_ = false;
                 cursorRendered = cursorRendered || cell == cursorCell;
-                renderedCells.set(static_cast<std::size_t>(cell));
                 changed.add(end, y);
             }
-            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, paints, end - x, grid,
-                          view.mapRowRepeat);
+            draw(x, y, end - x, glyphs, paints, GridInk::Plain);
             x = end;
         }
     // The cursor's cell as the machines show theirs: its bytes inverted, and
@@ -673,11 +725,8 @@ void Renderer::renderMapCanvas(bool keepOutline)
             inverted[r] = static_cast<std::uint8_t>(~glyphOf[code][r]);
         glyphs[0] = inverted;
         paints[0] = paintOfCell(cursorCell, code);
-        renderCellRow(mapCanvas, kCellPixels * state_.textCursorColumn, cellHeight * state_.textCursorRow, glyphs,
-                      paints, 1, grid, view.mapRowRepeat, GridInk::Inverted);
+        draw(state_.textCursorColumn, state_.textCursorRow, 1, glyphs, paints, GridInk::Inverted);
     }
-    for (const CellRect& r : outlines.rects)
-        drawDashedFrame(r, cellHeight, whole ? nullptr : &renderedCells);
     mapOutlines_ = outlines;
     mapTextCursorCell_ = cursorCell;
     mapGlyphs_ = state_.charset;

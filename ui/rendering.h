@@ -147,7 +147,7 @@ private:
     };
     MapOutlines currentOutlines(int width, int height) const;
     static void markFrameCells(const CellRect& r, std::bitset<kMapCells>& cells);
-    void drawDashedFrame(const CellRect& r, int cellHeight, const std::bitset<kMapCells>* only);
+    void drawDashedFrame(const CellRect& r, int cellHeight, int row, int fromColumn, int toColumn);
     // The map's codes and colours with a floating block over them, made
     // when a block first floats.
     struct FloatingCells {

@@ -146,7 +146,10 @@ namespace {
 const std::vector<std::string> kTextTargets = {"UTF8_STRING", "STRING", "TEXT"};
 }  // namespace
 
-bool QtClipboard::hasData(std::uint32_t format)
+bool QtClipboard::hasData(std::uint32_t format) { return listed(format, true); }
+bool QtClipboard::hadData(std::uint32_t format) { return listed(format, false); }
+
+bool QtClipboard::listed(std::uint32_t format, bool askAgain)
 {
     const QString mime = mimeType(format);
     if (mime.isEmpty())
@@ -156,9 +159,8 @@ bool QtClipboard::hasData(std::uint32_t format)
     if (X11Selection* x = x11(); x && !clipboard->ownsClipboard()) {
         // The owner's last list of targets: the data may be large, and the
         // owner slow or silent.
-        if (text)
-            return x->lastListed(kTextTargets);
-        return x->lastListed({mime.toStdString()});
+        const std::vector<std::string> names = text ? kTextTargets : std::vector<std::string>{mime.toStdString()};
+        return askAgain ? x->lastListed(names) : x->listedBefore(names);
     }
     if (WaylandSelection* w = wayland(); w && !clipboard->ownsClipboard()) {
         // The types as the compositor relayed them: nothing to wait for.

@@ -33,6 +33,7 @@ public:
     bool open() override { return true; }
     void close() override {}
     bool hasData(std::uint32_t format) override;
+    bool hadData(std::uint32_t format) override;
     // A block larger than kReadLimit comes back as kReadLimit + 1 bytes; on
     // X11 one not of the format's own type in 8-bit items as an empty one,
     // on Wayland one not read whole (too large, late) as an empty one.
@@ -75,6 +76,7 @@ public:
 
 private:
     X11Selection* x11();  // null when not on X11
+    bool listed(std::uint32_t format, bool askAgain);
 
     std::vector<QString> names_;  // id = index + 1
     std::unique_ptr<X11Selection> x11_;
