@@ -10,8 +10,6 @@
 namespace tilvero {
 namespace {
 
-constexpr bool insideCapacity(int x, int y) { return x >= 0 && x < kMapColumns && y >= 0 && y < kMapRows; }
-
 std::size_t at(const MapBlock& b, int x, int y) { return static_cast<std::size_t>(y) * b.columns + x; }
 
 // A block of the same cells rearranged: cell (x, y) of the result is cell
