@@ -10,7 +10,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := fuzz_file_loaders fuzz_paste fuzz_editor_events fuzz_x11_selection \
 	fuzz_convert_bmp fuzz_convert_png fuzz_convert_gif fuzz_convert_bdf fuzz_convert_psf fuzz_convert_gzip \
-	fuzz_picture_import
+	fuzz_picture_import fuzz_convert_zx_screen fuzz_convert_xbin fuzz_convert_pcbin fuzz_convert_ansi
 # The distribution's default clang (the "clang" package's clang++), whose
 # runtime libclang-rt-dev installs.
 CLANGXX ?= clang++
@@ -110,6 +110,7 @@ bench: deps-bench
 screenshot: build
 	scripts/screenshot $(BUILD)/tilvero docs/screenshot.png
 	scripts/screenshot $(BUILD)/tilvero docs/screenshot-multicolour.png multicolour
+	scripts/screenshot $(BUILD)/tilvero docs/screenshot-cell-colours.png cell-colours
 	scripts/screenshot $(BUILD)/tilvero docs/screenshot-block.png block
 
 clean:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "convert/zx_screen.h"
 #include "core/charset_picture.h"
 #include "files/presets.h"
 
@@ -88,6 +89,18 @@ public:
         for (auto& c : codes)
             c = static_cast<std::uint8_t>(random());
         write("screen.png", encodePng(drawMapPicture(c64, codes, 80, 50, false, {}, 1)));
+        // A Spectrum screen of all 256 glyphs of the random font, random attributes.
+        Screen zx;
+        zx.columns = 32;
+        zx.rows = 24;
+        std::copy(bytes.begin(), bytes.end(), zx.charset.begin());
+        zx.codes.resize(768);
+        zx.colours.resize(768);
+        for (std::size_t i = 0; i < 768; ++i)
+            zx.codes[i] = static_cast<std::uint8_t>(i), zx.colours[i] = static_cast<std::uint8_t>(random());
+        write("zx.map", zx.codes);
+        write("zx.col", zx.colours);
+        write("zx.scr", writeScr(zx, {}));
     }
     void write(const std::string& name, const Bytes& bytes) const
     {
@@ -142,6 +155,16 @@ BENCHMARK_CAPTURE(runProcess, cp_png, std::vector<std::string>{"/bin/cp", "@font
 BENCHMARK_CAPTURE(runProcess, bdf_to_fnt, std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@font.bdf", "@from-bdf.fnt"})
     ->UseRealTime();
 BENCHMARK_CAPTURE(runProcess, cp_bdf, std::vector<std::string>{"/bin/cp", "@font.bdf", "@copy.bdf"})->UseRealTime();
+// A SCREEN$ in (its charset, map and colours out, saved together) and out.
+BENCHMARK_CAPTURE(runProcess, scr_to_map,
+                  std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@zx.scr", "@from-scr.map", "--charset",
+                                           "@from-scr.fnt", "--cell-colours", "@from-scr.col"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, map_to_scr,
+                  std::vector<std::string>{TILVERO_BINARY_DIR "/tilvero-convert", "@zx.map", "--font", "@font.fnt",
+                                           "--cell-colours", "@zx.col", "@to.scr"})
+    ->UseRealTime();
+BENCHMARK_CAPTURE(runProcess, cp_scr, std::vector<std::string>{"/bin/cp", "@zx.scr", "@copy.scr"})->UseRealTime();
 
 }  // namespace
 }  // namespace tilvero::convert

@@ -1,6 +1,6 @@
 // Picture import in process: the exact import of an 80 x 50-cell screen
 // against decoding its PNG alone (to RGB words, and to palette indices as the
-// import does), the fit of 4,000 distinct cells to 256
+// import does), and of the same screen in colour against it; the fit of 4,000 distinct cells to 256
 // glyphs and the match of 4,000 cells onto 256 glyphs against their budgets;
 // the same cells read as pairs, in C64 multicolour and ANTIC 4.
 #include <benchmark/benchmark.h>
@@ -84,6 +84,73 @@ void importExact80x50(benchmark::State& state)
     }
 }
 BENCHMARK(importExact80x50);
+
+// The same C64 charset on an 80 x 50 screen in colour, each cell a random
+// colour byte of the machine (its codes 0..127, whose glyphs and their
+// inverses fit 256; in multicolour 0..63, read as hi-res and as
+// multicolour cells), one pixel a glyph pixel.
+struct ColouredBench {
+    CellColourModel model;
+    CharView view;
+};
+constexpr ColouredBench kColouredBenches[] = {
+    {CellColourModel::C64, CharView::HiRes},
+    {CellColourModel::C64, CharView::C64Multicolour},
+    {CellColourModel::Spectrum, CharView::HiRes},
+    {CellColourModel::Pc, CharView::HiRes},
+};
+
+const convert::Bytes& colouredScreenPng(int which)
+{
+    static const auto make = [](const ColouredBench& b) {
+        CharsetBuffer c64{};
+        writeCharsetPreset(c64, *charsetPresetNamed("c64"));
+        std::mt19937 rng(3);
+        std::vector<std::uint8_t> codes(4000), colours(4000);
+        const bool multicolour = b.view == CharView::C64Multicolour;
+        for (auto& c : codes)
+            c = static_cast<std::uint8_t>(rng() % (multicolour ? 64 : 128));
+        // In multicolour, no cell's own colour one of the shared three, which
+        // would make its pixels of it another glyph.
+        constexpr std::uint8_t kOwn[] = {0, 3, 4, 5, 7, 8, 11, 12, 13, 15};
+        for (auto& c : colours)
+            c = static_cast<std::uint8_t>(multicolour ? kOwn[rng() % 10] : rng());
+        const std::uint8_t shared[3] = {6, 1, 2};
+        return convert::encodePng(drawColouredMapPicture(c64, codes, colours, 80, 50, false, b.model, b.view, shared, 1));
+    };
+    static const convert::Bytes pngs[] = {make(kColouredBenches[0]), make(kColouredBenches[1]),
+                                          make(kColouredBenches[2]), make(kColouredBenches[3])};
+    return pngs[which];
+}
+
+// As the editor and the converter import a picture in colour: palette
+// entries, the cells' colours, the glyphs exactly.
+void importColouredExact80x50(benchmark::State& state)
+{
+    const ColouredBench& b = kColouredBenches[state.range(0)];
+    const convert::Bytes& png = colouredScreenPng(static_cast<int>(state.range(0)));
+    CellColouring how;
+    how.model = b.model;
+    how.view = b.view;
+    for (auto _ : state) {
+        IndexedPicture entries =
+            convert::readPaletteEntries(png, convert::ImageType::Png, b.model, kDefaultPaletteTolerance);
+        const ColouredImport im = importColouredExact(colourCells(std::move(entries), how), 0, 256);
+        benchmark::DoNotOptimize(im.colours.data());
+    }
+}
+BENCHMARK(importColouredExact80x50)->DenseRange(0, 3);
+
+// Decoding that PNG alone, as the import decodes it.
+void decodeColouredPng80x50(benchmark::State& state)
+{
+    const convert::Bytes& png = colouredScreenPng(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto picture = convert::decodePalettedPng(png);
+        benchmark::DoNotOptimize(picture->indices.data());
+    }
+}
+BENCHMARK(decodeColouredPng80x50)->DenseRange(0, 3);
 
 void fit4000To256(benchmark::State& state)
 {

@@ -17,6 +17,7 @@
 #include "bench/null_platform.h"
 #include "bench/qt_baseline.h"
 #include "core/map_block.h"
+#include "core/text_codes.h"
 #include "ui/rendering.h"
 
 namespace tilvero::bench {
@@ -185,6 +186,38 @@ void stampBlock80x50(benchmark::State& st, bool floating)
     }
 }
 
+// The colour bytes of a coloured screen: a PC text screen of bands of
+// background colours, the foreground changing every five columns and from
+// band to band (the 8 x 16 attribute bytes of the CGA's colours, in runs
+// along each row, as ANSI art and title screens have them); or, the worst
+// case, the next byte in every cell, so that each of the 256 has its own
+// paint and a cell never shares its neighbour's.
+enum class CellColouring { Screen, EveryCell };
+
+// With `rebuilt`, the machine turns from the PC to the Spectrum and back
+// before each redraw, so every paint in use is built again, as when "Cell
+// colours" is checked or another machine chosen.
+void redrawMapColoured(benchmark::State& st, CellColouring colouring, bool rebuilt)
+{
+    Fixture f(Charset::Text);
+    f.state->cellColoursShown = true;  // the start machine, the CGA, keeps a colour a cell
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 80; ++x)
+            cellColour(*f.state, x, y) = colouring == CellColouring::Screen
+                                             ? static_cast<std::uint8_t>((y / 7 % 8) << 4 | (x / 5 + y / 7) % 16)
+                                             : static_cast<std::uint8_t>(x + 80 * y);
+    const int pc = f.state->textMachine;
+    const int spectrum = textCodesIndex("zx");
+    for (auto _ : st) {
+        if (rebuilt)
+            f.state->textMachine = f.state->textMachine == pc ? spectrum : pc;
+        f.renderer.invalidate();
+        f.renderer.redrawMap();
+        keep(f.renderer.mapCanvas);
+    }
+    st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(mapBytes(80, 50)));
+}
+
 // Cache-line aligned: glibc's memcpy runs some twenty times slower on some
 // CPUs when source and target differ by 16 bytes modulo 64, and the floor
 // must not depend on where the heap happened to put a buffer.
@@ -290,6 +323,9 @@ void registerBenchmarks()
         RegisterBenchmark(("redrawMap/" + size).c_str(), redrawMap, w, h);
         RegisterBenchmark(("memset/map_" + size).c_str(), memsetBytes, mapBytes(w, h));
     }
+    RegisterBenchmark("redrawMap/80x50_cell_colours", redrawMapColoured, CellColouring::Screen, false);
+    RegisterBenchmark("redrawMap/80x50_cell_colours_every_cell", redrawMapColoured, CellColouring::EveryCell, false);
+    RegisterBenchmark("redrawMap/80x50_cell_colours_rebuilt", redrawMapColoured, CellColouring::Screen, true);
     RegisterBenchmark("stampBlock/80x50", stampBlock80x50, false);
     RegisterBenchmark("stampBlock/80x50_floating", stampBlock80x50, true);
     RegisterBenchmark("showOverviewHover", overviewHover);

@@ -45,7 +45,11 @@ public:
     {
         return std::nullopt;
     }
-    std::optional<std::uint8_t> chooseCellPen(CellColourModel, std::uint8_t) override { return std::nullopt; }
+    std::optional<std::uint8_t> chooseCellPen(CellColourModel, std::uint8_t, CharView,
+                                              std::span<const std::uint8_t>) override
+    {
+        return std::nullopt;
+    }
     ClipboardPort& clipboard() override { return clipboard_; }
     bool beginDrawing(Surface) override { return true; }
     bool escapeHeld() override { return false; }

@@ -33,7 +33,7 @@ endif()
 option(TILVERO_INSTALL_LICENSE "Install LICENSE beside README and NOTICE" ON)
 install(FILES README.md NOTICE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The pictures the README shows, beside it as its links expect.
-file(GLOB readme_pictures ${PROJECT_SOURCE_DIR}/docs/*.png)
+file(GLOB readme_pictures CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.png)
 install(FILES ${readme_pictures} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 if(TILVERO_INSTALL_LICENSE)
   install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -184,6 +184,15 @@ Bytes writeFont(const Font& font, Format format, const OutputSettings& settings)
     throw ConvertError("a charset cannot be written as a map");
 }
 
+void checkMapPictureSize(int columns, int rows, int scale, int rowRepeat)
+{
+    const int cellHeight = 8 * scale * rowRepeat;
+    if (std::int64_t{8} * scale * columns * cellHeight * rows > kMaxMapPicturePixels)
+        throw ConvertError("a " + std::to_string(columns) + "x" + std::to_string(rows) + " map at scale " +
+                           std::to_string(scale) + " is " + std::to_string(8 * scale * columns) + "x" +
+                           std::to_string(cellHeight * rows) + " pixels, more than 16 million: choose a smaller --scale");
+}
+
 Bytes writeMap(ByteSpan cells, int columns, int rows, Format format, const OutputSettings& settings, const Font* font)
 {
     const SourceLayout layout{settings.name,
@@ -202,12 +211,7 @@ Bytes writeMap(ByteSpan cells, int columns, int rows, Format format, const Outpu
             throw ConvertError("a map picture needs the charset to draw it with (--font FILE)");
         const GlyphColours hiRes = pictureColours(settings, *font);
         const ViewColours colours = settings.fourColour.value_or(hiResColours(hiRes.bit0, hiRes.bit1));
-        const int cellHeight = 8 * settings.scale * charViewInfo(colours.view).mapRowRepeat;
-        if (std::int64_t{8} * settings.scale * columns * cellHeight * rows > kMaxMapPicturePixels)
-            throw ConvertError("a " + std::to_string(columns) + "x" + std::to_string(rows) + " map at scale " +
-                               std::to_string(settings.scale) + " is " + std::to_string(8 * settings.scale * columns) +
-                               "x" + std::to_string(cellHeight * rows) +
-                               " pixels, more than 16 million: choose a smaller --scale");
+        checkMapPictureSize(columns, rows, settings.scale, charViewInfo(colours.view).mapRowRepeat);
         return encodeImage(drawMapPictureInView(font->glyphs, cells, columns, rows, settings.grid, colours,
                                                 settings.scale),
                            imageType(format));

@@ -13,6 +13,8 @@ namespace tilvero::convert {
 
 // A map picture is drawn whole in memory before it is encoded.
 inline constexpr std::int64_t kMaxMapPicturePixels = 16000000;
+// ConvertError for a map picture past that, cells rowRepeat times as high as wide.
+void checkMapPictureSize(int columns, int rows, int scale, int rowRepeat);
 
 // Jpeg is known only to be refused: JPEG is lossy.
 enum class Format { Raw, Prg, Psf, Bdf, Png, Bmp, Gif, Jpeg, C, Asm, Map, Text };

@@ -56,6 +56,20 @@ CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const Vi
     return cutViewCells(fourColourPicture(decodeScreen(bytes, type), view), scale, view.view);
 }
 
+IndexedPicture readPaletteEntries(ByteSpan bytes, ImageType type, CellColourModel model, int tolerance)
+{
+    type = pictureType(bytes, type);
+    checkScreenSize(bytes, type);
+    // Through the palette where the file has one: each index looked up once.
+    std::optional<PalettedPicture> paletted;
+    if (type == ImageType::Png)
+        paletted = decodePalettedPng(bytes);
+    else if (type == ImageType::Gif)
+        paletted = decodePalettedGif(bytes);
+    return paletted ? paletteIndexes(*paletted, model, tolerance)
+                    : paletteIndexes(decodeImage(bytes, type), model, tolerance);
+}
+
 std::optional<ImageType> pictureTypeOfPath(std::string_view path)
 {
     if (const auto format = formatOfPath(path); format && isPictureFormat(*format))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "convert/formats.h"
+#include "core/coloured_import.h"
 #include "core/picture_import.h"
 
 namespace tilvero::convert {
@@ -24,6 +25,12 @@ CellGrid readPictureCells(ByteSpan bytes, ImageType type, const PictureReading& 
 // (twice as high in ANTIC 5). PictureError for colours of the view that
 // repeat.
 CellGrid readFourColourCells(ByteSpan bytes, ImageType type, int scale, const ViewColours& view);
+
+// A picture in colour as the model's palette entries, one a pixel
+// (core/coloured_import.h), decoded as the readings above decode: for
+// colourCells. OffPaletteColour for a colour farther than the tolerance
+// from every entry.
+IndexedPicture readPaletteEntries(ByteSpan bytes, ImageType type, CellColourModel model, int tolerance);
 
 // A name ending in .png, .bmp, .gif or a JPEG's .jpg, .jpeg, in any case.
 std::optional<ImageType> pictureTypeOfPath(std::string_view path);

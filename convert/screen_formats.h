@@ -41,7 +41,14 @@ struct ScreenFormat {
     std::size_t maxInputBytes = 0;
     ScreenRead (*read)(ByteSpan bytes) = nullptr;  // throws ConvertError; nullptr: write only
     Bytes (*write)(const Screen& screen, const ScreenWriting& writing) = nullptr;  // nullptr: read only
+    std::string_view what = "screen";  // for --help, after the machine: "SCREEN$"
 };
+
+// Where a bitmap screen brings its own charset (a tape's), the codes of its
+// cells in it: of several codes of one glyph, the first from the space (32
+// on every machine with cell colours) on. Nothing unless the charset draws
+// every cell.
+std::optional<PictureImport> importOntoOwnCharset(const CellGrid& grid, const CharsetBuffer& charset);
 
 std::span<const ScreenFormat> screenFormats();
 const ScreenFormat* screenFormatNamed(std::string_view name);

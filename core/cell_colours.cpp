@@ -77,6 +77,17 @@ std::string_view cellColourModelName(CellColourModel model)
     return {};
 }
 
+std::string_view cellColourModelTitle(CellColourModel model)
+{
+    switch (model) {
+    case CellColourModel::C64: return "C64";
+    case CellColourModel::Spectrum: return "ZX Spectrum";
+    case CellColourModel::Pc: return "PC";
+    case CellColourModel::None: break;
+    }
+    return {};
+}
+
 std::span<const Rgb> cellPalette(CellColourModel model)
 {
     switch (model) {

@@ -23,6 +23,7 @@ CellColourModel cellColourModelOf(std::string_view machineName);
 // The model of the state's machine.
 CellColourModel cellColourModel(const EditorState& state);
 std::string_view cellColourModelName(CellColourModel model);  // "c64", "zx", "pc"; empty for None
+std::string_view cellColourModelTitle(CellColourModel model);  // "C64", "ZX Spectrum", "PC"; empty for None
 
 // What painting the map writes: the paint mode's, but only codes for a
 // machine that keeps no colour a cell.

@@ -130,6 +130,8 @@ struct EditorState {
     bool cellColoursShown = false;
     std::uint8_t cellPen = kStartCellColour;
     PaintMode paintMode = PaintMode::Codes;
+    // "Keep 0-63": the compaction commands leave glyphs 0..63 where they are.
+    bool compactKeepsText = false;
     // Blocks of cells: the selection, made with the middle button (the
     // anchor is the cell the press was on, -1 once the button is up); the
     // block a paste floats under the pointer with its top-left cell, stamped

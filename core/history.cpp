@@ -58,7 +58,11 @@ void writeData(EditorState& state, std::size_t pos, const std::uint8_t* src, std
 {
     while (len > 0) {
         std::size_t n;
-        if (pos >= kMachineAt) {
+        if (pos >= kC64SharedAt) {
+            n = std::min(len, kC64SharedAt + kC64SharedBytes - pos);
+            std::memcpy(state.c64Colours.data() + (pos - kC64SharedAt), src, n);
+            change.colours = true;
+        } else if (pos >= kMachineAt) {
             n = 1;
             state.textMachine = *src;
             change.machine = true;
@@ -138,6 +142,7 @@ void DataSnapshot::take(const EditorState& state)
     mapWidth = state.mapWidth;
     mapHeight = state.mapHeight;
     textMachine = state.textMachine;
+    std::copy_n(state.c64Colours.begin(), kC64SharedBytes, c64Shared.begin());
 }
 
 bool DataSnapshot::sameAs(const EditorState& state) const
@@ -229,6 +234,9 @@ void History::encode(const DataSnapshot& before, const EditorState& after)
             changed(kDataBytes + i, oldSize[i], newSize[i]);
     if (before.textMachine != after.textMachine)
         changed(kMachineAt, static_cast<std::uint8_t>(before.textMachine), static_cast<std::uint8_t>(after.textMachine));
+    for (std::size_t i = 0; i < kC64SharedBytes; ++i)
+        if (before.c64Shared[i] != after.c64Colours[i])
+            changed(kC64SharedAt + i, before.c64Shared[i], after.c64Colours[i]);
     flush();
 }
 

@@ -33,6 +33,11 @@ inline constexpr std::size_t kSizeBytes = 2 * sizeof(std::int32_t);
 // built-in charset chooses it with its glyphs, so undoing the charset brings
 // the machine before it back; a machine chosen alone makes no step.
 inline constexpr std::size_t kMachineAt = kDataBytes + kSizeBytes;
+// Past the machine, the C64's shared colours $D021, $D022, $D023 (palette
+// entries). A picture in colour chooses them with its cells, so its step
+// takes them back and forth; chosen alone they make no step.
+inline constexpr std::size_t kC64SharedAt = kMachineAt + 1;
+inline constexpr std::size_t kC64SharedBytes = 3;
 
 using ColourBytes = std::array<std::uint8_t, kColourBytes>;
 ColourBytes colourBytes(const EditorState& state);
@@ -45,6 +50,7 @@ struct DataSnapshot {
     ColourBytes colours{};
     std::int32_t mapWidth = 0, mapHeight = 0;
     std::int32_t textMachine = 0;
+    std::array<std::uint8_t, kC64SharedBytes> c64Shared{};
 
     void take(const EditorState& state);
     bool sameAs(const EditorState& state) const;

@@ -31,6 +31,13 @@ constexpr Cell pairs11(Cell c) { return c & c >> 1 & kLowBits; }
 
 constexpr bool countsPairs(CellMode mode) { return mode != CellMode::HiRes; }
 
+// In a grid of both kinds of C64 cell the pixels are narrow: a multicolour
+// cell's pair that differs is two of them.
+constexpr std::uint32_t mixedCost(Cell x, bool pairs)
+{
+    return static_cast<std::uint32_t>(pairs ? 2 * std::popcount(nonZeroPairs(x)) : std::popcount(x));
+}
+
 // The nearest of k candidates for each of n cells (ties to the lowest
 // index), and its distance: what the fit and the match spend their time on,
 // 64-bit XOR and popcount. The distance above the index in one key, whose
@@ -164,6 +171,8 @@ std::uint32_t drawCost(const DistinctCells& d, std::size_t i, Cell glyph)
 {
     if (!d.mixed.empty() && d.mixed[i])
         return std::min(shownCost(d.cells[i], d.mixed[i], glyph, false), shownCost(d.cells[i], d.mixed[i], glyph, true));
+    if (!d.pairCells.empty())
+        return mixedCost(d.cells[i] ^ glyph, d.pairCells[i] != 0);
     return static_cast<std::uint32_t>(cellDistance(d.cells[i], glyph, d.mode));
 }
 
@@ -185,6 +194,28 @@ void nearest(const DistinctCells& d, const std::vector<Cell>& candidates, std::v
     distance.resize(d.cells.size());
     if (candidates.empty())
         return;
+    if (!d.pairCells.empty()) {
+        // Each kind of cell searched with its own count, then put back in place.
+        for (const bool pairs : {false, true}) {
+            std::vector<Cell> cells;
+            std::vector<std::size_t> at;
+            for (std::size_t i = 0; i < d.cells.size(); ++i)
+                if ((d.pairCells[i] != 0) == pairs) {
+                    cells.push_back(d.cells[i]);
+                    at.push_back(i);
+                }
+            std::vector<std::uint32_t> b(cells.size()), dist(cells.size());
+            if (pairs)
+                nearestCounting<true>(cells, candidates, b, dist);
+            else
+                nearestCounting<false>(cells, candidates, b, dist);
+            for (std::size_t j = 0; j < at.size(); ++j) {
+                best[at[j]] = b[j];
+                distance[at[j]] = pairs ? 2 * dist[j] : dist[j];
+            }
+        }
+        return;
+    }
     if (countsPairs(d.mode))
         nearestCounting<true>(d.cells, candidates, best, distance);
     else
@@ -250,7 +281,7 @@ std::vector<Cell> mostUsedCells(const DistinctCells& d, int budget)
 {
     std::vector<Cell> glyphs = d.cells;
     std::vector<std::uint64_t> uses(d.uses.begin(), d.uses.end());
-    if (!d.mixed.empty()) {
+    if (!d.mixed.empty() || !d.pairCells.empty()) {
         glyphs.clear();
         uses.clear();
         std::unordered_map<Cell, std::size_t> index;
@@ -350,10 +381,66 @@ void updatePairCentres(const DistinctCells& d, const std::vector<std::uint32_t>&
     }
 }
 
+// Clusters of both kinds of cell: each pair of the centre takes the value
+// that costs its cluster least, a bit wrong in a hi-res cell one pixel and a
+// pair wrong in a multicolour cell two; a tie keeps the centre's own value
+// where it is among the cheapest.
+void updateMixedCentres(const DistinctCells& d, const std::vector<std::uint32_t>& best, std::vector<Cell>& centres,
+                        std::vector<std::uint64_t>& members)
+{
+    const std::size_t k = centres.size();
+    // Per centre: the hi-res cells' weight on each bit set, the multicolour
+    // cells' on each value of each pair, and the weight of each kind.
+    std::vector<std::uint64_t> bits(k * 64, 0), pairs(k * 128, 0), hiRes(k, 0), wide(k, 0);
+    members.assign(k, 0);
+    for (std::size_t i = 0; i < d.cells.size(); ++i) {
+        const std::uint64_t w = d.uses[i];
+        const std::size_t j = best[i];
+        const Cell c = d.cells[i];
+        members[j] += w;
+        if (d.pairCells[i]) {
+            wide[j] += w;
+            for (int p = 0; p < 32; ++p)
+                pairs[j * 128 + 4 * p + ((c >> (2 * p)) & 3)] += w;
+        } else {
+            hiRes[j] += w;
+            for (Cell v = c; v; v &= v - 1)
+                bits[j * 64 + std::countr_zero(v)] += w;
+        }
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+        if (!members[j])
+            continue;
+        Cell centre = centres[j];
+        for (int p = 0; p < 32; ++p) {
+            const auto cost = [&](int v) {
+                std::uint64_t c = 2 * (wide[j] - pairs[j * 128 + 4 * p + v]);
+                for (int bit = 0; bit < 2; ++bit) {
+                    const std::uint64_t ones = bits[j * 64 + 2 * p + bit];
+                    c += (v >> bit) & 1 ? hiRes[j] - ones : ones;
+                }
+                return c;
+            };
+            const int shift = 2 * p;
+            int value = static_cast<int>((centre >> shift) & 3);
+            std::uint64_t lowest = cost(value);
+            for (int v = 0; v < 4; ++v)
+                if (const std::uint64_t c = cost(v); c < lowest) {
+                    lowest = c;
+                    value = v;
+                }
+            centre = (centre & ~(Cell{3} << shift)) | Cell(value) << shift;
+        }
+        centres[j] = centre;
+    }
+}
+
 void updateCentres(const DistinctCells& d, const std::vector<std::uint32_t>& best, std::vector<Cell>& centres,
                    std::vector<std::uint64_t>& members)
 {
-    if (countsPairs(d.mode))
+    if (!d.pairCells.empty())
+        updateMixedCentres(d, best, centres, members);
+    else if (countsPairs(d.mode))
         updatePairCentres(d, best, centres, members);
     else
         updateBitCentres(d, best, centres, members);
@@ -509,7 +596,11 @@ int pictureScale(const IndexedPicture& picture, CellMode mode)
     return 1;
 }
 
-CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
+namespace {
+
+// The grid a picture makes at a scale (0: pictureScale), its cells not yet
+// cut; PictureError for a picture that is not whole cells or too large.
+CellGrid gridShape(const IndexedPicture& picture, int scale, CellMode mode)
 {
     const int w = picture.width, h = picture.height;
     if (picture.pixels.size() != static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)))
@@ -531,6 +622,46 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
         throw PictureError("picture is " + sizeText(grid.columns, grid.rows) + " cells (" + sizeText(w, h) +
                            " pixels at scale " + std::to_string(scale) + "), a map holds at most " +
                            sizeText(kMaxPictureColumns, kMaxPictureRows));
+    return grid;
+}
+
+[[noreturn]] void throwNotOneColour(int scale, int x, int y)
+{
+    throw PictureError("at scale " + std::to_string(scale) + " the pixel block at (" + std::to_string(x) + "," +
+                       std::to_string(y) + ") is not one colour");
+}
+
+}  // namespace
+
+IndexedPicture unscaledPicture(IndexedPicture picture, int& scale)
+{
+    const CellGrid shape = gridShape(picture, scale, CellMode::HiRes);
+    scale = shape.scale;
+    if (scale == 1)
+        return picture;
+    const int w = picture.width, h = picture.height;
+    IndexedPicture small{w / scale, h / scale, {}};
+    small.pixels.resize(static_cast<std::size_t>(small.width) * small.height);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* top = picture.pixels.data() + static_cast<std::size_t>(y - y % scale) * w;
+        for (int x = 0; x < w; ++x)
+            if (row[x] != top[x - x % scale])
+                throwNotOneColour(scale, x - x % scale, y - y % scale);
+        if (y % scale == 0)
+            for (int x = 0; x < small.width; ++x)
+                small.pixels[static_cast<std::size_t>(y / scale) * small.width + x] = row[x * scale];
+    }
+    return small;
+}
+
+CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
+{
+    const int w = picture.width, h = picture.height;
+    CellGrid grid = gridShape(picture, scale, mode);
+    scale = grid.scale;
+    const int cell = kCellPixels * scale;
+    const int cellHeight = mode == CellMode::FourColourTall ? 2 * cell : cell;
     if (scale > 1 && mode == CellMode::HiRes) {
         // Read as the picture at scale 1 it stands for, where it is one.
         IndexedPicture small;
@@ -577,9 +708,7 @@ CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode)
                 throw PictureError("pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is colour " +
                                    std::to_string(v) + (hiRes ? ", a hi-res cell has two" : ", a four-colour cell has four"));
             if (v != top[x - x % block.width])
-                throw PictureError("at scale " + std::to_string(scale) + " the pixel block at (" +
-                                   std::to_string(x - x % block.width) + "," + std::to_string(y - y % block.height) +
-                                   ") is not one colour");
+                throwNotOneColour(scale, x - x % block.width, y - y % block.height);
             if (y % block.height || x % block.width || !v)
                 continue;
             // Pixel p of the cell's row: a bit in hi-res, the pair p of a four-colour row.
@@ -654,12 +783,38 @@ DistinctCells distinctAnticCells(const CellGrid& grid)
     return d;
 }
 
+// Cells of both kinds: one of each kind for the same bits, one glyph.
+DistinctCells distinctMixedCells(const CellGrid& grid)
+{
+    DistinctCells d;
+    d.mode = grid.mode;
+    std::unordered_map<Cell, std::uint32_t> index[2];
+    std::unordered_map<Cell, bool> glyphs;
+    d.of.resize(grid.cells.size());
+    for (std::size_t k = 0; k < grid.cells.size(); ++k) {
+        const bool pairs = k < grid.pairCells.size() && grid.pairCells[k];
+        const auto [it, added] = index[pairs].try_emplace(grid.cells[k], static_cast<std::uint32_t>(d.cells.size()));
+        if (added) {
+            d.cells.push_back(grid.cells[k]);
+            d.uses.push_back(0);
+            d.pairCells.push_back(pairs);
+            glyphs.emplace(grid.cells[k], true);
+        }
+        ++d.uses[it->second];
+        d.of[k] = it->second;
+    }
+    d.glyphs = static_cast<int>(glyphs.size());
+    return d;
+}
+
 }  // namespace
 
 DistinctCells distinctCells(const CellGrid& grid)
 {
     if (!grid.colour4.empty())
         return distinctAnticCells(grid);
+    if (!grid.pairCells.empty())
+        return distinctMixedCells(grid);
     DistinctCells d;
     d.mode = grid.mode;
     std::unordered_map<Cell, std::uint32_t> index;
@@ -690,13 +845,34 @@ PictureImport importExact(const CellGrid& grid, int first, int budget)
             throw MixedCell(static_cast<int>(k % grid.columns), static_cast<int>(k / grid.columns));
     std::vector<std::uint32_t> self(d.cells.size());
     std::iota(self.begin(), self.end(), 0u);
-    return assemble(grid, d, d.cells, self, first);
+    if (d.pairCells.empty())
+        return assemble(grid, d, d.cells, self, first);
+    // A hi-res and a multicolour cell of the same bits share their glyph.
+    std::vector<Cell> glyphs;
+    std::unordered_map<Cell, std::uint32_t> glyphOf;
+    for (std::size_t i = 0; i < d.cells.size(); ++i) {
+        const auto [it, added] = glyphOf.try_emplace(d.cells[i], static_cast<std::uint32_t>(glyphs.size()));
+        if (added)
+            glyphs.push_back(d.cells[i]);
+        self[i] = it->second;
+    }
+    return assemble(grid, d, glyphs, self, first);
 }
 
 std::uint64_t keepMostUsedError(const CellGrid& grid, int budget)
 {
     const DistinctCells d = distinctCells(grid);
     return nearestError(d, mostUsedCells(d, std::min(budget, grid.glyphLimit())));
+}
+
+PictureImport importMostUsed(const CellGrid& grid, int first, int budget)
+{
+    const int limit = glyphLimitFrom(grid, first);
+    const DistinctCells d = distinctCells(grid);
+    const std::vector<Cell> kept = mostUsedCells(d, std::clamp(budget, 1, limit - first));
+    std::vector<std::uint32_t> best, distance;
+    nearest(d, kept, best, distance);
+    return assemble(grid, d, kept, best, first);
 }
 
 namespace {
@@ -762,7 +938,8 @@ Clustering refine(const DistinctCells& d, std::vector<Cell> centres)
 
 // Greedy merging: while there are more clusters than the budget, the pair
 // whose merge costs least (the lighter cluster's use times the distance
-// between the two) becomes one, at the heavier one's cell.
+// between the two, count(a, b) for distinct cells a and b) becomes one, at
+// the heavier one's cell.
 template <typename Count>
 std::vector<Cell> mergeNearestWith(const DistinctCells& d, std::size_t budget, Count count)
 {
@@ -780,7 +957,7 @@ std::vector<Cell> mergeNearestWith(const DistinctCells& d, std::size_t budget, C
     constexpr std::uint64_t kPartnerMask = (std::uint64_t{1} << kPartnerBits) - 1;
     std::vector<std::uint64_t> key(n);
     auto pairCost = [&](std::size_t a, std::size_t b) {
-        return std::min(weight[a], weight[b]) * static_cast<std::uint64_t>(count(cell[a] ^ cell[b]));
+        return std::min(weight[a], weight[b]) * static_cast<std::uint64_t>(count(a, b));
     };
     auto rescan = [&](std::size_t i) {
         std::uint64_t best = UINT64_MAX;
@@ -827,19 +1004,33 @@ std::vector<Cell> mergeNearestWith(const DistinctCells& d, std::size_t budget, C
 template <bool Pairs>
 __attribute__((target("popcnt"))) std::vector<Cell> mergeNearestPopcnt(const DistinctCells& d, std::size_t budget)
 {
-    return mergeNearestWith(d, budget, [](Cell v) { return __builtin_popcountll(Pairs ? nonZeroPairs(v) : v); });
+    const Cell* cell = d.cells.data();
+    return mergeNearestWith(d, budget, [cell](std::size_t a, std::size_t b) {
+        const Cell v = cell[a] ^ cell[b];
+        return __builtin_popcountll(Pairs ? nonZeroPairs(v) : v);
+    });
 }
 #endif
 
 std::vector<Cell> mergeNearest(const DistinctCells& d, std::size_t budget)
 {
+    const Cell* cell = d.cells.data();
+    if (!d.pairCells.empty()) {
+        // Two cells of different kinds as far apart as the wider count says.
+        const std::uint8_t* pairs = d.pairCells.data();
+        return mergeNearestWith(d, budget, [cell, pairs](std::size_t a, std::size_t b) {
+            return mixedCost(cell[a] ^ cell[b], pairs[a] || pairs[b]);
+        });
+    }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (cpuHasPopcnt())
         return countsPairs(d.mode) ? mergeNearestPopcnt<true>(d, budget) : mergeNearestPopcnt<false>(d, budget);
 #endif
     if (countsPairs(d.mode))
-        return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(nonZeroPairs(v)); });
-    return mergeNearestWith(d, budget, [](Cell v) { return std::popcount(v); });
+        return mergeNearestWith(d, budget, [cell](std::size_t a, std::size_t b) {
+            return std::popcount(nonZeroPairs(cell[a] ^ cell[b]));
+        });
+    return mergeNearestWith(d, budget, [cell](std::size_t a, std::size_t b) { return std::popcount(cell[a] ^ cell[b]); });
 }
 
 }  // namespace
@@ -1098,7 +1289,7 @@ IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colou
         }
         const std::uint32_t* found = std::find(packed, packed + count, pixels[i]);
         if (found == packed + count)
-            throw PictureError("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
+            throw NotInColours("pixel (" + std::to_string(i % picture.width) + "," + std::to_string(i / picture.width) +
                                ") is " + colourText(unpackRgb(pixels[i])) + ", none of the " +
                                (count == 5 ? "five" : "four") + " colours");
         picture.pixels[i] = static_cast<std::uint8_t>(found - packed);

@@ -63,6 +63,11 @@ struct TooManyColours : PictureError {
     std::size_t count;
 };
 
+// A pixel of none of the colours a picture is to be read in.
+struct NotInColours : PictureError {
+    using PictureError::PictureError;
+};
+
 // A cell of pixels in both of ANTIC's colours for pair 11, which no map code
 // shows together.
 struct MixedCell : PictureError {
@@ -82,6 +87,11 @@ struct CellGrid {
     // codes 128..255 in colour 4 (COLPF3): each cell's pixels of colour 4 as
     // pairs 11, which cells holds as 11 too. Empty in the other views.
     std::vector<Cell> colour4;
+    // A screen of both kinds of C64 cell (the multicolour view with cell
+    // colours): 1 for a multicolour cell, whose pixels are pairs, 0 for a
+    // hi-res one. mode is HiRes, and every error counts the picture's narrow
+    // pixels, a wide one wrong as two. Empty in every other grid.
+    std::vector<std::uint8_t> pairCells;
     // The glyphs a map of these cells can show.
     int glyphLimit() const { return colour4.empty() ? kGlyphCount : kGlyphCount / 2; }
 };
@@ -95,6 +105,11 @@ int pictureScale(const IndexedPicture& picture, CellMode mode = CellMode::HiRes)
 // scale 0 takes pictureScale. Throws PictureError for a picture that is not
 // whole cells, not one colour across each block, or larger than 80 x 50 cells.
 CellGrid cutCells(const IndexedPicture& picture, int scale, CellMode mode = CellMode::HiRes);
+
+// The same picture at scale 1, its values whatever they are (scale 0 takes
+// pictureScale, and scale is set to the one taken); the same refusals. At
+// scale 1 it is the picture itself, moved.
+IndexedPicture unscaledPicture(IndexedPicture picture, int& scale);
 
 // A four-colour view's picture (values 0..3, and 4 for colour 4 where the
 // view has it) cut into the cells of that view.
@@ -112,6 +127,9 @@ struct DistinctCells {
     // Per cell, the low bit of each pair of colour 4 in a cell of both pair
     // 11 colours, 0 in the others; empty when there is no such cell.
     std::vector<Cell> mixed;
+    // Per cell, as the grid's pairCells: a multicolour and a hi-res cell of
+    // the same bits are two cells (their pixels count apart) of one glyph.
+    std::vector<std::uint8_t> pairCells;
     int glyphs = 0;  // distinct glyphs among cells: what an exact import needs
 };
 DistinctCells distinctCells(const CellGrid& grid);
@@ -158,8 +176,10 @@ bool hasInverseHalf(const CharsetBuffer& font);
 
 // The simple baseline for a fit: the glyphs of the budget most used distinct
 // cells kept (of cells used equally often, those that appear first), every
-// cell drawn with the nearest code of the kept. The error it leaves.
+// cell drawn with the nearest code of the kept. The error it leaves, and
+// the import it is (the kept glyphs numbered from first in order of use).
 std::uint64_t keepMostUsedError(const CellGrid& grid, int budget);
+PictureImport importMostUsed(const CellGrid& grid, int first, int budget);
 
 // ---- Two colours from an RGB picture -----------------------------------------
 
@@ -201,8 +221,8 @@ void requireDistinctColours(const ViewColours& colours, int count);
 
 // A four-colour view's picture: every pixel one of the view's colours 0..3
 // (and 4 where the view shows colour 4), which become its value. Throws
-// PictureError naming the first pixel of another colour, or colours that
-// repeat.
+// NotInColours naming the first pixel of another colour, PictureError for
+// colours that repeat.
 IndexedPicture fourColourPicture(const RgbImage& image, const ViewColours& colours);
 
 }  // namespace tilvero

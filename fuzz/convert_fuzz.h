@@ -12,6 +12,7 @@
 #include <string>
 
 #include "convert/formats.h"
+#include "convert/screen_formats.h"
 #include "core/charset_picture.h"
 
 namespace tilvero::fuzzing {
@@ -81,6 +82,36 @@ void fuzzFontReader(const std::uint8_t* data, std::size_t size, Read read, Write
     const Bytes written = write(font.glyphs);
     if (read(written).glyphs != font.glyphs)
         convertFault("a font read does not read back from what is written of it");
+}
+
+// A screen reader on any bytes: a screen within a map's bounds in the
+// format's colour model, or a refusal with its line. What it read, written
+// in the same format and read again, must be `again(screen)`: the screen
+// itself where the writer keeps its size.
+template <typename Read, typename Write, typename Again>
+void fuzzScreenReader(const std::uint8_t* data, std::size_t size, CellColourModel model, Read read, Write write,
+                      Again again)
+{
+    using namespace convert;
+    ScreenRead first;
+    if (!readsOrRefuses([&] { first = read(ByteSpan(data, size)); }))
+        return;
+    const Screen& s = first.screen;
+    const auto cells = static_cast<std::size_t>(s.columns) * static_cast<std::size_t>(s.rows);
+    if (s.columns < 1 || s.rows < 1 || s.columns > kMaxMapWidth || s.rows > kMaxMapHeight || s.codes.size() != cells ||
+        s.colours.size() != cells)
+        convertFault("a screen of " + std::to_string(s.columns) + "x" + std::to_string(s.rows) + " with " +
+                     std::to_string(s.codes.size()) + " codes and " + std::to_string(s.colours.size()) + " colours");
+    if (s.model != model)
+        convertFault("a screen in another colour model");
+    ScreenRead back;
+    if (!readsOrRefuses([&] { back = read(write(s)); }))
+        convertFault("a screen read is refused when written and read again");
+    const Screen expected = again(s);
+    if (back.screen.columns != expected.columns || back.screen.rows != expected.rows ||
+        back.screen.codes != expected.codes || back.screen.colours != expected.colours ||
+        back.screen.charset != expected.charset)
+        convertFault("a screen read does not read back from what is written of it");
 }
 
 }  // namespace tilvero::fuzzing

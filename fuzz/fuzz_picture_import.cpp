@@ -1,14 +1,18 @@
 // Picture import of any file: the converter's reading and the exact, fitted
 // and matched import over its cells, then the same file dropped on the
 // editor's map; each also as a screen of a four-colour view (ANTIC 5's tall
-// cells and its COLPF3 for BMP files, C64 multicolour for PNG ones). Whatever the bytes, the
-// result keeps its promises or the picture is refused with a message;
-// nothing else changes.
+// cells and its COLPF3 for BMP files, C64 multicolour for PNG ones), and as
+// a screen in a machine's cell colours. Whatever the bytes, the result keeps
+// its promises or the picture is refused with a message; nothing else
+// changes.
 //
 // Input: byte 0 flags (bit 0 BMP rather than PNG, bits 1-2 the scale 0..3,
 // bits 3-4 the colour rule, bits 5-6 exact, fit, match or match with
 // inverses, bit 7 the editor's answer to the fit question), byte 1 the first
-// code, byte 2 the glyph budget, then the file.
+// code (its low two bits also the machine of the cell colours: the C64 in
+// hi-res, in multicolour, the ZX Spectrum, the PC; its top bit palette
+// colours exactly rather than within the tolerance), byte 2 the glyph
+// budget, then the file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +22,9 @@
 
 #include "convert/formats.h"
 #include "convert/picture_cells.h"
+#include "core/charset_picture.h"
+#include "core/coloured_import.h"
+#include "core/text_codes.h"
 #include "core/map_ops.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/fake_host.h"
@@ -64,6 +71,45 @@ void checkImport(const CellGrid& grid, const PictureImport& im, int first, int b
     // With inverses the codes 128..255 stand for glyphs the charset need not hold.
     require(matched || error == im.error, "error is not the pixels that differ");
     require(im.glyphs <= (matched ? grid.glyphLimit() : budget), "more glyphs than the budget");
+}
+
+struct ColourMachine {
+    CellColourModel model;
+    CharView view;
+    const char* name;
+};
+constexpr ColourMachine kColourMachines[] = {
+    {CellColourModel::C64, CharView::HiRes, "c64"},
+    {CellColourModel::C64, CharView::C64Multicolour, "c64"},
+    {CellColourModel::Spectrum, CharView::HiRes, "zx"},
+    {CellColourModel::Pc, CharView::HiRes, "cga"},
+};
+
+// The pixels of the cells' picture that the machine shows otherwise,
+// counted on the map's own picture.
+std::uint64_t drawnError(const ColouredCells& cells, const ColouredImport& im)
+{
+    const RgbImage drawn = drawColouredMapPicture(im.picture.charset, im.picture.codes, im.colours, im.picture.columns,
+                                                  im.picture.rows, false, cells.model, cells.view, im.c64Shared, 1);
+    const std::span<const Rgb> palette = cellPalette(cells.model);
+    std::uint64_t wrong = 0;
+    for (std::size_t i = 0; i < cells.pixels.pixels.size(); ++i)
+        wrong += unpackRgb(drawn.data()[i]) != palette[cells.pixels.pixels[i]];
+    return wrong;
+}
+
+// What an import in colour promises whatever the picture.
+void checkColouredImport(const ColouredCells& cells, const ColouredImport& im, int first, int budget, bool matched)
+{
+    checkImport(cells.grid, im.picture, first, budget, true);
+    require(im.colours.size() == cells.grid.cells.size(), "one colour a cell");
+    require(cells.pixels.width == 8 * cells.grid.columns && cells.pixels.height == 8 * cells.grid.rows,
+            "the picture at scale 1 is not the grid's");
+    for (std::size_t k = 0; k < im.picture.codes.size() && !matched; ++k)
+        require(im.picture.codes[k] >= first && im.picture.codes[k] < first + budget, "code outside the glyphs written");
+    const std::uint64_t wrong = drawnError(cells, im);
+    require(wrong == im.picture.error, "error is not the pixels the machine shows otherwise");
+    require(wrong >= cells.colourError, "fewer pixels wrong than the colours leave");
 }
 
 }  // namespace
@@ -137,6 +183,54 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // In a machine's colours: exact colours refuse or show every cell as
+    // drawn; the glyphs exactly, fitted (no worse than the most used kept)
+    // or matched.
+    const ColourMachine& machine = kColourMachines[first & 3];
+    const int tolerance = first & 0x80 ? 0 : kDefaultPaletteTolerance;
+    try {
+        CellColouring how;
+        how.model = machine.model;
+        how.view = machine.view;
+        how.scale = reading.scale;
+        const int method = (flags >> 5) & 3;
+        how.fit = method != 0;
+        IndexedPicture entries = convert::readPaletteEntries(file, type, how.model, tolerance);
+        for (const std::uint8_t e : entries.pixels)
+            require(e < 16, "a palette entry past 16");
+        const ColouredCells cells = colourCells(std::move(entries), how);
+        require(how.fit || cells.colourError == 0, "exact colours that leave pixels wrong");
+        const int shown = std::min(budget, 256 - first);
+        if (method == 0) {
+            try {
+                checkColouredImport(cells, importColouredExact(cells, first, budget), first, shown, false);
+            } catch (const TooManyCells& e) {
+                require(e.distinct > e.budget, "refused within the budget");
+            }
+        } else if (method == 1) {
+            const ColouredImport im = importColouredFitted(cells, first, budget);
+            checkColouredImport(cells, im, first, shown, false);
+            ColouredImport baseline = im;
+            baseline.picture = importMostUsed(cells.grid, first, budget);
+            require(im.picture.error <= drawnError(cells, baseline), "fit worse than the baseline");
+        } else {
+            CharsetBuffer font{};
+            for (int i = 0; i < kCharsetBytes; ++i)
+                font[i] = static_cast<std::uint8_t>(i * 97 + 13);
+            const bool inverse = method == 3;
+            const ColouredImport im = importColouredMatched(cells, font, inverse);
+            // With inverses the codes 128..255 show the inverses of 0..127.
+            if (inverse)
+                for (int i = 0; i < kCharsetBytes / 2; ++i)
+                    font[kCharsetBytes / 2 + i] = static_cast<std::uint8_t>(~font[i]);
+            ColouredImport drawn = im;
+            drawn.picture.charset = font;
+            require(drawnError(cells, drawn) == im.picture.error, "error is not the pixels the machine shows otherwise");
+        }
+    } catch (const convert::ConvertError&) {
+    } catch (const PictureError&) {
+    }
+
     // The editor: the same file dropped on the map.
     static TempDir dir;
     const std::string path = dir.file(type == convert::ImageType::Bmp ? "drop.bmp" : "drop.png");
@@ -146,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         EditorState state;
         initEditorState(state, dir.path() + "/");
         state.charView = view;
+        state.textMachine = textCodesIndex(machine.name);
         for (int i = 0; i < kMapCells; ++i)
             state.characterMap[i] = i % 256;
         const EditorState before = state;
@@ -153,7 +248,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         host.yesNoAnswers.push_back(flags & 0x80);
         require(dropPicture(state, host, DropCanvas::Map, path), "a picture drop left to the file loaders");
         const bool changed = state.charset != before.charset || state.characterMap != before.characterMap ||
-                             state.mapWidth != before.mapWidth || state.mapHeight != before.mapHeight;
+                             state.mapWidth != before.mapWidth || state.mapHeight != before.mapHeight ||
+                             state.cellColours != before.cellColours || state.c64Colours != before.c64Colours ||
+                             state.cellColoursShown != before.cellColoursShown;
         require(host.messages.size() <= 1, "more than one message box");
         require(!(changed && !host.messages.empty()), "a refused picture changed the editor");
         if (changed) {
@@ -163,15 +260,44 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(preset, "the map size is not one of the five");
             for (const std::int32_t cell : state.characterMap)
                 require(cell >= 0 && cell <= 255, "a cell outside 0..255");
-            // Around a smaller picture every cell shows an empty glyph.
-            const CellGrid grid =
-                view == CharView::HiRes
-                    ? convert::readPictureCells(file, type,
-                                                {{TwoColourRule::Kind::Preferred, before.colorBit0, before.colorBit1}, 0})
-                    : convert::readFourColourCells(file, type, 0, viewColours(before));
+            // Around a smaller picture every cell shows an empty glyph. A
+            // picture in colour, imported exactly, shows as drawn.
+            std::optional<CellGrid> grid;
+            if (state.cellColoursShown) {
+                require(cellColoursShowIn(cellColourModel(before), view), "colours where the view shows none");
+                CellColouring how;
+                how.model = cellColourModel(before);
+                how.view = view;
+                how.shared = CellColouring::Shared::Preferred;
+                std::copy_n(before.c64Colours.begin(), 3, how.c64Shared.begin());
+                const ColouredCells cells =
+                    colourCells(convert::readPaletteEntries(file, type, how.model, kDefaultPaletteTolerance), how);
+                if (host.questions.empty()) {
+                    ColouredImport im;
+                    im.model = cells.model;
+                    im.view = cells.view;
+                    im.c64Shared = {state.c64Colours[0], state.c64Colours[1], state.c64Colours[2]};
+                    im.picture.charset = state.charset;
+                    im.picture.columns = cells.grid.columns;
+                    im.picture.rows = cells.grid.rows;
+                    for (int y = 0; y < cells.grid.rows; ++y)
+                        for (int x = 0; x < cells.grid.columns; ++x) {
+                            im.picture.codes.push_back(static_cast<std::uint8_t>(mapCell(state, x, y)));
+                            im.colours.push_back(cellColour(state, x, y));
+                        }
+                    require(drawnError(cells, im) == 0, "a picture in colour imported exactly shows otherwise");
+                }
+                grid = cells.grid;
+            } else {
+                require(state.cellColours == before.cellColours, "a picture without colours changed the cells' colours");
+                grid = view == CharView::HiRes
+                           ? convert::readPictureCells(
+                                 file, type, {{TwoColourRule::Kind::Preferred, before.colorBit0, before.colorBit1}, 0})
+                           : convert::readFourColourCells(file, type, 0, viewColours(before));
+            }
             for (int y = 0; y < state.mapHeight; ++y)
                 for (int x = 0; x < state.mapWidth; ++x)
-                    if (x >= grid.columns || y >= grid.rows)
+                    if (x >= grid->columns || y >= grid->rows)
                         require(cellOfGlyph(&state.charset[8 * static_cast<std::size_t>(mapCell(state, x, y))]) == 0,
                                 "a cell around the picture shows a glyph that is not empty");
         }

@@ -181,7 +181,8 @@ std::optional<Rgb> ScriptedPlatform::chooseColour()
 }
 
 // Any byte: every byte is some colour of every model.
-std::optional<std::uint8_t> ScriptedPlatform::chooseCellPen(CellColourModel, std::uint8_t)
+std::optional<std::uint8_t> ScriptedPlatform::chooseCellPen(CellColourModel, std::uint8_t, CharView,
+                                                            std::span<const std::uint8_t>)
 {
     ++colourRequests;
     if (source_.byte() < 64)
@@ -536,6 +537,8 @@ std::optional<std::string> EventRunner::check()
         for (int pen = 1; pen <= 3; ++pen)
             if (checked(CmdPen1 + pen - 1) != (s.pen == pen))
                 return "pen " + std::to_string(pen) + " differs from its check mark";
+        if (checked(CmdKeepTextGlyphs) != s.compactKeepsText)
+            return "\"Keep 0-63\" differs from its check mark";
     }
     // "Picture": a dropped PNG or BMP that cannot be imported.
     static const std::set<std::string> titles = {"No file", "Read error", "Open File", "Save File", "Save file",

@@ -79,7 +79,8 @@ public:
     std::optional<Rgb> chooseColour() override;
     std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
                                                                  std::span<const std::uint8_t> current) override;
-    std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current) override;
+    std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current, CharView view,
+                                              std::span<const std::uint8_t> c64Colours) override;
 
     // A path inside the sandbox, or "" (cancel) when allowCancel.
     std::string pickPath(bool allowCancel);

@@ -1,5 +1,6 @@
 #include "ui/commands.h"
 
+#include "core/charset_compact.h"
 #include "core/charset_ops.h"
 #include "core/glyph_ops.h"
 #include "core/map_block.h"
@@ -199,6 +200,13 @@ constexpr Command kCommands[] = {
         .mark(Mark::Radio)
         .recordsNothing(),
     row(CmdSaveCellColours, "Cell colours", [](E e, C) { saveCellColours(e.state(), e); }),
+    row(CmdRemoveDuplicateGlyphs, "Remove duplicate glyphs",
+        [](E e, C) { compactGlyphs(e.state(), e, CompactCommand::RemoveDuplicates); }),
+    row(CmdRemoveUnusedGlyphs, "Remove unused glyphs",
+        [](E e, C) { compactGlyphs(e.state(), e, CompactCommand::RemoveUnused); }),
+    row(CmdSortGlyphsByUse, "Sort by use", [](E e, C) { compactGlyphs(e.state(), e, CompactCommand::SortByUse); }),
+    // The en dash in Windows-1252.
+    row(CmdKeepTextGlyphs, "Keep 0\x96" "63", [](E e, C) { e.toggleCompactKeep(); }).mark(Mark::Check).recordsNothing(),
     // Greyed at start: nothing is selected, and Paste follows the clipboard
     // as the "Char" menu opens.
     row(CmdBlockCopy, "Copy block", [](E e, C) { copySelection(e.state(), e); })
@@ -311,6 +319,14 @@ constexpr MenuLine kMainMenu[] = {
         item(CmdShiftRight),
         item(CmdShiftUp),
         item(CmdShiftDown),
+        separator(),
+        submenu("Compact"),
+            item(CmdRemoveDuplicateGlyphs),
+            item(CmdRemoveUnusedGlyphs),
+            item(CmdSortGlyphsByUse),
+            separator(),
+            item(CmdKeepTextGlyphs),
+        end(),
         separator(),
         submenu("Block"),
             item(CmdBlockCopy),

@@ -93,18 +93,24 @@ enum CommandId : int {
     CmdPaintColours = 70,
     CmdPaintCodesAndColours = 71,
     CmdSaveCellColours = 72,
+    // The "Compact" submenu of "Char": the charset made smaller or sorted,
+    // the map renumbered so it looks the same; and the range they keep.
+    CmdRemoveDuplicateGlyphs = 73,
+    CmdRemoveUnusedGlyphs = 74,
+    CmdSortGlyphsByUse = 75,
+    CmdKeepTextGlyphs = 76,
     // The "Block" submenu of "Char": rectangles of map cells selected with
     // the middle button; the clipboard's three with keys in the map window.
-    CmdBlockCopy = 73,
-    CmdBlockCut = 74,
-    CmdBlockPaste = 75,
-    CmdBlockTransparent = 76,
-    CmdBlockFill = 77,
-    CmdBlockFlipLeftRight = 78,
-    CmdBlockFlipUpDown = 79,
-    CmdBlockTurnClockwise = 80,
-    CmdBlockTurnAnticlockwise = 81,
-    CmdSelectNone = 82,
+    CmdBlockCopy = 77,
+    CmdBlockCut = 78,
+    CmdBlockPaste = 79,
+    CmdBlockTransparent = 80,
+    CmdBlockFill = 81,
+    CmdBlockFlipLeftRight = 82,
+    CmdBlockFlipUpDown = 83,
+    CmdBlockTurnClockwise = 84,
+    CmdBlockTurnAnticlockwise = 85,
+    CmdSelectNone = 86,
 };
 
 class Editor;

@@ -13,6 +13,7 @@
 #include "ui/block_clipboard.h"
 #include "ui/commands.h"
 #include "ui/picture_drop.h"
+#include "ui/screen_drop.h"
 
 namespace tilvero {
 
@@ -104,7 +105,8 @@ bool Editor::handleEvent(const EditorEvent& event)
     case EditorEvent::Kind::FileDrop:
         if (event.target == OverviewCanvasGadget || event.target == MapCanvasGadget) {
             const DropCanvas canvas = event.target == OverviewCanvasGadget ? DropCanvas::Overview : DropCanvas::Map;
-            if (!dropPicture(state_, *this, canvas, event.paths))
+            if (!(canvas == DropCanvas::Map && dropScreen(state_, *this, event.paths)) &&
+                !dropPicture(state_, *this, canvas, event.paths))
                 handleFileDrop(state_, *this, canvas, event.paths);
         }
         break;
@@ -318,7 +320,8 @@ void Editor::chooseCellPen()
     const CellColourModel model = cellColourModel(state_);
     if (model == CellColourModel::None)
         return;
-    if (const std::optional<std::uint8_t> chosen = platform_.chooseCellPen(model, state_.cellPen))
+    if (const std::optional<std::uint8_t> chosen =
+            platform_.chooseCellPen(model, state_.cellPen, state_.charView, state_.c64Colours))
         state_.cellPen = *chosen;
 }
 
@@ -326,6 +329,13 @@ void Editor::setPaintMode(PaintMode mode)
 {
     state_.paintMode = mode;
     showCellColours();
+}
+
+void Editor::toggleCompactKeep()
+{
+    state_.compactKeepsText = !state_.compactKeepsText;
+    if (mainMenuExists_)
+        platform_.setMenuItemChecked(CmdKeepTextGlyphs, state_.compactKeepsText);
 }
 
 // Greyed where the machine keeps no colour a cell; the marks follow the state.

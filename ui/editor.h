@@ -109,6 +109,8 @@ public:
     void toggleCellColours();
     void chooseCellPen();
     void setPaintMode(PaintMode mode);
+    // "Keep 0-63": whether the compaction commands keep glyphs 0..63 in place.
+    void toggleCompactKeep();
     // A key typed on the map: the text cursor's keys, or characters written at it.
     void handleTyping(const EditorEvent& event);
     // "Paste block": at the map cell the pointer was last on (the top-left

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "convert/picture_cells.h"
+#include "core/cell_colours.h"
+#include "core/coloured_import.h"
 #include "core/map_ops.h"
 #include "core/picture_import.h"
 #include "files/file_io.h"
@@ -23,12 +25,39 @@ TwoColourRule editorColours(const EditorState& state)
     return {TwoColourRule::Kind::Preferred, state.colorBit0, state.colorBit1};
 }
 
+// A picture of more colours than the view reads (hi-res two, a
+// four-colour view its four), where the machine keeps a colour a cell and
+// the view shows it: its cells with their colours, the C64's shared ones
+// kept where they show every cell.
+ColouredCells colouredScreen(const EditorState& state, convert::ByteSpan bytes, convert::ImageType type)
+{
+    CellColouring how;
+    how.model = cellColourModel(state);
+    how.view = state.charView;
+    how.shared = CellColouring::Shared::Preferred;
+    std::copy_n(state.c64Colours.begin(), how.c64Shared.size(), how.c64Shared.begin());
+    return colourCells(convert::readPaletteEntries(bytes, type, how.model, kDefaultPaletteTolerance), how);
+}
+
 void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes, convert::ImageType type)
 {
+    const bool colourView = cellColoursShowIn(cellColourModel(state), state.charView);
     // In a four-colour view the picture is one of that view, in its colours.
-    const CellGrid grid = isFourColour(state.charView)
-                              ? convert::readFourColourCells(bytes, type, 0, viewColours(state))
-                              : convert::readPictureCells(bytes, type, {editorColours(state), 0});
+    std::optional<CellGrid> plain;
+    std::optional<ColouredCells> coloured;
+    try {
+        plain = isFourColour(state.charView) ? convert::readFourColourCells(bytes, type, 0, viewColours(state))
+                                             : convert::readPictureCells(bytes, type, {editorColours(state), 0});
+    } catch (const TooManyColours&) {
+        if (!colourView)
+            throw;
+    } catch (const NotInColours&) {
+        if (!colourView)
+            throw;
+    }
+    if (!plain)
+        coloured = colouredScreen(state, bytes, type);
+    const CellGrid& grid = plain ? *plain : coloured->grid;
     const DistinctCells cells = distinctCells(grid);
     const int glyphs = cells.glyphs, limit = grid.glyphLimit();
     const MapSize size = mapSizeHolding(grid.columns, grid.rows).value_or(MapSize{kMaxMapWidth, kMaxMapHeight});
@@ -48,14 +77,19 @@ void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes,
             ". Merge the nearest to fit it into " + count + "?";
         if (!host.askYesNo(kTitle, question))
             return;
-        im = importFitted(grid, 0, fitBudget);
+        im = coloured ? importColouredFitted(*coloured, 0, fitBudget).picture : importFitted(grid, 0, fitBudget);
     } else {
         im = importExact(grid, 0, exactBudget);
     }
     int empty = im.glyphs;  // the first glyph the import leaves empty
-    for (const std::uint8_t code : im.codes)
-        if (cellOfGlyph(&im.charset[8 * std::size_t{code}]) == 0) {
-            empty = code;
+    // The cells around a smaller picture take the colours of its own empty
+    // cell where it has one (its paper), else the start colours.
+    std::uint8_t around = kStartCellColour;
+    for (std::size_t k = 0; k < im.codes.size(); ++k)
+        if (cellOfGlyph(&im.charset[8 * std::size_t{im.codes[k]}]) == 0) {
+            empty = im.codes[k];
+            if (coloured)
+                around = coloured->colours[k];
             break;
         }
     state.charset = im.charset;
@@ -63,6 +97,15 @@ void importScreen(EditorState& state, EditorHost& host, convert::ByteSpan bytes,
     for (int y = 0; y < im.rows; ++y)
         for (int x = 0; x < im.columns; ++x)
             mapCell(state, x, y) = im.codes[static_cast<std::size_t>(y) * im.columns + x];
+    if (coloured) {
+        state.cellColours.fill(around);
+        for (int y = 0; y < im.rows; ++y)
+            for (int x = 0; x < im.columns; ++x)
+                cellColour(state, x, y) = coloured->colours[static_cast<std::size_t>(y) * im.columns + x];
+        std::copy(coloured->c64Shared.begin(), coloured->c64Shared.end(), state.c64Colours.begin());
+        state.cellColoursShown = true;
+        host.showCellColours();
+    }
     state.mapWidth = size.columns;
     state.mapHeight = size.rows;
     host.showMapSize();

@@ -91,8 +91,10 @@ public:
                                                                          std::span<const std::uint8_t> current) = 0;
 
     // The pen's colour byte from the model's palette, starting from
-    // `current`; nothing on cancel.
-    virtual std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current) = 0;
+    // `current`; nothing on cancel. The view and the C64's $D021..$D023
+    // say how the map shows the pen, as the dialog's preview shows it.
+    virtual std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current, CharView view,
+                                                      std::span<const std::uint8_t> c64Colours) = 0;
 
     // False when drawing on the surface cannot begin (fault injection).
     virtual bool beginDrawing(Surface surface) = 0;

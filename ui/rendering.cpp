@@ -278,16 +278,20 @@ Renderer::CellColouring Renderer::currentColouring() const
     return c;
 }
 
+void Renderer::useColouring(const CellColouring& colouring)
+{
+    if (colouring == paintsColouring_)
+        return;
+    for (auto& paint : colourPaints_)
+        paint.reset();
+    paintsColouring_ = colouring;
+}
+
 const Renderer::CellPaint* Renderer::colourPaint(std::uint8_t colour)
 {
-    const CellColouring colouring = currentColouring();
-    if (colouring != paintsColouring_) {
-        for (auto& paint : colourPaints_)
-            paint.reset();
-        paintsColouring_ = colouring;
-    }
     std::unique_ptr<CellPaint>& paint = colourPaints_[colour];
     if (!paint) {
+        const CellColouring& colouring = paintsColouring_;
         const CellLook look = cellLook(colouring.model, colouring.view, colour, colouring.c64Shared);
         std::array<std::uint32_t, 4> byValue;
         for (int value = 0; value < 4; ++value)
@@ -545,6 +549,8 @@ void Renderer::renderMapCanvas(bool keepOutline)
     const bool grid = state_.mapGridVisible != 0;
     const CellColouring colouring = currentColouring();
     const bool coloured = colouring.shown;
+    if (coloured)
+        useColouring(colouring);
     bool whole = !mapKnown_ || colours != mapColours_ || colouring != mapColouring_ || grid != mapGrid_ ||
                  width != mapWidth_ || height != mapHeight_;
     const int outlineCell = mapOutlineShown_ && mapOutlineColumn_ < width && mapOutlineRow_ < height
@@ -665,8 +671,15 @@ void Renderer::renderMapCanvas(bool keepOutline)
         glyphOf[c] = &state_.charset[8 * (c & view.mapGlyphMask)];
         paintOf[c] = mapColourIndex(view, 3, c) == 4 ? colour4Patterns_.get() : &patterns_;
     }
+    // A paint already built is taken here, not through a call a cell: with
+    // the colouring asked for at each cell, that cost a coloured redraw of
+    // the 80 x 50 map nearly as much as its drawing.
     const auto paintOfCell = [&](int cell, std::uint8_t code) {
-        return coloured ? colourPaint(shownColours[cell]) : paintOf[code];
+        if (!coloured)
+            return paintOf[code];
+        const std::uint8_t colour = shownColours[cell];
+        const CellPaint* paint = colourPaints_[colour].get();
+        return paint ? paint : colourPaint(colour);
     };
     ChangedCells changed(cellHeight);
     const std::uint8_t* glyphs[kMapColumns];

@@ -130,7 +130,10 @@ private:
     // Glyphs of the overview image, as it shows them, in cells of a picture.
     void renderOverviewCells(RgbImage& image, const CellSet& cells) const;
     CellColouring currentColouring() const;
-    // The paint of a colour byte in the map's colouring, built when first used.
+    // The paints of the colour bytes are for one colouring: a redraw names
+    // its own once, and the paints of another are forgotten.
+    void useColouring(const CellColouring& colouring);
+    // The paint of a colour byte in that colouring, built when first used.
     const CellPaint* colourPaint(std::uint8_t colour);
     void renderOverviewImage();
     bool renderEditorCanvas();

@@ -12,11 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "convert/formats.h"
+#include "convert/screen_formats.h"
 #include "core/editor_state.h"
 
 namespace tilvero::testing {
@@ -45,6 +49,19 @@ inline void writeFileBytes(const std::string& path, const Bytes& bytes)
 inline void writeFileText(const std::string& path, const std::string& text)
 {
     writeFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+inline Bytes textBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+// What a reader or writer refuses with, as the converter prints it after the file name.
+inline std::string messageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const convert::ConvertError& e) {
+        return e.what();
+    }
+    return "(no error)";
 }
 
 inline CharsetBuffer randomCharset(unsigned seed)
@@ -81,6 +98,16 @@ inline Bytes psfBomb()
 }
 
 inline Bytes toBytes(const CharsetBuffer& c) { return Bytes(c.begin(), c.end()); }
+
+// The screen formats --from (reading) or --to takes, as its messages list them.
+inline std::string screenFormatNames(bool reading)
+{
+    std::string names;
+    for (const convert::ScreenFormat& f : convert::screenFormats())
+        if (reading ? f.read != nullptr : f.write != nullptr)
+            names += (names.empty() ? "" : ", ") + std::string(f.name);
+    return names;
+}
 
 // Quotes one word for /bin/sh.
 inline std::string shellQuote(const std::string& word)

@@ -83,7 +83,7 @@ TEST_F(ConvertCli, HelpAndVersionGoToStandardOutput)
 
 TEST_F(ConvertCli, UsageErrorsExitWithTwoAndPointToHelp)
 {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"", "missing INPUT and OUTPUT"},
         {"font.fnt", "missing OUTPUT"},
         {"font.fnt a.fnt b.fnt", "extra operand 'b.fnt'"},
@@ -104,7 +104,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndPointToHelp)
         {"font.fnt out.png --colors red,blue", "--colors takes two colours BG,FG as #RRGGBB, not 'red,blue'"},
         {"font.fnt out.png --scale 17", "--scale takes a number from 1 to 16, not '17'"},
         {"font.fnt out.prg --load-address '$10000'", "--load-address takes an address from 0 to $FFFF, not '$10000'"},
-        {"font.fnt out.fnt --to txt", "--to takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, not 'txt'"},
+        {"font.fnt out.fnt --to txt", "--to takes raw, prg, psf, bdf, png, bmp, c, asm, map or text, or a screen (" + screenFormatNames(false) + "), not 'txt'"},
         {"in.h out.fnt", "C and assembler sources cannot be read, only written"},
         {"in.map out.psf", "a map converts to a map, C, assembler or a picture, not psf"},
         {"in.map out.png", "a map picture needs the charset to draw it with: --font FILE"},
@@ -115,7 +115,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndPointToHelp)
         {"in.map out.s --asm ca65 --mode antic5", "--mode goes with a picture: neither the input nor the output is a PNG, BMP or GIF file"},
         {"font.fnt out.gif", "GIF pictures are read, not written: write a .png or .bmp picture"},
         {"font.fnt out.fnt --from gif --to jpeg", "JPEG is lossy and is not written: write a .png or .bmp picture"},
-        {"font.fnt out.fnt --from txt", "--from takes raw, prg, psf, bdf, png, bmp, gif, map or text, not 'txt'"},
+        {"font.fnt out.fnt --from txt", "--from takes raw, prg, psf, bdf, png, bmp, gif, map or text, or a screen (" + screenFormatNames(true) + "), not 'txt'"},
     };
     for (const auto& [arguments, message] : cases) {
         const RunResult r = convert(arguments);
@@ -374,7 +374,7 @@ TEST_F(ConvertCli, ManPageRendersWithoutWarnings)
     const RunResult text = sh("MANWIDTH=80 man -l " + page + " | col -b");
     for (const char* option : {"--from", "--to", "--preset", "--at", "--glyphs", "--first", "--load-address", "--psf",
                                "--unicode-table", "--colors", "--scale", "--name", "--asm", "--size", "--font",
-                               "--grid", "--force", "--help", "--version"})
+                               "--grid", "--force", "--help", "--version", "--compact", "--keep", "--sort-by-use"})
         EXPECT_NE(text.out.find(option), std::string::npos) << option;
     EXPECT_NE(oneLine(text.out).find("set, which is code page 866 but for 240 to 253"), std::string::npos) << text.out;
 }

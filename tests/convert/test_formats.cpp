@@ -14,18 +14,8 @@ namespace tilvero::convert {
 namespace {
 
 using tilvero::testing::randomCharset;
-
-std::string messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const ConvertError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-Bytes textBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+using tilvero::testing::messageOf;
+using tilvero::testing::textBytes;
 
 void putLe32(Bytes& b, std::size_t at, std::uint32_t v)
 {

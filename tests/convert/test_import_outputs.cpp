@@ -1,8 +1,8 @@
-// The two outputs of a picture import, the map and its charset, through the
-// real binary: whichever of them cannot be written, in whichever order the
-// command line names them, both old files stay byte for byte and no
-// temporary is left in any folder; a stream output is written only once
-// both files are ready.
+// The two outputs of a picture import, the map and its charset, and those
+// of a compaction, through the real binary: whichever of them cannot be
+// written, in whichever order the command line names them, both old files
+// stay byte for byte and no temporary is left in any folder; a stream
+// output is written only once both files are ready.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +36,17 @@ protected:
         // the two sizes fails the one output alone.
         writePicture("large.png", 80, 50);
         writePicture("small.png", 8, 4);
+        // The same for a compaction: a charset whose glyphs repeat, and the two maps.
+        CharsetBuffer font{};
+        writeCharsetPreset(font, *charsetPresetNamed("c64"));
+        writeFileBytes(file("in.fnt"), Bytes(font.begin(), font.end()));
+        std::mt19937 random(3);
+        for (const auto& [name, cells] : {std::pair{"large.map", 80 * 50}, {"small.map", 8 * 4}}) {
+            Bytes codes(static_cast<std::size_t>(cells));
+            for (auto& code : codes)
+                code = static_cast<std::uint8_t>(random() % 64 + 96);
+            writeFileBytes(file(name), codes);
+        }
     }
     void TearDown() override
     {
@@ -69,6 +80,7 @@ protected:
         writeFileText(file("locked/old.map"), "the old locked map\n");
         writeFileText(file("locked/old.fnt"), "the old locked charset\n");
         fs::create_symlink("/dev/full", file("fonts/full.fnt"));
+        fs::create_symlink("/dev/full", file("maps/full.map"));
         ASSERT_EQ(::chmod(file("locked/old.map").c_str(), 0444), 0);
         ASSERT_EQ(::chmod(file("locked/old.fnt").c_str(), 0444), 0);
         ASSERT_EQ(::chmod(file("locked").c_str(), 0555), 0);
@@ -123,11 +135,27 @@ protected:
                                 const Tree& snapshot = {})
     {
         const std::string picture = f.failing == f.map ? "large.png" : "small.png";
+        expectBothOldFilesKeptBy(f,
+                                 {picture + " " + f.map + " --charset " + f.charset + f.options,
+                                  "--charset " + f.charset + f.options + " " + picture + " " + f.map},
+                                 wrap, snapshot);
+    }
+
+    // The same for a compaction, the options before and after the four files.
+    void expectBothOldFilesKeptByCompaction(const Failure& f)
+    {
+        const std::string inputs = f.failing == f.map ? "in.fnt large.map " : "in.fnt small.map ";
+        const std::string size = f.failing == f.map ? " --size 80x50" : " --size 8x4";
+        expectBothOldFilesKeptBy(f,
+                                 {"--compact" + size + " " + inputs + f.charset + " " + f.map,
+                                  inputs + f.charset + " " + f.map + " --compact --keep 0-31" + size},
+                                 [](const std::string& command) { return command; });
+    }
+
+    void expectBothOldFilesKeptBy(const Failure& f, const std::vector<std::string>& orders,
+                                  const std::function<std::string(const std::string&)>& wrap, const Tree& snapshot = {})
+    {
         const std::string limit = f.limit.empty() ? "" : "prlimit --fsize=" + f.limit + " ";
-        const std::string orders[] = {
-            picture + " " + f.map + " --charset " + f.charset + f.options,
-            "--charset " + f.charset + f.options + " " + picture + " " + f.map,
-        };
         for (const std::string& arguments : orders) {
             makeOldFiles();
             const Tree before = tree();
@@ -154,22 +182,22 @@ TEST_F(ImportOutputs, EitherOutputFailingLeavesBothOldFiles)
 {
     const Failure failures[] = {
         {"map in a missing folder", "gone/old.map", "fonts/old.fnt", "", "gone/old.map",
-         "No such file or directory"},
+         "No such file or directory", ""},
         {"charset in a missing folder", "maps/old.map", "gone/old.fnt", "", "gone/old.fnt",
-         "No such file or directory"},
-        {"map in a read-only folder", "locked/old.map", "fonts/old.fnt", "", "locked/old.map", "Permission denied"},
+         "No such file or directory", ""},
+        {"map in a read-only folder", "locked/old.map", "fonts/old.fnt", "", "locked/old.map", "Permission denied", ""},
         {"charset in a read-only folder", "maps/old.map", "locked/old.fnt", "", "locked/old.fnt",
-         "Permission denied"},
+         "Permission denied", ""},
         {"map past the file size limit", "maps/old.map", "fonts/old.fnt", "", "maps/old.map", "File too large",
          "3072"},
         {"charset past the file size limit", "maps/old.map", "fonts/old.fnt", "", "fonts/old.fnt",
          "File too large", "1024"},
-        {"map to /dev/full", "/dev/full", "fonts/old.fnt", " --to map", "/dev/full", "No space left on device"},
+        {"map to /dev/full", "/dev/full", "fonts/old.fnt", " --to map", "/dev/full", "No space left on device", ""},
         {"charset to a link to /dev/full", "maps/old.map", "fonts/full.fnt", "", "fonts/full.fnt",
-         "No space left on device"},
+         "No space left on device", ""},
         // A stream is written only once both files are ready: a failed file leaves it unwritten.
         {"charset in a missing folder, map to standard output", "-", "gone/old.fnt", " --to map", "gone/old.fnt",
-         "No such file or directory"},
+         "No such file or directory", ""},
     };
     for (const Failure& f : failures)
         expectBothOldFilesKept(f, [](const std::string& command) { return command; });
@@ -184,6 +212,34 @@ TEST_F(ImportOutputs, EitherOutputFailingLeavesBothOldFiles)
     EXPECT_EQ(limited.status, 0) << "the limit that fails the large map lets the charset through: " << limited.err;
 }
 
+TEST_F(ImportOutputs, EitherOutputOfACompactionFailingLeavesBothOldFiles)
+{
+    const Failure failures[] = {
+        {"map in a missing folder", "gone/old.map", "fonts/old.fnt", "", "gone/old.map", "No such file or directory", ""},
+        {"charset in a missing folder", "maps/old.map", "gone/old.fnt", "", "gone/old.fnt",
+         "No such file or directory", ""},
+        {"map in a read-only folder", "locked/old.map", "fonts/old.fnt", "", "locked/old.map", "Permission denied", ""},
+        {"charset in a read-only folder", "maps/old.map", "locked/old.fnt", "", "locked/old.fnt", "Permission denied",
+         ""},
+        {"map past the file size limit", "maps/old.map", "fonts/old.fnt", "", "maps/old.map", "File too large", "3072"},
+        {"charset past the file size limit", "maps/old.map", "fonts/old.fnt", "", "fonts/old.fnt", "File too large",
+         "1024"},
+        {"map to a link to /dev/full", "maps/full.map", "fonts/old.fnt", "", "maps/full.map", "No space left on device",
+         ""},
+        {"charset to a link to /dev/full", "maps/old.map", "fonts/full.fnt", "", "fonts/full.fnt",
+         "No space left on device", ""},
+    };
+    for (const Failure& f : failures)
+        expectBothOldFilesKeptByCompaction(f);
+
+    // With nothing in the way both are replaced.
+    makeOldFiles();
+    const RunResult r = runAsUser(converter() + " --compact --size 8x4 in.fnt small.map fonts/old.fnt maps/old.map");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFileBytes(file("maps/old.map")).size(), 32u);
+    EXPECT_EQ(readFileBytes(file("fonts/old.fnt")).size(), 2048u);
+}
+
 // A file system of the converter's own, too full for either output: mounted
 // in a mount namespace (as an ordinary user, a user namespace's) where the
 // system allows one. What the full file system holds afterwards is copied out
@@ -191,7 +247,10 @@ TEST_F(ImportOutputs, EitherOutputFailingLeavesBothOldFiles)
 TEST_F(ImportOutputs, AFullFileSystemUnderEitherOutputLeavesBothOldFiles)
 {
     const auto onFullDisk = [](const std::string& command) {
-        return "unshare --mount --map-root-user sh -c " +
+        // No namespace to be had (a chroot, a container that forbids them): skipped, saying so.
+        return "{ unshare --mount --map-root-user true 2>/dev/null || "
+               "{ echo 'no mount namespace can be made here' >&2; exit 99; }; } && "
+               "unshare --mount --map-root-user sh -c " +
                shellQuote("mount -t tmpfs -o size=64k tilvero-test disk || exit 99; "
                           "echo the old full map > disk/old.map; echo the old full charset > disk/old.fnt; "
                           "dd if=/dev/zero of=disk/filler bs=4k 2>/dev/null; " +
@@ -199,9 +258,9 @@ TEST_F(ImportOutputs, AFullFileSystemUnderEitherOutputLeavesBothOldFiles)
     };
     const Tree kept = {{"snapshot/old.map", "the old full map\n"}, {"snapshot/old.fnt", "the old full charset\n"}};
     const Failure failures[] = {
-        {"map on a full file system", "disk/old.map", "fonts/old.fnt", "", "disk/old.map", "No space left on device"},
+        {"map on a full file system", "disk/old.map", "fonts/old.fnt", "", "disk/old.map", "No space left on device", ""},
         {"charset on a full file system", "maps/old.map", "disk/old.fnt", "", "disk/old.fnt",
-         "No space left on device"},
+         "No space left on device", ""},
     };
     for (const Failure& f : failures) {
         expectBothOldFilesKept(f, onFullDisk, kept);

@@ -289,8 +289,9 @@ TEST_F(PictureFiles, GifsOfImageMagickAndPilReadAsThePngTheyWereMadeFrom)
          {std::tuple{"magick.gif", 0, 1}, std::tuple{"magick-interlaced.gif", 1, 1}, std::tuple{"pil.gif", 1, 1},
           std::tuple{"pil-animated.gif", -1, 2}}) {
         const GifLayout layout = gifLayout(readFileBytes(file(name)));
-        if (interlaced >= 0)
+        if (interlaced >= 0) {
             EXPECT_EQ(layout.firstInterlaced, interlaced == 1) << name;
+        }
         EXPECT_EQ(layout.frames, frames) << name;
     }
     convertOk("sheet.gif sheet.fnt");

@@ -156,6 +156,28 @@ TEST_F(HistoryTest, TheMachineRidesAlongWithAStepThatChangesData)
     EXPECT_EQ(state.textMachine, 3);
 }
 
+TEST_F(HistoryTest, TheC64SharedColoursRideAlongWithAStepThatChangesData)
+{
+    EXPECT_FALSE(step([](EditorState& s) { s.c64Colours[0] = 9; }));
+    // A picture in colour: cells, their colours, the machine and the
+    // shared colours in one run of changed bytes; the fourth stays.
+    ASSERT_TRUE(step([](EditorState& s) {
+        s.cellColours[kMapCells - 1] = 0x21;
+        s.textMachine = 1;
+        s.c64Colours = {0, 11, 12, 3};
+    }));
+    state.c64Colours = {5, 5, 5, 5};  // chosen since: overruled by the undo, but for the fourth
+    DataChange c = history.undo(state);
+    EXPECT_TRUE(c.colours && c.map && c.machine);
+    EXPECT_EQ(state.c64Colours, (std::array<std::uint8_t, 4>{9, 1, 2, 5}));
+    history.redo(state);
+    EXPECT_EQ(state.c64Colours, (std::array<std::uint8_t, 4>{0, 11, 12, 5}));
+    ASSERT_TRUE(step([](EditorState& s) { s.charset[0] ^= 1; }));
+    state.c64Colours[1] = 4;
+    EXPECT_FALSE(history.undo(state).colours);
+    EXPECT_EQ(state.c64Colours[1], 4);
+}
+
 TEST_F(HistoryTest, NothingChangedRecordsNothingAndEmptyUndoDoesNothing)
 {
     EXPECT_FALSE(step([](EditorState&) {}));

@@ -249,26 +249,30 @@ expect_crop() {
     fail "$6: the screen differs from $(basename "$1") (now: $kept)"
 }
 
-# save_through TYPED MENU-KEYS... : opens a save requester from the File menu
-# and confirms it with what is typed there (nothing: the proposed name).
-save_through() {
-    local typed=$1
-    shift
+# requester_through TITLE TYPED MENU-KEYS... : opens a file requester from
+# the File menu and confirms it with what is typed there (nothing: the
+# proposed name).
+requester_through() {
+    local title=$1 typed=$2
+    shift 2
     menu $FILE_MENU "$@"
     local dialog
-    dialog=$(wait_window '^Please choose file to save$')
+    dialog=$(wait_window "^$title\$")
     # Keys go to the requester once it has the keyboard focus.
     for _ in $(seq 200); do
         xdotool windowfocus --sync "$dialog" 2>/dev/null || true
         [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] && break
         sleep 0.05
     done
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || fail "the save requester never took the keyboard"
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$dialog" ] || fail "the requester '$title' never took the keyboard"
     [ -n "$typed" ] && xdotool type --delay 40 "$typed"
     xdotool key Return
     for _ in $(seq 400); do
-        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name '^Please choose file to save$' >/dev/null 2>&1 || return 0
+        xdotool search --all --onlyvisible --pid "$EDITOR_PID" --name "^$title\$" >/dev/null 2>&1 || return 0
         sleep 0.05
     done
-    fail "the save requester did not close"
+    fail "the requester '$title' did not close"
 }
+save_through() { requester_through 'Please choose file to save' "$@"; }
+# open_through PATH: "Open" with the name typed.
+open_through() { requester_through 'Please choose file to load' "$1" Down Return; }

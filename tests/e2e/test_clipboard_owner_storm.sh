@@ -16,7 +16,7 @@ glyph_pixel() {  # R,G,B WHAT: pixel (0, 0) of the enlarged glyph
 OWNER_PID=""
 owner() {  # LOG HEX: an honest owner of a glyph
     [ -z "$OWNER_PID" ] || kill "$OWNER_PID" 2>/dev/null || true
-    printf '%s' "$2" | xxd -r -p >"$WORK/glyph"
+    /usr/bin/python3 -c 'import sys; sys.stdout.buffer.write(bytes.fromhex(sys.argv[1]))' "$2" >"$WORK/glyph"
     : >"$1"
     $PY "$HERE/selection_owner.py" "$1" tilvero="$WORK/glyph" &
     OWNER_PID=$!

@@ -2,7 +2,9 @@
 # A picture dropped on the map window (through XDND, as a file manager does)
 # becomes its charset and map: the window takes the picture's size and shows
 # it pixel for pixel under the grid; Ctrl+Z gives back the window as it was.
-# A smaller GIF shows empty cells around it; a JPEG is refused in a box.
+# A smaller GIF shows empty cells around it; a JPEG is refused in a box. A
+# picture in colour shows in its colours; one with a third colour in a cell
+# is refused in a box.
 source "$(dirname "$0")/lib.sh" "$1"
 CONVERT_BIN="$(dirname "$BIN")/tilvero-convert"
 [ -x "$CONVERT_BIN" ] || fail "no tilvero-convert beside $BIN"
@@ -83,6 +85,60 @@ BOX=$(wait_window '^Picture$')
 escape_until_closed "$BOX" '^Picture$'
 expect_size "$MAP_WIN" 512 384 "after the JPEG's drop"
 expect_crop "$WORK/around.ppm" $MX $MY 512 384 "after the JPEG's drop"
+
+# A PC screen in colour (the IBM PC CGA is the machine at start): the map
+# shows it as drawn, each cell in its own colours, under the grid in them;
+# Ctrl+Z gives back the map before it, its cells in the colours they had
+# ("Cell colours" stays checked), Ctrl+Y the picture again.
+/usr/bin/python3 "$HERE/coloured_screen.py" make "$WORK/colour.ppm"
+convert "$WORK/colour.ppm" "$WORK/colour.png"
+/usr/bin/python3 "$HERE/coloured_screen.py" make "$WORK/third.ppm" third
+convert "$WORK/third.ppm" "$WORK/third.png"
+/usr/bin/python3 "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 100)) $((MY + 100)) "$WORK/colour.png" ||
+    fail "the map window took no drop of a picture in colour"
+expect_size "$MAP_WIN" 640 400 "after the coloured picture's drop"
+shown=""
+for _ in $(seq 50); do
+    crop "$WORK/coloured.ppm" $MX $MY 640 400
+    shown=$(/usr/bin/python3 "$HERE/coloured_screen.py" check "$WORK/coloured.ppm" "$WORK/colour.ppm" 2>&1) && break
+    sleep 0.1
+done
+[ -z "$shown" ] || fail "after the coloured picture's drop: $shown"
+xdotool windowfocus --sync "$MAP_WIN" key ctrl+z
+/usr/bin/python3 -c "open('$WORK/around.col', 'wb').write(bytes([7] * 32 * 24))"
+"$CONVERT_BIN" "$WORK/around.map" --size 32x24 --font "$WORK/small.fnt" --cell-colours "$WORK/around.col" \
+    --machine cga --scale 2 --grid "$WORK/around-coloured.png"
+convert "$WORK/around-coloured.png" -depth 8 "$WORK/around-coloured.ppm"
+expect_size "$MAP_WIN" 512 384 "after Ctrl+Z of the coloured picture"
+expect_crop "$WORK/around-coloured.ppm" $MX $MY 512 384 "after Ctrl+Z of the coloured picture"
+xdotool windowfocus --sync "$MAP_WIN" key ctrl+y
+expect_size "$MAP_WIN" 640 400 "after Ctrl+Y of the coloured picture"
+expect_crop "$WORK/coloured.ppm" $MX $MY 640 400 "after Ctrl+Y of the coloured picture"
+
+# A cell of a third colour is one message box, titled "Picture"; the map stays.
+/usr/bin/python3 "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 100)) $((MY + 100)) "$WORK/third.png" ||
+    fail "the map window took no drop of a picture with a third colour"
+BOX=$(wait_window '^Picture$')
+escape_until_closed "$BOX" '^Picture$'
+expect_crop "$WORK/coloured.ppm" $MX $MY 640 400 "after the refused picture"
+
+# A Spectrum tape the converter wrote (a map in the CGA glyphs with random
+# attributes): the map takes its 32 x 24 cells, its charset and colours, and
+# shows the screen as the converter draws the tape.
+/usr/bin/python3 -c "
+import random
+r = random.Random(28)
+open('$WORK/zx.map', 'wb').write(bytes(r.randrange(32, 128) for _ in range(768)))
+open('$WORK/zx.col', 'wb').write(bytes(r.randrange(256) for _ in range(768)))"
+"$CONVERT_BIN" --preset cga "$WORK/cga.fnt"
+"$CONVERT_BIN" "$WORK/zx.map" --size 32x24 --font "$WORK/cga.fnt" --cell-colours "$WORK/zx.col" --machine zx \
+    "$WORK/title.tap"
+"$CONVERT_BIN" "$WORK/title.tap" --scale 2 --grid "$WORK/tape.png"
+convert "$WORK/tape.png" -depth 8 "$WORK/tape.ppm"
+/usr/bin/python3 "$HERE/xdnd_drop.py" "$MAP_WIN" $((MX + 100)) $((MY + 100)) "$WORK/title.tap" ||
+    fail "the map window took no drop of a tape"
+expect_size "$MAP_WIN" 512 384 "after the tape's drop"
+expect_crop "$WORK/tape.ppm" $MX $MY 512 384 "after the tape's drop"
 
 close_request "$MAIN_WIN"
 wait_exit 5

@@ -108,12 +108,18 @@ not_offered "trickling owner" application/x-trickle
 ends_with_zero "trickling owner"
 
 # A termination signal in the middle of that read: the editor ends at once
-# with exit code 0, and the clipboard stays with its owner as it was.
+# with exit code 0, and the clipboard stays with its owner as it was. The
+# read's deadline is 4 s after the signal: an editor still running 3 s after
+# it waited for the deadline. The sanitizer's leak check, which on a loaded
+# machine takes seconds of its own at the exit, is left out for this run.
+SAVED_ASAN_OPTIONS=${ASAN_OPTIONS:-}
+[ -z "$SAVED_ASAN_OPTIONS" ] || export ASAN_OPTIONS="$SAVED_ASAN_OPTIONS:detect_leaks=0"
 offer_and_copy "$WL_OWNER" "text/plain=text:owner text" "application/x-trickle=trickle:500"
+[ -z "$SAVED_ASAN_OPTIONS" ] || export ASAN_OPTIONS="$SAVED_ASAN_OPTIONS"
 sleep 1
 kill -TERM "$EDITOR_PID"
-wait_exit 2
-[ "$RC" != running ] || fail "SIGTERM during a read: the editor still runs after 2 s"
+wait_exit 3
+[ "$RC" != running ] || fail "SIGTERM during a read: the editor still runs after 3 s"
 [ "$RC" = 0 ] || fail "SIGTERM during a read: exit $RC"
 TYPES=$(paste --list-types | sort)
 not_offered "SIGTERM during a read" tilvero

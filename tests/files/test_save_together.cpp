@@ -172,9 +172,10 @@ TEST_F(SaveTogetherTest, FilesWrittenOverInPlaceAreWrittenBackWhenALaterOneFails
     writeBytes(file("shared/a.fnt"), oldA);
     writeBytes(file("shared/b.fnt"), oldB);
     writeBytes(file("other/c.fnt"), oldC);
-    if (::geteuid() == 0)
+    if (::geteuid() == 0) {
         for (const char* name : {"shared", "shared/a.fnt", "shared/b.fnt", "other", "other/c.fnt"})
             ASSERT_EQ(::chown(file(name).c_str(), kNobody, kNobody), 0) << name;
+    }
     ASSERT_EQ(::chmod(file("shared").c_str(), 0555), 0);
     const ino_t inodeA = inodeOf(file("shared/a.fnt")), inodeC = inodeOf(file("other/c.fnt"));
 

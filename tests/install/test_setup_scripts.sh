@@ -72,7 +72,8 @@ for p in cmake g++ qt6-base-dev fonts-dejavu-core; do
 done
 for p in clang libclang-rt-dev libgtest-dev xvfb libbenchmark-dev lintian debhelper; do lacks run "$p"; done
 for p in clang libclang-rt-dev libgtest-dev libgmock-dev xvfb xdotool desktop-file-utils appstream man-db \
-         gcc cc65 acme pasmo xfonts-utils fontforge-nox python3-fontforge kbd console-setup-linux python3-pil; do has test "$p"; done
+         gcc cc65 acme pasmo xfonts-utils fontforge-nox python3-fontforge kbd console-setup-linux python3-pil \
+         fuse-emulator-sdl opense-basic; do has test "$p"; done
 lacks test libbenchmark-dev
 for p in libbenchmark-dev xvfb python3-xlib; do has bench "$p"; done
 lacks bench clang

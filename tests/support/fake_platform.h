@@ -56,7 +56,8 @@ public:
     std::optional<Rgb> chooseColour() override;
     std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
                                                                  std::span<const std::uint8_t> current) override;
-    std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current) override
+    std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current, CharView,
+                                              std::span<const std::uint8_t>) override
     {
         penRequests.push_back({model, current});
         return takeAnswer(penAnswers);

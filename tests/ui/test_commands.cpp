@@ -108,6 +108,7 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdPaintCodes, {"", KeyScope::MainWindow, true, false, Mark::Radio}},
         {CmdPaintColours, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
         {CmdPaintCodesAndColours, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
+        {CmdKeepTextGlyphs, {"", KeyScope::MainWindow, false, false, Mark::Check}},
         // The block commands: the clipboard's keys in the map window alone,
         // greyed at start but for "Transparent", a check item.
         {CmdBlockCopy, {"Ctrl+C", KeyScope::MapWindow, false, true, Mark::None}},
@@ -134,11 +135,14 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         EXPECT_EQ(c.greyed, want.greyed);
         EXPECT_EQ(c.mark, want.mark);
         // Undo itself, the colours a user picks and the view menu (machines
-        // and the cells' colour settings too) make no step; a save changes no data.
-        // Copying a block, its transparency and "Select none" change no data either.
+        // and the cells' colour settings too) make no step; a save changes no
+        // data; the compaction commands are steps, the range they keep is not;
+        // copying a block, its transparency and "Select none" change no data.
+        const bool compacts = c.id >= CmdRemoveDuplicateGlyphs && c.id <= CmdSortGlyphsByUse;
         const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1 ||
-                            (c.id >= CmdViewHiRes && c.id <= CmdPaintCodesAndColours) || c.id == CmdBlockCopy ||
-                            c.id == CmdBlockTransparent || c.id == CmdSelectNone;
+                            (c.id >= CmdViewHiRes && c.id <= CmdKeepTextGlyphs && c.id != CmdSaveCellColours &&
+                             !compacts) ||
+                            c.id == CmdBlockCopy || c.id == CmdBlockTransparent || c.id == CmdSelectNone;
         EXPECT_EQ(c.records, noStep ? Records::Nothing : Records::Step);
     }
     // Only the rotate items carry a picture.
@@ -164,6 +168,8 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdCellColours, "Cell colours"}, {CmdCellPen, "Pen colour\x85"}, {CmdPaintCodes, "Paint codes"},
         {CmdPaintColours, "Paint colours"}, {CmdPaintCodesAndColours, "Paint codes and colours"},
         {CmdSaveCellColours, "Cell colours"},
+        {CmdRemoveDuplicateGlyphs, "Remove duplicate glyphs"}, {CmdRemoveUnusedGlyphs, "Remove unused glyphs"},
+        {CmdSortGlyphsByUse, "Sort by use"}, {CmdKeepTextGlyphs, "Keep 0\x96" "63"},  // the en dash in Windows-1252
     };
     for (const auto& [id, text] : texts)
         EXPECT_EQ(commandText(id), text) << id;
@@ -202,6 +208,14 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
                                 CmdMachineZx80, CmdMachineJupiterAce, CmdMachineC64, CmdMachineAtariXl,
                                 CmdMachineMicrosha, CmdCellColours, CmdCellPen, CmdPaintCodes, CmdPaintColours,
                                 CmdPaintCodesAndColours}));
+    // The compaction items follow every item "Char" had, and the block items end it.
+    const auto shiftDown = std::find(main.items.begin(), main.items.end(), CmdShiftDown);
+    ASSERT_NE(shiftDown, main.items.end());
+    EXPECT_EQ(std::vector<int>(shiftDown, views),
+              (std::vector<int>{CmdShiftDown, CmdRemoveDuplicateGlyphs, CmdRemoveUnusedGlyphs, CmdSortGlyphsByUse,
+                                CmdKeepTextGlyphs, CmdBlockCopy, CmdBlockCut, CmdBlockPaste, CmdBlockTransparent,
+                                CmdBlockFill, CmdBlockFlipLeftRight, CmdBlockFlipUpDown, CmdBlockTurnClockwise,
+                                CmdBlockTurnAnticlockwise, CmdSelectNone}));
     // The cells' colours file is the last item of "Save", after the others.
     const auto image = std::find(main.items.begin(), main.items.end(), CmdSaveImage);
     ASSERT_NE(image, main.items.end());

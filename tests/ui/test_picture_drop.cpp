@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <numeric>
 #include <random>
@@ -12,6 +13,7 @@
 #include "convert/formats.h"
 #include "core/char_view.h"
 #include "core/charset_picture.h"
+#include "core/coloured_import.h"
 #include "core/picture_import.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/editor_data.h"
@@ -222,6 +224,8 @@ TEST_F(PictureDrop, ASheetOnTheOverviewBecomesTheCharset)
 
 TEST_F(PictureDrop, ABadPictureIsOneMessageBoxAndNothingChanged)
 {
+    // A machine that keeps no colour a cell: a third colour is refused.
+    editor.handleEvent(EditorEvent::menu(CmdMachineAtariXl));
     const std::vector<std::uint8_t> good = convert::encodePng(screen(2, 1, 2, 1));
     std::vector<std::uint8_t> huge = good;
     huge[17] = huge[21] = 0x01;  // 65536 + width, 65536 + height
@@ -479,6 +483,247 @@ TEST_F(PictureDrop, APictureInAViewWhoseColoursRepeatIsRefused)
         std::copy(start.c64Colours.begin(), start.c64Colours.end(), state().c64Colours.begin());
         std::copy(start.atariColours.begin(), start.atariColours.end(), state().atariColours.begin());
     }
+}
+
+// ---- Pictures in colour -------------------------------------------------------
+
+// The machines that keep a colour a cell, in the views that show it.
+struct ColourMachine {
+    CommandId machine, view;
+    CellColourModel model;
+    CharView charView;
+    const char* name;
+};
+constexpr ColourMachine kColourMachines[] = {
+    {CmdMachineC64, CmdViewHiRes, CellColourModel::C64, CharView::HiRes, "c64"},
+    {CmdMachineC64, CmdViewC64Multicolour, CellColourModel::C64, CharView::C64Multicolour, "c64 multicolour"},
+    {CmdMachineZxSpectrum, CmdViewHiRes, CellColourModel::Spectrum, CharView::HiRes, "zx"},
+    {CmdMachineIbmCga, CmdViewHiRes, CellColourModel::Pc, CharView::HiRes, "cga"},
+    {CmdMachineIbm866, CmdViewHiRes, CellColourModel::Pc, CharView::HiRes, "cp866"},
+};
+
+class ColouredPictureDrop : public PictureDrop {
+protected:
+    void choose(const ColourMachine& m)
+    {
+        editor.handleEvent(EditorEvent::menu(m.machine));
+        editor.handleEvent(EditorEvent::menu(m.view));
+    }
+    // A screen of random codes among the first `kinds` of a random charset,
+    // random colour bytes and three different shared colours.
+    RgbImage colouredScreen(const ColourMachine& m, int columns, int rows, int kinds, unsigned seed)
+    {
+        std::mt19937 rng(seed);
+        for (auto& b : glyphs)
+            b = static_cast<std::uint8_t>(rng());
+        codes.assign(static_cast<std::size_t>(columns) * rows, 0);
+        colours.assign(codes.size(), 0);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            codes[i] = static_cast<std::uint8_t>(rng() % kinds);
+            colours[i] = static_cast<std::uint8_t>(rng());
+        }
+        shared = {static_cast<std::uint8_t>(rng() % 16), 0, 0};
+        do
+            shared[1] = static_cast<std::uint8_t>(rng() % 16);
+        while (shared[1] == shared[0]);
+        do
+            shared[2] = static_cast<std::uint8_t>(rng() % 16);
+        while (shared[2] == shared[0] || shared[2] == shared[1]);
+        return drawColouredMapPicture(glyphs, codes, colours, columns, rows, false, m.model, m.charView, shared, 1);
+    }
+    // The map's active area as the machine shows it, at scale 1.
+    RgbImage shownMap(const ColourMachine& m)
+    {
+        std::vector<std::uint8_t> mapCodes, mapColours;
+        for (int y = 0; y < state().mapHeight; ++y)
+            for (int x = 0; x < state().mapWidth; ++x) {
+                mapCodes.push_back(static_cast<std::uint8_t>(mapCell(state(), x, y)));
+                mapColours.push_back(cellColour(state(), x, y));
+            }
+        return drawColouredMapPicture(state().charset, mapCodes, mapColours, state().mapWidth, state().mapHeight, false,
+                                      m.model, m.charView, state().c64Colours, 1);
+    }
+    std::vector<std::uint8_t> colours;
+    std::array<std::uint8_t, 3> shared{};
+};
+
+// A picture of a machine's screen dropped on the map: its codes, colours
+// (and the C64's shared colours) on the map, which shows it as drawn with
+// "Cell colours" turned on, in one undo step that takes everything back.
+TEST_F(ColouredPictureDrop, AScreenInColourBecomesCodesAndColoursInOneStep)
+{
+    for (const ColourMachine& m : kColourMachines) {
+        SCOPED_TRACE(m.name);
+        choose(m);
+        state().cellColoursShown = false;
+        const RgbImage picture = colouredScreen(m, 40, 25, 60, 11);
+        const testing::EditorData before = testing::dataOf(state());
+        const std::array<std::uint8_t, 4> c64Before = state().c64Colours;
+        const std::size_t steps = editor.history().undoSteps();
+        drop(MapCanvasGadget, write("colour.png", convert::encodePng(picture)));
+        ASSERT_TRUE(platform.messages.empty()) << platform.messages.front().text;
+        EXPECT_TRUE(platform.questions.empty());
+        EXPECT_EQ(state().mapWidth, 40);
+        EXPECT_EQ(state().mapHeight, 25);
+        EXPECT_TRUE(state().cellColoursShown);
+        EXPECT_TRUE(platform.menuChecked[CmdCellColours]);
+        EXPECT_EQ(editor.history().undoSteps(), steps + 1);
+        ASSERT_EQ(shownMap(m).width(), picture.width());
+        EXPECT_EQ(std::memcmp(shownMap(m).data(), picture.data(), sizeof(std::uint32_t) * picture.width() * picture.height()), 0);
+        // The map window shows it: each pixel a 2 x 2 square, the grid's dots in each cell's colours.
+        std::vector<std::uint8_t> mapCodes, mapColours;
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 40; ++x) {
+                mapCodes.push_back(static_cast<std::uint8_t>(mapCell(state(), x, y)));
+                mapColours.push_back(cellColour(state(), x, y));
+            }
+        const RgbImage window = drawColouredMapPicture(state().charset, mapCodes, mapColours, 40, 25, true, m.model,
+                                                       m.charView, state().c64Colours, 2);
+        const RgbImage& canvas = editor.renderer().mapCanvas;
+        for (int y = 0; y < window.height(); ++y)
+            ASSERT_TRUE(std::equal(window.row(y), window.row(y) + window.width(), canvas.row(y))) << "row " << y;
+
+        const testing::EditorData after = testing::dataOf(state());
+        const std::array<std::uint8_t, 4> c64After = state().c64Colours;
+        editor.handleEvent(EditorEvent::menu(CmdUndo));
+        EXPECT_TRUE(testing::dataOf(state()) == before);
+        EXPECT_EQ(state().c64Colours, c64Before);
+        // "Cell colours" is a way of looking, no data: it stays on.
+        EXPECT_TRUE(state().cellColoursShown);
+        EXPECT_EQ(state().mapWidth, 40);
+        EXPECT_EQ(state().mapHeight, 24);
+        editor.handleEvent(EditorEvent::menu(CmdRedo));
+        EXPECT_TRUE(testing::dataOf(state()) == after);
+        EXPECT_EQ(state().c64Colours, c64After);
+        EXPECT_EQ(std::memcmp(shownMap(m).data(), picture.data(), sizeof(std::uint32_t) * picture.width() * picture.height()), 0);
+        editor.handleEvent(EditorEvent::menu(CmdUndo));
+    }
+}
+
+// Where the machine keeps colours, a picture of two colours is read as
+// ever, and where it keeps none, or the view shows none, a picture of more
+// is refused as ever.
+TEST_F(ColouredPictureDrop, TwoColourPicturesAndMachinesWithoutColoursAreAsBefore)
+{
+    const RgbImage two = screen(20, 10, 30, 5, {{0, 0, 0}, {255, 255, 255}});
+    const std::string twoPath = write("two.png", convert::encodePng(two));
+    drop(MapCanvasGadget, twoPath);  // the IBM PC CGA, as at start
+    const testing::EditorData reference = testing::dataOf(state());
+    for (const ColourMachine& m : kColourMachines) {
+        if (m.charView != CharView::HiRes)
+            continue;
+        SCOPED_TRACE(m.name);
+        choose(m);
+        state().characterMap.fill(7);
+        state().cellColours.fill(0x35);
+        state().cellColoursShown = false;
+        drop(MapCanvasGadget, twoPath);
+        EXPECT_TRUE(platform.messages.empty());
+        testing::EditorData now = testing::dataOf(state());
+        EXPECT_TRUE(now.charset == reference.charset && now.map == reference.map);
+        EXPECT_TRUE(std::all_of(now.cellColours.begin(), now.cellColours.end(), [](std::uint8_t c) { return c == 0x35; }));
+        EXPECT_FALSE(state().cellColoursShown);
+    }
+    const ColourMachine& spectrum = kColourMachines[2];
+    const std::string colourPath = write("colour.png", convert::encodePng(colouredScreen(spectrum, 8, 4, 10, 3)));
+    for (const CommandId machine : {CmdMachineAtariXl, CmdMachineZx80}) {
+        editor.handleEvent(EditorEvent::menu(machine));
+        editor.handleEvent(EditorEvent::menu(CmdViewHiRes));
+        const testing::EditorData before = testing::dataOf(state());
+        platform.messages.clear();
+        drop(MapCanvasGadget, colourPath);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_TRUE(platform.messages[0].text.starts_with("picture has ")) << platform.messages[0].text;
+        EXPECT_TRUE(testing::dataOf(state()) == before);
+    }
+    // The Spectrum in ANTIC 4: the view shows no cell colours, the picture is one of its four.
+    editor.handleEvent(EditorEvent::menu(CmdMachineZxSpectrum));
+    editor.handleEvent(EditorEvent::menu(CmdViewAntic4));
+    platform.messages.clear();
+    drop(MapCanvasGadget, colourPath);
+    ASSERT_EQ(platform.messages.size(), 1u);
+    EXPECT_TRUE(platform.messages[0].text.find(", none of the five colours") != std::string::npos)
+        << platform.messages[0].text;
+}
+
+TEST_F(ColouredPictureDrop, ABadPictureInColourIsOneMessageBoxAndNothingChanged)
+{
+    const ColourMachine& spectrum = kColourMachines[2];
+    choose(spectrum);
+    RgbImage third = colouredScreen(spectrum, 8, 4, 10, 4);
+    // Cell (2,1) of black and white halves, one pixel normal red.
+    third.fill(16, 8, 4, 8, {0, 0, 0});
+    third.fill(20, 8, 4, 8, {255, 255, 255});
+    third.setPixel(17, 9, {0xD7, 0, 0});
+    RgbImage far = colouredScreen(spectrum, 8, 4, 10, 5);
+    far.setPixel(30, 20, {0x80, 0x80, 0x00});
+    const struct {
+        std::string name;
+        RgbImage picture;
+        std::string says;
+    } cases[] = {
+        {"third.png", third, "cell (2,1) has #000000, #D70000 and #FFFFFF: a ZX Spectrum cell shows two"},
+        {"far.png", far, "pixel (30,20) is #808000, farther than 80 from every colour of the ZX Spectrum"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(c.name, convert::encodePng(c.picture));
+        const testing::EditorData before = testing::dataOf(state());
+        const std::size_t steps = editor.history().undoSteps();
+        platform.messages.clear();
+        state().cellColoursShown = false;
+        drop(MapCanvasGadget, path);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].title, "Picture");
+        EXPECT_TRUE(platform.messages[0].text.starts_with(c.says)) << platform.messages[0].text;
+        EXPECT_TRUE(platform.messages[0].text.ends_with(": " + path)) << platform.messages[0].text;
+        EXPECT_TRUE(testing::dataOf(state()) == before);
+        EXPECT_EQ(editor.history().undoSteps(), steps);
+        EXPECT_FALSE(state().cellColoursShown);
+    }
+}
+
+// Around a smaller picture the map shows its empty cell, in its colours;
+// a picture of more distinct cells than glyphs asks and is fitted, each
+// cell in its colours still.
+TEST_F(ColouredPictureDrop, ASmallerPictureAndOneOfTooManyCells)
+{
+    const ColourMachine& pc = kColourMachines[3];
+    choose(pc);
+    RgbImage small = colouredScreen(pc, 20, 10, 30, 6);
+    small.fill(24, 16, 8, 8, {0x00, 0xAA, 0xAA});  // cell (3,2) empty on cyan
+    drop(MapCanvasGadget, write("small.png", convert::encodePng(small)));
+    ASSERT_TRUE(platform.messages.empty()) << platform.messages.front().text;
+    EXPECT_EQ(state().mapWidth, 32);
+    const int empty = mapCell(state(), 3, 2);
+    EXPECT_TRUE(std::all_of(&state().charset[8 * empty], &state().charset[8 * empty + 8], [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(cellColourParts(CellColourModel::Pc, cellColour(state(), 3, 2)).paper, 3);
+    // The first empty cell, row by row, gives its colours.
+    int first = 0;
+    while (mapCell(state(), first % 20, first / 20) != empty)
+        ++first;
+    for (const auto& [x, y] : {std::pair{20, 0}, std::pair{31, 23}, std::pair{0, 10}}) {
+        EXPECT_EQ(mapCell(state(), x, y), empty);
+        EXPECT_EQ(cellColour(state(), x, y), cellColour(state(), first % 20, first / 20));
+    }
+
+    const RgbImage many = colouredScreen(pc, 80, 50, 256, 7);
+    platform.yesNoAnswers.push_back(true);
+    drop(MapCanvasGadget, write("many.png", convert::encodePng(many)));
+    ASSERT_EQ(platform.questions.size(), 1u);
+    EXPECT_TRUE(platform.questions[0].text.starts_with("The picture has ")) << platform.questions[0].text;
+    EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(state().mapWidth, 80);
+    const RgbImage shown = shownMap(pc);
+    std::uint64_t wrong = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            wrong += shown.pixel(x, y) != many.pixel(x, y);
+    CellColouring how;
+    how.model = CellColourModel::Pc;
+    const ColouredCells cells = colourCells(paletteIndexes(many, CellColourModel::Pc, 0), how);
+    EXPECT_EQ(wrong, importColouredFitted(cells, 0, 256).picture.error);
+    EXPECT_GT(wrong, 0u);
 }
 
 }  // namespace

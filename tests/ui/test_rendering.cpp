@@ -173,11 +173,12 @@ TEST_F(RenderingTest, OverviewDrawsEachGlyphPixelAsATwoByTwoSquare)
     state.cursorColumn = 5;
     state.cursorRow = 5;
     renderer.redrawOverview();
+    const RgbImage image = renderer.overviewImage();
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) {
             const bool inCell = x >= 16 && x < 32 && y >= 16 && y < 32;
             const Rgb expect = inCell ? glyphPixel(17, x - 16, y - 16) : kC0;
-            ASSERT_EQ(renderer.overviewImage().pixel(x, y), expect) << x << "," << y;
+            ASSERT_EQ(image.pixel(x, y), expect) << x << "," << y;
         }
     EXPECT_EQ(renderer.overviewImage().pixel(16, 16), kC1);
     EXPECT_EQ(renderer.overviewImage().pixel(17, 17), kC1);
@@ -196,16 +197,17 @@ TEST_F(RenderingTest, CursorHighlightIsACheckerboardLeavingTheTopLeftPixel)
     EXPECT_EQ(renderer.overviewCanvas.pixel(cx + 1, cy), kHighlight);
     EXPECT_EQ(renderer.overviewCanvas.pixel(cx, cy + 1), kHighlight);
     int highlighted = 0;
+    const RgbImage image = renderer.overviewImage();
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const Rgb canvas = renderer.overviewCanvas.pixel(x, y);
-            ASSERT_NE(renderer.overviewImage().pixel(x, y), kHighlight);
+            ASSERT_NE(image.pixel(x, y), kHighlight);
             const bool inCell = x >= cx && x < cx + 16 && y >= cy && y < cy + 16;
             if (inCell && (x - cx + y - cy) % 2 == 1) {
                 ASSERT_EQ(canvas, kHighlight) << x << "," << y;
                 ++highlighted;
             } else {
-                ASSERT_EQ(canvas, renderer.overviewImage().pixel(x, y)) << x << "," << y;
+                ASSERT_EQ(canvas, image.pixel(x, y)) << x << "," << y;
             }
         }
     EXPECT_EQ(highlighted, 128);
@@ -344,12 +346,13 @@ TEST_F(RenderingTest, OverviewHoverOutlinesTheCellUnderThePointerInGreen)
     setGlyph(state, 0x23, {255, 255, 255, 255, 255, 255, 255, 255});
     renderer.redrawOverview();
     renderer.showOverviewHover(16 * 3 + 7, 16 * 2 + 15);
+    const RgbImage image = renderer.overviewImage();
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const bool onOutline = x >= 48 && x < 64 && y >= 32 && y < 48 &&
                                    (x == 48 || x == 63 || y == 32 || y == 47);
             const bool highlighted = x < 16 && y < 16 && (x + y) % 2 == 1;
-            const Rgb expect = onOutline ? kGreen : highlighted ? kHighlight : renderer.overviewImage().pixel(x, y);
+            const Rgb expect = onOutline ? kGreen : highlighted ? kHighlight : image.pixel(x, y);
             ASSERT_EQ(renderer.overviewCanvas.pixel(x, y), expect) << x << "," << y;
         }
     EXPECT_EQ(platform.canvasUpdates[OverviewCanvasGadget], 2);
@@ -375,13 +378,14 @@ TEST_F(RenderingTest, DragPreviewDrawsTheDraggedGlyphAtThePointerUnderARedOutlin
     state.dragSource = 17;
     const int px = 100, py = 50;  // cell (6, 3) at (96, 48)
     renderer.showDragPreview(px, py);
+    const RgbImage image = renderer.overviewImage();
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const bool onOutline = x >= 96 && x < 112 && y >= 48 && y < 64 &&
                                    (x == 96 || x == 111 || y == 48 || y == 63);
             const bool inPreview = x >= px && x < px + 16 && y >= py && y < py + 16;
             const bool highlighted = x < 16 && y < 16 && (x + y) % 2 == 1;
-            Rgb expect = renderer.overviewImage().pixel(x, y);
+            Rgb expect = image.pixel(x, y);
             if (onOutline)
                 expect = kRed;
             else if (inPreview)
@@ -482,9 +486,10 @@ TEST_F(RenderingTest, RefusedImageLeavesItsOldPictureUnderTheNewHighlight)
     EXPECT_EQ(renderer.overviewCanvas.pixel(16, 0), kC1);          // old glyph shows through
     EXPECT_EQ(renderer.overviewCanvas.pixel(17, 0), kHighlight);   // highlight at the new cell
     EXPECT_EQ(renderer.overviewCanvas.pixel(1, 0), kC0);           // none at the old one
+    const RgbImage image = renderer.overviewImage();
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x)
-            ASSERT_EQ(renderer.overviewImage().pixel(x, y), before.pixel(x, y));
+            ASSERT_EQ(image.pixel(x, y), before.pixel(x, y));
 }
 
 TEST_F(MapRenderingTest, RefusedEditorLeavesCanvasTextAndMapAlone)

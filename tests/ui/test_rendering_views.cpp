@@ -115,14 +115,14 @@ struct Reference {
                 glyph(map, s, atari(s.charView) ? code & 127 : code, 16 * x, h * y, h / 8, code >= 128);
             }
         // The grid of the cell at (x, y) in its ink and colour 0.
-        const auto grid = [&](int x, int y, Rgb ink, Rgb paper) {
+        const auto grid = [&](int x, int y, Rgb dot, Rgb paper) {
             for (int u = 0; u < 16; u += 2) {
-                map.setPixel(16 * x + u, h * y, ink);
+                map.setPixel(16 * x + u, h * y, dot);
                 map.setPixel(16 * x + u + 1, h * y, paper);
             }
             for (int u = 0; u < h; u += 2) {
                 map.setPixel(16 * x, h * y + u, paper);
-                map.setPixel(16 * x, h * y + u + 1, ink);
+                map.setPixel(16 * x, h * y + u + 1, dot);
             }
         };
         if (s.mapGridVisible)

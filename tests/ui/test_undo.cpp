@@ -242,6 +242,20 @@ TEST_F(UndoTest, EveryChangeOfGlyphsOrCellsIsOneStepUndoneAndRedoneExactly)
         {"Delete line", [this] { rightClickMapCell(5, 0); }, [this] { menu(CmdMapDeleteLine); }},
         {"Insert column", [this] { rightClickMapCell(39, 1); }, [this] { menu(CmdMapInsertColumn); }},
         {"Delete column", [this] { rightClickMapCell(2, 20); }, [this] { menu(CmdMapDeleteColumn); }},
+        {"Remove duplicate glyphs",
+         [this] {
+             std::copy_n(&state().charset[8 * 65], 8, &state().charset[8 * 200]);
+             editor().refreshCharset();
+         },
+         [this] { menu(CmdRemoveDuplicateGlyphs); }},
+        menuCase("Remove unused glyphs", CmdRemoveUnusedGlyphs),
+        {"Sort by use, keeping 0-63",
+         [this] {
+             menu(CmdKeepTextGlyphs);
+             mapCell(state(), 0, 0) = 250;
+             editor().redrawMap();
+         },
+         [this] { menu(CmdSortGlyphsByUse); }},
     };
     // The cell edits reach outside the active area: insert line writes row
     // 24, insert char and insert column column 40.

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "core/charset_compact.h"
 #include "files/presets.h"
 #include "tests/support/fake_platform.h"
 #include "ui/commands.h"
@@ -398,6 +399,21 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
         };
     };
 
+    // The compaction of the 40 x 24 map under its rule, every cell of the
+    // capacity renumbered in its low byte; the row's own rule, not another.
+    auto compacted = [](CompactRule rule) {
+        return [rule](Seen& s) {
+            std::vector<std::uint8_t> used;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 40; ++x)
+                    used.push_back(static_cast<std::uint8_t>(s.cell(x, y)));
+            const Compaction c = compactCharset(s.charset, used, rule);
+            s.charset = c.charset;
+            for (auto& cell : s.map)
+                cell = (cell & ~0xFF) | c.code[cell & 0xFF];
+        };
+    };
+
     struct Case {
         std::string name;
         EditorEvent event;
@@ -584,6 +600,12 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
              s.lastDirectory = dir + "out/";
              s.savedFiles["saved.col"] = Bytes(40 * 24, kStartCellColour);
          }},
+        {"Remove duplicate glyphs", EditorEvent::menu(CmdRemoveDuplicateGlyphs),
+         compacted({true, false, CompactOrder::Code, false, {}, 256})},
+        {"Remove unused glyphs", EditorEvent::menu(CmdRemoveUnusedGlyphs),
+         compacted({false, true, CompactOrder::Code, false, {}, 256})},
+        {"Sort by use", EditorEvent::menu(CmdSortGlyphsByUse), compacted({false, false, CompactOrder::Code, true, {}, 256})},
+        {"Keep 0\x96" "63", EditorEvent::menu(CmdKeepTextGlyphs), [](Seen& s) { s.menuChecked = {{CmdKeepTextGlyphs, true}}; }},
         // The block commands with nothing selected change nothing; a paste
         // finds no block, picture or text on the clipboard.
         {"Copy block", EditorEvent::menu(CmdBlockCopy), [](Seen&) {}},

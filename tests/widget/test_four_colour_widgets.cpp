@@ -2,12 +2,18 @@
 // keys of the main window, painting pairs with the mouse and ANTIC 5's
 // taller map window.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/char_view.h"
 #include "tests/widget/widget_fixture.h"
@@ -84,6 +90,83 @@ TEST_F(WidgetTest, ColoursDialogOffersWhatEachSlotTakesAndGivesTheClickedEntry)
     EXPECT_EQ(offered, 128);
     EXPECT_FALSE(oddOffered);
     EXPECT_EQ(editor->state().atariColours, (std::array<std::uint8_t, 5>{0x00, 0x28, 0xCA, 0x94, 0x46}));
+}
+
+// The pen dialog's preview shows the pen as the map does: a C64 cell on
+// the background $D021, and in the multicolour view a cell of colour 8..15
+// in its pair 11's colour, colour & 7.
+TEST_F(WidgetTest, PenDialogPreviewsThePenOnTheMapsOwnBackground)
+{
+    start();
+    editor->handleEvent(EditorEvent::menu(CmdCharsetC64));
+    editor->state().c64Colours[0] = 11;  // dark grey, no colour a pen is chosen in
+    const auto palette = machinePalette(Machine::C64);
+    // The colours of the preview's pixels, each once.
+    const auto previewColours = [](QDialog* d) {
+        const QImage picture = d->findChild<QWidget*>("preview")->grab().toImage();
+        std::set<QRgb> seen;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                seen.insert(picture.pixel(x, y) & 0xFFFFFF);
+        return seen;
+    };
+    const auto rgb = [](Rgb c) { return QRgb(c.r << 16 | c.g << 8 | c.b); };
+    struct Case {
+        CommandId view;
+        int ink;
+        Rgb shown;   // the text's colour
+        Rgb hidden;  // a colour the preview must not show
+    };
+    for (const Case& c :
+         {Case{CmdViewHiRes, 13, palette[13], palette[0]}, Case{CmdViewC64Multicolour, 13, palette[5], palette[13]},
+          Case{CmdViewC64Multicolour, 2, palette[2], palette[0]}}) {
+        SCOPED_TRACE(std::string(commandText(c.view)) + ", colour " + std::to_string(c.ink));
+        editor->handleEvent(EditorEvent::menu(c.view));
+        std::set<QRgb> seen;
+        whenModal<QDialog>([&](QDialog* d) {
+            d->findChild<QToolButton*>(QStringLiteral("ink-%1").arg(c.ink))->click();
+            seen = previewColours(d);
+            d->accept();
+        });
+        editor->handleEvent(EditorEvent::menu(CmdCellPen));
+        EXPECT_EQ(editor->state().cellPen, c.ink);
+        EXPECT_TRUE(seen.count(rgb(palette[11]))) << "no pixel of the background $D021";
+        EXPECT_TRUE(seen.count(rgb(c.shown))) << "no pixel of the cell's colour";
+        EXPECT_FALSE(seen.count(rgb(c.hidden)));
+    }
+}
+
+// The chosen swatch's frame stands out from its colour, whatever the colour:
+// every ink of the C64 and of the Spectrum at both levels.
+TEST_F(WidgetTest, PenDialogMarksTheChosenSwatchOnEveryColour)
+{
+    start();
+    const auto luminance = [](QColor c) { return (299 * c.red() + 587 * c.green() + 114 * c.blue()) / 1000; };
+    for (const CommandId charset : {CmdCharsetC64, CmdCharsetZxSpectrum}) {
+        editor->handleEvent(EditorEvent::menu(charset));
+        const bool spectrum = charset == CmdCharsetZxSpectrum;
+        for (const bool bright : spectrum ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            std::vector<std::string> unmarked;
+            whenModal<QDialog>([&](QDialog* d) {
+                if (auto* box = d->findChild<QCheckBox*>("bright"))
+                    box->setChecked(bright);
+                for (int ink = 0; ink < (spectrum ? 8 : 16); ++ink) {
+                    auto* swatch = d->findChild<QToolButton*>(QStringLiteral("ink-%1").arg(ink));
+                    swatch->click();
+                    const QImage picture = swatch->grab().toImage();
+                    const QColor frame = picture.pixelColor(1, picture.height() / 2);
+                    const QColor colour = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+                    if (std::abs(luminance(frame) - luminance(colour)) < 100)
+                        unmarked.push_back(std::to_string(ink) + " (" + colour.name().toStdString() + " framed " +
+                                           frame.name().toStdString() + ")");
+                }
+                d->reject();
+            });
+            editor->handleEvent(EditorEvent::menu(CmdCellPen));
+            EXPECT_TRUE(unmarked.empty()) << std::string(commandText(charset)) << (bright ? ", bright" : "")
+                                          << ": chosen and hardly marked: " << ::testing::PrintToString(unmarked);
+        }
+    }
 }
 
 TEST_F(WidgetTest, PenKeysActInTheMainWindowAndTypeIntoTheDataField)

@@ -10,21 +10,6 @@
 namespace tilvero::testing {
 namespace {
 
-// The submenu or item of `menu` with the text.
-QMenu* submenuOf(const QList<QAction*>& actions, const QString& text)
-{
-    for (QAction* a : actions)
-        if (a->menu() && a->text() == text)
-            return a->menu();
-    return nullptr;
-}
-QAction* itemOf(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
-        if (!a->menu() && a->text() == text)
-            return a;
-    return nullptr;
-}
 QStringList checkedItems(QMenu* menu)
 {
     QStringList out;

@@ -112,6 +112,12 @@ TEST_F(WidgetTest, MenuBarHasEveryItemInOrderWithItsStartState)
         "Char/Char shift right",
         "Char/Char shift up",
         "Char/Char shift down",
+        "Char/---",
+        "Char/Compact/Remove duplicate glyphs",
+        "Char/Compact/Remove unused glyphs",
+        "Char/Compact/Sort by use",
+        "Char/Compact/---",
+        "Char/Compact/Keep 0\u201363 [ ]",
         // The block commands, a submenu after the items above; their keys
         // are the map window's.
         "Char/---",

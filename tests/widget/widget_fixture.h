@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QTimer>
 #include <QTest>
 #include <QWidget>
@@ -69,6 +70,22 @@ void whenModal(std::function<void(Dialog*)> act)
         }
     });
     timer->start();
+}
+
+// The submenu of a menu's actions with the text, and a plain item of a menu.
+inline QMenu* submenuOf(const QList<QAction*>& actions, const QString& text)
+{
+    for (QAction* a : actions)
+        if (a->menu() && a->text() == text)
+            return a->menu();
+    return nullptr;
+}
+inline QAction* itemOf(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu ? menu->actions() : QList<QAction*>{})
+        if (!a->menu() && a->text() == text)
+            return a;
+    return nullptr;
 }
 
 // The config directory the suite's main set up (empty at start).

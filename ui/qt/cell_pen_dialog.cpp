@@ -7,26 +7,34 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tilvero {
 namespace {
 
+// The chosen swatch is framed in black or white, whichever stands out from
+// its colour: a frame of one colour is lost on swatches near it (red on the
+// machines' reds).
 QString swatchStyle(Rgb c, bool chosen)
 {
+    const bool light = 299 * c.r + 587 * c.g + 114 * c.b >= 128 * 1000;
     return QStringLiteral("background-color: rgb(%1, %2, %3); border: %4px solid %5;")
         .arg(c.r)
         .arg(c.g)
         .arg(c.b)
         .arg(chosen ? 3 : 1)
-        .arg(chosen ? QStringLiteral("red") : QStringLiteral("gray"));
+        .arg(!chosen ? QStringLiteral("gray") : light ? QStringLiteral("black") : QStringLiteral("white"));
 }
 
 class CellPenDialog final : public QDialog {
 public:
-    CellPenDialog(QWidget* parent, CellColourModel model, std::uint8_t current)
-        : QDialog(parent), model_(model), parts_(cellColourParts(model, current))
+    CellPenDialog(QWidget* parent, CellColourModel model, std::uint8_t current, CharView view,
+                  std::span<const std::uint8_t> c64Colours)
+        : QDialog(parent), model_(model), view_(view), parts_(cellColourParts(model, current))
     {
+        std::copy_n(c64Colours.begin(), std::min(c64Colours.size(), c64Colours_.size()), c64Colours_.begin());
         setWindowTitle(QStringLiteral("Pen colour"));
         auto* layout = new QVBoxLayout(this);
         const bool spectrum = model == CellColourModel::Spectrum;
@@ -95,8 +103,10 @@ private:
             inks_[i]->setStyleSheet(swatchStyle(colourOf(static_cast<int>(i)), parts_.ink == static_cast<int>(i)));
         for (std::size_t i = 0; i < papers_.size(); ++i)
             papers_[i]->setStyleSheet(swatchStyle(colourOf(static_cast<int>(i)), parts_.paper == static_cast<int>(i)));
-        const CellLook look = cellLook(model_, CharView::HiRes, chosen(), {});
-        const Rgb ink = look.colour[1], paper = look.colour[0];
+        // As the map shows the pen: the C64's on $D021, a multicolour cell
+        // in its own colour, pair 11's.
+        const CellLook look = cellLook(model_, view_, chosen(), c64Colours_);
+        const Rgb ink = look.colour[look.pairs ? 3 : 1], paper = look.colour[0];
         preview_->setStyleSheet(QStringLiteral("color: rgb(%1, %2, %3); background-color: rgb(%4, %5, %6);")
                                     .arg(ink.r)
                                     .arg(ink.g)
@@ -107,6 +117,8 @@ private:
     }
 
     CellColourModel model_;
+    CharView view_;
+    std::array<std::uint8_t, 3> c64Colours_{};
     CellColourParts parts_;
     std::vector<QToolButton*> inks_, papers_;
     QCheckBox* bright_ = nullptr;
@@ -115,11 +127,12 @@ private:
 
 }  // namespace
 
-std::optional<std::uint8_t> runCellPenDialog(QWidget* parent, CellColourModel model, std::uint8_t current)
+std::optional<std::uint8_t> runCellPenDialog(QWidget* parent, CellColourModel model, std::uint8_t current,
+                                             CharView view, std::span<const std::uint8_t> c64Colours)
 {
     if (model == CellColourModel::None)
         return std::nullopt;
-    CellPenDialog dialog(parent, model, current);
+    CellPenDialog dialog(parent, model, current, view, c64Colours);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.chosen();

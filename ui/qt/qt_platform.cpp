@@ -18,6 +18,7 @@
 #include "ui/qt/data_field.h"
 #include "ui/qt/dialogs.h"
 #include "ui/qt/escape_filter.h"
+#include "ui/qt/front_window.h"
 #include "ui/qt/menus.h"
 #include "ui/qt/cell_pen_dialog.h"
 #include "ui/qt/palette_dialog.h"
@@ -445,11 +446,26 @@ void QtPlatform::showPopup(int menu)
     if (!m)
         return;
     QWidget* owner = menu == RangePopupNumber ? static_cast<QWidget*>(mainWindow_.get()) : mapWindow_.get();
-    if (owner) {
-        owner->raise();
-        owner->activateWindow();
-    }
+    if (owner)
+        bringToFront(owner);
+    // The popup maps under the pointer. Were the pointer free then, a window
+    // manager that gives the focus away when the pointer leaves a window
+    // (twm) would do so, and the focus lost while the popup holds the
+    // keyboard deactivates the editor, which closes the popup about 100 ms
+    // later. Held by the owner first, the pointer leaves nothing the window
+    // manager sees; the popup takes the hold over. Freed here too when the
+    // popup goes: a popup that found the keyboard taken holds nothing and
+    // would leave the owner's hold behind.
+    QWindow* holder = owner && !onWayland() ? owner->windowHandle() : nullptr;
+    const bool held = holder && holder->setMouseGrabEnabled(true);
     m->popup(QCursor::pos() - QPoint(1, 1));
+    if (!held)
+        return;
+    if (QApplication::activePopupWidget() == m)
+        QObject::connect(m, &QMenu::aboutToHide, holder, [holder] { holder->setMouseGrabEnabled(false); },
+                         Qt::SingleShotConnection);
+    else
+        holder->setMouseGrabEnabled(false);
 }
 
 // Dialogs
@@ -521,11 +537,12 @@ std::optional<std::vector<std::uint8_t>> QtPlatform::chooseMachineColours(Machin
     return runMachineColoursDialog(dialogParent(), machine, current);
 }
 
-std::optional<std::uint8_t> QtPlatform::chooseCellPen(CellColourModel model, std::uint8_t current)
+std::optional<std::uint8_t> QtPlatform::chooseCellPen(CellColourModel model, std::uint8_t current, CharView view,
+                                                      std::span<const std::uint8_t> c64Colours)
 {
     if (!mayAsk())
         return std::nullopt;
-    return runCellPenDialog(dialogParent(), model, current);
+    return runCellPenDialog(dialogParent(), model, current, view, c64Colours);
 }
 
 // Loop

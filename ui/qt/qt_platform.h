@@ -73,7 +73,8 @@ public:
     FileChoice openRequester(const FileRequest& request) override;
     FileChoice saveRequester(const FileRequest& request) override;
     std::optional<Rgb> chooseColour() override;
-    std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current) override;
+    std::optional<std::uint8_t> chooseCellPen(CellColourModel model, std::uint8_t current, CharView view,
+                                              std::span<const std::uint8_t> c64Colours) override;
     std::optional<std::vector<std::uint8_t>> chooseMachineColours(Machine machine,
                                                                  std::span<const std::uint8_t> current) override;
     ClipboardPort& clipboard() override { return clipboard_; }
