@@ -378,8 +378,10 @@ template <class Vec, int Lines, class Paint>
 
 using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
 
+// The loops that draw every map cell start on a cache line, so that where
+// the code around them moves they stay as fast.
 template <int Lines, class Paint>
-void drawCellRunBaseline(const CellRun<Paint>& run)
+[[gnu::aligned(64)]] void drawCellRunBaseline(const CellRun<Paint>& run)
 {
     drawCellRun<Pixels4, Lines>(run);
 }
@@ -389,7 +391,7 @@ void drawCellRunBaseline(const CellRun<Paint>& run)
 using Pixels8 = std::uint32_t __attribute__((vector_size(32)));
 
 template <int Lines, class Paint>
-[[gnu::target("avx2")]] void drawCellRunAvx2(const CellRun<Paint>& run)
+[[gnu::target("avx2"), gnu::aligned(64)]] void drawCellRunAvx2(const CellRun<Paint>& run)
 {
     drawCellRun<Pixels8, Lines>(run);
 }
@@ -684,19 +686,12 @@ void Renderer::renderMapCanvas(bool keepOutline)
     ChangedCells changed(cellHeight);
     const std::uint8_t* glyphs[kMapColumns];
     const CellPaint* paints[kMapColumns];
-    // Cells from column x on in row y, and the frames' dashes over them while
-    // their pixels are at hand: a few cells at a time, as a row of all 80
-    // holds more pixels than the processor keeps close.
+    // Cells from column x on in row y, then the frames' dashes over them.
     const auto draw = [&](int x, int y, int count, const std::uint8_t* const* g, const CellPaint* const* p,
                           GridInk ink) {
-        constexpr int kCellsAtATime = 16;
-        for (int done = 0; done < count; done += kCellsAtATime) {
-            const int n = std::min(kCellsAtATime, count - done);
-            renderCellRow(mapCanvas, kCellPixels * (x + done), cellHeight * y, g + done, p + done, n, grid,
-                          view.mapRowRepeat, ink);
-            for (const CellRect& r : outlines.rects)
-                drawDashedFrame(r, cellHeight, y, x + done, x + done + n);
-        }
+        renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, g, p, count, grid, view.mapRowRepeat, ink);
+        for (const CellRect& r : outlines.rects)
+            drawDashedFrame(r, cellHeight, y, x, x + count);
     };
     for (int y = 0; whole && y < height; ++y) {
         for (int x = 0; x < width; ++x) {
