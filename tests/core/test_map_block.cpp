@@ -397,6 +397,30 @@ TEST_F(MapBlocks, APicturesCellsReuseEqualGlyphsAndTakeCodesTheMapDoesNotShow)
     EXPECT_EQ(state.charset, full256);
 }
 
+TEST_F(MapBlocks, InAnticViewsAPicturesGlyphGoesBelow128AndItsCellsInColour4Take128More)
+{
+    state.charView = CharView::Antic4;
+    // The map shows glyph 5 in both colours; glyphs 0..127 are all drawn
+    // but glyph 9, which is empty, and 137 (glyph 9 in colour 4) is shown nowhere.
+    for (int x = 0; x < kMapColumns; ++x)
+        for (int y = 0; y < kMapRows; ++y)
+            mapCell(state, x, y) = (x + y) % 2 ? 5 : 133;
+    for (int g = 0; g < 256; ++g)
+        for (int r = 0; r < 8; ++r)
+            glyphRow(state, g, r) = g == 9 ? 0 : static_cast<std::uint8_t>(g | 1);
+    // One glyph of pair 11 in its left column, in COLPF2 and in COLPF3.
+    const Cell glyph = 0xC0C0C0C0C0C0C0C0ull;
+    CellGrid grid;
+    grid.columns = 2;
+    grid.rows = 1;
+    grid.mode = CellMode::FourColour;
+    grid.cells = {glyph, glyph};
+    grid.colour4 = {0, glyph};
+    const MapBlock b = pictureBlock(state, grid);
+    EXPECT_EQ(b.codes, (std::vector<std::uint8_t>{9, 137}));
+    EXPECT_EQ(cellOfGlyph(&state.charset[8 * 9]), glyph);
+}
+
 TEST_F(MapBlocks, TextIsTypedAtTheCursorAsItsKeysWouldTypeItWithOneRedraw)
 {
     state.textMachine = 0;  // code page 437
