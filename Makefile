@@ -111,6 +111,7 @@ screenshot: build
 	scripts/screenshot $(BUILD)/tilvero docs/screenshot.png
 	scripts/screenshot $(BUILD)/tilvero docs/screenshot-multicolour.png multicolour
 	scripts/screenshot $(BUILD)/tilvero docs/screenshot-cell-colours.png cell-colours
+	scripts/screenshot $(BUILD)/tilvero docs/screenshot-block.png block
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD) $(BENCH_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)

@@ -16,6 +16,7 @@
 
 #include "bench/null_platform.h"
 #include "bench/qt_baseline.h"
+#include "core/map_block.h"
 #include "core/text_codes.h"
 #include "ui/rendering.h"
 
@@ -144,6 +145,45 @@ void redrawMap(benchmark::State& st, int width, int height)
         keep(f.renderer.mapCanvas);
     }
     st.SetBytesProcessed(std::int64_t(st.iterations()) * std::int64_t(mapBytes(width, height)));
+}
+
+// Stamping an 80 x 50 block over the whole 80 x 50 map and the redraw that
+// follows, every cell a new code each time (two blocks in turn); with
+// floating, the block floats as a paste leaves it and moves a cell before
+// each stamp, as under the pointer: the redraw of the move shows it (every
+// cell changes), and the stamp changes no pixel.
+void stampBlock80x50(benchmark::State& st, bool floating)
+{
+    Fixture f(Charset::Text);
+    fillCharacterMapInitial(*f.state);
+    f.state->mapWidth = 80;
+    f.state->mapHeight = 50;
+    MapBlock blocks[2];
+    for (int b = 0; b < 2; ++b) {
+        blocks[b].columns = 80;
+        blocks[b].rows = 50;
+        for (int i = 0; i < 80 * 50; ++i) {
+            blocks[b].codes.push_back(static_cast<std::uint8_t>(33 + (i * 7 + 40 * b) % 94));
+            blocks[b].colours.push_back(kStartCellColour);
+        }
+    }
+    if (floating)
+        f.state->floatingBlock = blocks[0];
+    f.renderer.redrawMap();
+    int turn = 0;
+    for (auto _ : st) {
+        if (floating) {
+            // As moveFloatingBlock and stampFloatingBlock do it.
+            f.state->floatingColumn = turn & 1;
+            f.renderer.redrawMap();
+            tilvero::stampBlock(*f.state, f.state->floatingBlock, f.state->floatingColumn, 0, false);
+        } else {
+            tilvero::stampBlock(*f.state, blocks[turn & 1], 0, 0, false);
+            f.renderer.redrawMap();
+        }
+        ++turn;
+        keep(f.renderer.mapCanvas);
+    }
 }
 
 // The colour bytes of a coloured screen: a PC text screen of bands of
@@ -286,6 +326,8 @@ void registerBenchmarks()
     RegisterBenchmark("redrawMap/80x50_cell_colours", redrawMapColoured, CellColouring::Screen, false);
     RegisterBenchmark("redrawMap/80x50_cell_colours_every_cell", redrawMapColoured, CellColouring::EveryCell, false);
     RegisterBenchmark("redrawMap/80x50_cell_colours_rebuilt", redrawMapColoured, CellColouring::Screen, true);
+    RegisterBenchmark("stampBlock/80x50", stampBlock80x50, false);
+    RegisterBenchmark("stampBlock/80x50_floating", stampBlock80x50, true);
     RegisterBenchmark("showOverviewHover", overviewHover);
     RegisterBenchmark("showDragPreview", dragPreview);
     RegisterBenchmark("memcpy/overview_image", memcpyOverview);

@@ -14,6 +14,7 @@ public:
     bool hasData(std::uint32_t) override { return false; }
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t) override { return std::nullopt; }
     void setData(std::uint32_t, const std::vector<std::uint8_t>&) override {}
+    void setData(std::span<const ClipboardItem>, std::span<const std::uint32_t>) override {}
 };
 
 class NullPlatform final : public Platform {

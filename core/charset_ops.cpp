@@ -119,7 +119,13 @@ void copyGlyphToClipboard(EditorState& state, EditorHost& host)
         host.messageBox(kClipboardTitle, "clipboard error");
         return;
     }
-    clipboard.setData(state.glyphClipboardFormatId, block);
+    if (const std::uint32_t run = state.blockFormats.glyphs) {
+        // A run of glyphs copied before would be pasted in place of this one.
+        const ClipboardItem item{state.glyphClipboardFormatId, block};
+        clipboard.setData(std::span(&item, 1), std::span(&run, 1));
+    } else {
+        clipboard.setData(state.glyphClipboardFormatId, block);
+    }
     clipboard.close();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tilvero {
 
@@ -45,6 +46,33 @@ constexpr CellColourPlane filledPlane(std::uint8_t v)
 
 // What a left click or a stroke on the map writes.
 enum class PaintMode : std::uint8_t { Codes, Colours, CodesAndColours };
+
+// A rectangle of map cells; none while it has no columns or no rows.
+struct CellRect {
+    int column = 0, row = 0, columns = 0, rows = 0;
+    bool empty() const { return columns <= 0 || rows <= 0; }
+    bool contains(int x, int y) const { return x >= column && x < column + columns && y >= row && y < row + rows; }
+    friend bool operator==(const CellRect&, const CellRect&) = default;
+};
+
+// Cells lifted off the map: each cell's code and colour byte, row by row.
+// A block made from a picture or a text has codes alone (colours empty).
+struct MapBlock {
+    int columns = 0, rows = 0;
+    std::vector<std::uint8_t> codes;
+    std::vector<std::uint8_t> colours;
+    bool empty() const { return columns <= 0 || rows <= 0; }
+    friend bool operator==(const MapBlock&, const MapBlock&) = default;
+};
+
+// The clipboard formats of the block commands and of many glyphs at once,
+// registered beside the glyph's own at start-up; 0 where that failed.
+struct BlockClipboardFormats {
+    std::uint32_t block = 0;    // a block of map cells exactly
+    std::uint32_t glyphs = 0;   // several glyphs
+    std::uint32_t text = 0;     // UTF-8 text
+    std::uint32_t picture = 0;  // a PNG picture
+};
 
 struct EditorState {
     CharsetBuffer charset{};
@@ -104,6 +132,19 @@ struct EditorState {
     PaintMode paintMode = PaintMode::Codes;
     // "Keep 0-63": the compaction commands leave glyphs 0..63 where they are.
     bool compactKeepsText = false;
+    // Blocks of cells: the selection, made with the middle button (the
+    // anchor is the cell the press was on, -1 once the button is up); the
+    // block a paste floats under the pointer with its top-left cell, stamped
+    // by left clicks until cancelled, and whether stamping skips the cells
+    // of the machine's space code.
+    CellRect mapSelection{};
+    std::int32_t selectionAnchorColumn = -1;
+    std::int32_t selectionAnchorRow = -1;
+    MapBlock floatingBlock{};
+    std::int32_t floatingColumn = 0;
+    std::int32_t floatingRow = 0;
+    bool stampTransparent = false;
+    BlockClipboardFormats blockFormats{};
 };
 
 // Gives every field its start value. currentDirectory is the process's

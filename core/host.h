@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +26,14 @@ struct FileChoice {
     int patternIndex = 0;
 };
 
-// The system clipboard as the glyph format needs it. Formats are registered
-// by name; 0 is never a valid identifier.
+// A block of one copy in several formats.
+struct ClipboardItem {
+    std::uint32_t format;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The system clipboard as the editor's formats need it. Formats are
+// registered by name (a MIME type); 0 is never a valid identifier.
 class ClipboardPort {
 public:
     virtual ~ClipboardPort() = default;
@@ -36,12 +43,25 @@ public:
     // Whether a block is offered under the format; asks for the list of
     // formats only, never for the data, which another program may make large.
     virtual bool hasData(std::uint32_t format) = 0;
+    // The same from the last look at that list: asks the owner nothing new,
+    // for more formats right after hasData.
+    virtual bool hadData(std::uint32_t format) { return hasData(format); }
     // The block stored under the format, or nothing when there is none.
     virtual std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) = 0;
     // Stores the block beside what other programs placed there under other
     // formats; an earlier block under the same format is replaced.
     virtual void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) = 0;
+    // One copy in several formats: each block replaces an earlier one under
+    // its format and the formats `withdrawn` go; what other programs placed
+    // there under other formats stays, but for their text where the copy
+    // holds text and their pictures where it holds a picture (formats named
+    // text/... and image/...), which would otherwise be offered beside it.
+    virtual void setData(std::span<const ClipboardItem> items, std::span<const std::uint32_t> withdrawn) = 0;
 };
+
+// The names the editor registers its formats under.
+inline constexpr std::string_view kTextFormatName = "text/plain;charset=utf-8";
+inline constexpr std::string_view kPictureFormatName = "image/png";
 
 // The modal exchanges with the user and the clipboard: the one port the core,
 // the file operations and the toolkit layer share. The editor hands its calls
@@ -87,6 +107,9 @@ public:
     // A character typed on the map that the current machine's set lacks:
     // nothing was written; the user hears or sees that.
     virtual void refuseCharacter(char32_t) {}
+    // A block command that cannot be carried out: nothing changed; the user
+    // hears or sees that.
+    virtual void refuseBlock() {}
 };
 
 }  // namespace tilvero

@@ -32,6 +32,38 @@ bool showTextCursor(EditorState& s)
     return true;
 }
 
+// Hands every call on but the map's redraws, which it only notes.
+class DeferredRedraw final : public EditorHost {
+public:
+    explicit DeferredRedraw(EditorHost& host) : host_(host) {}
+    bool redrawn() const { return redrawn_; }
+
+    void refreshCharset() override { host_.refreshCharset(); }
+    void redrawMap() override { redrawn_ = true; }
+    void updateRangeLabels() override { host_.updateRangeLabels(); }
+    void showRangeTrackBars() override { host_.showRangeTrackBars(); }
+    void showDragMode() override { host_.showDragMode(); }
+    void showMapGrid() override { host_.showMapGrid(); }
+    void showTextMachine() override { host_.showTextMachine(); }
+    void showMapSize() override { host_.showMapSize(); }
+    void showCellColours() override { host_.showCellColours(); }
+    void refuseCharacter(char32_t c) override { host_.refuseCharacter(c); }
+    void refuseBlock() override { host_.refuseBlock(); }
+    void messageBox(std::string_view title, std::string_view text, std::string_view path) override
+    {
+        host_.messageBox(title, text, path);
+    }
+    bool askYesNo(std::string_view title, std::string_view text) override { return host_.askYesNo(title, text); }
+    FileChoice openRequester(const FileRequest& request) override { return host_.openRequester(request); }
+    FileChoice saveRequester(const FileRequest& request) override { return host_.saveRequester(request); }
+    ClipboardPort& clipboard() override { return host_.clipboard(); }
+    void betweenSizeAndRead() override { host_.betweenSizeAndRead(); }
+
+private:
+    EditorHost& host_;
+    bool redrawn_ = false;
+};
+
 }  // namespace
 
 const TextCodes& currentTextCodes(const EditorState& state)
@@ -151,6 +183,38 @@ void typeDelete(EditorState& s, EditorHost& host)
         return;
     writeAtCursor(s, currentTextCodes(s).space);
     host.redrawMap();
+}
+
+int typeText(EditorState& s, EditorHost& host, std::string_view text)
+{
+    std::u32string typed;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = decodeUtf8(text, pos);
+        if (pos == start) {  // not UTF-8: a stray byte types nothing
+            ++pos;
+            continue;
+        }
+        typed += c;
+    }
+    DeferredRedraw quiet(host);
+    int refused = 0;
+    const std::u32string composed = composedCharacters(typed);
+    for (std::size_t i = 0; i < composed.size(); ++i) {
+        const char32_t c = composed[i];
+        if (c == U'\n' || c == U'\r') {
+            if (c == U'\r' && i + 1 < composed.size() && composed[i + 1] == U'\n')
+                ++i;
+            typeReturn(s, quiet);
+        } else if (c == U'\t') {
+            typeTab(s, quiet);
+        } else if (c >= 32 && c != 127 && !(c >= 0x80 && c < 0xA0) && !typeCharacter(s, quiet, c)) {
+            ++refused;
+        }
+    }
+    if (quiet.redrawn())
+        host.redrawMap();
+    return refused;
 }
 
 }  // namespace tilvero

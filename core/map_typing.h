@@ -53,4 +53,10 @@ void typeTab(EditorState& state, EditorHost& host);
 void typeBackspace(EditorState& state, EditorHost& host);  // one left, then the space code there; nothing in column 0
 void typeDelete(EditorState& state, EditorHost& host);     // the space code, in place
 
+// A text (UTF-8) typed at the cursor as its keys would type it, composed
+// first: a line feed, a carriage return or the two together as Return, a
+// tab as Tab, other control characters left out; one redraw at the end.
+// The characters the machine lacks are left out and counted.
+int typeText(EditorState& state, EditorHost& host, std::string_view text);
+
 }  // namespace tilvero

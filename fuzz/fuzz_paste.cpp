@@ -1,17 +1,23 @@
 // Paste of an arbitrary clipboard block at any currentChar, then Copy back:
 // only a block of exactly 8 bytes under the editor's format changes a glyph.
+// Then the same bytes as a block of map cells, a run of glyphs and a
+// picture from another program: a block floats exactly as it was encoded or
+// not at all, a run writes its glyphs or the glyph's own paste runs, a
+// picture floats as cells or says why; the map never changes by a paste.
 //
 // Input: byte 0 currentChar, byte 1 flags (bit 0 the format could not be
 // registered, bit 1 another program holds the clipboard, bit 2 no block under
 // the format, bit 3 a block under another format too, bit 4 the range is
-// enabled), then the block.
+// enabled, bit 5 the bytes are offered as a picture as well), then the block.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/charset_ops.h"
+#include "core/map_block.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/fake_host.h"
+#include "ui/block_clipboard.h"
 
 using namespace tilvero;
 using namespace tilvero::fuzzing;
@@ -87,5 +93,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (flags & 8)
         require(host.clipboardFake.blocks.at(format + 1) == foreign, "copy replaced another format");
     require(state.charset == expected, "copy changed the charset");
+
+    // The bytes as another program's block of cells and run of glyphs.
+    EditorState cells;
+    initEditorState(cells, "/nonexistent/");
+    fillCharacterMapInitial(cells);
+    cells.charset = before;
+    cells.currentChar = current;
+    testing::FakeHost other;
+    registerGlyphClipboardFormat(cells, other);
+    registerBlockClipboardFormats(cells, other);
+    const BlockClipboardFormats& f = cells.blockFormats;
+    other.clipboardFake.blocks[f.block] = block;
+    if (flags & 0x20)
+        other.clipboardFake.blocks[f.picture] = block;
+    const std::optional<MapBlock> decoded = decodeBlock(block);
+    const bool wellFormed = block.size() >= 2 && block[0] >= 1 && block[0] <= 80 && block[1] >= 1 &&
+                            block[1] <= 50 && block.size() == 2 + 2 * std::size_t(block[0]) * block[1];
+    require(decoded.has_value() == wellFormed, "a block taken or refused wrongly");
+    const CharacterMap mapBefore = cells.characterMap;
+    pasteOntoMap(cells, other, current % 40, current % 24);
+    require(cells.characterMap == mapBefore, "a paste changed the map");
+    if (decoded) {
+        require(blockFloats(cells) && cells.floatingBlock == *decoded && encodeBlock(*decoded) == block,
+                "the block does not float as encoded");
+        require(cells.charset == before, "a block changed the charset");
+    } else if (!(flags & 0x20)) {
+        require(!blockFloats(cells), "a refused block floats");
+    }
+    // Stamped wherever it floats, it writes inside the active map only.
+    stampFloatingBlock(cells, other);
+    for (int x = 0; x < kMapColumns; ++x)
+        for (int y = 0; y < kMapRows; ++y)
+            require((x < cells.mapWidth && y < cells.mapHeight) ||
+                        mapCell(cells, x, y) == mapBefore[std::size_t(kMapRows * x + y)],
+                    "a stamp wrote past the active map");
+
+    other.clipboardFake.blocks.clear();
+    other.clipboardFake.blocks[f.glyphs] = block;
+    cells.charset = before;
+    other.messages.clear();
+    pasteGlyphs(cells, other);
+    const bool run = !block.empty() && block.size() % 8 == 0 && block.size() <= 2048;
+    CharsetBuffer afterRun = before;
+    if (run)
+        for (std::size_t i = 0; i < block.size() && 8 * std::size_t(current) + i < afterRun.size(); ++i)
+            afterRun[8 * std::size_t(current) + i] = block[i];
+    require(cells.charset == afterRun, "a run of glyphs pasted wrongly");
+    require(run || other.messages.size() == 1, "a refused run did not fall back to the glyph's paste");
     return 0;
 }

@@ -259,6 +259,22 @@ std::optional<std::string> checkStateInvariants(const EditorState& s)
         return "text cursor shown before a click placed it";
     if (s.textMachine < 0 || s.textMachine > 7)
         return "text machine " + std::to_string(s.textMachine);
+    const CellRect& sel = s.mapSelection;
+    if (!sel.empty() && (sel.column < 0 || sel.row < 0 || sel.column + sel.columns > kMaxMapWidth ||
+                         sel.row + sel.rows > kMaxMapHeight))
+        return "selection (" + std::to_string(sel.column) + "," + std::to_string(sel.row) + ") " +
+               std::to_string(sel.columns) + "x" + std::to_string(sel.rows);
+    const bool noAnchor = s.selectionAnchorColumn == -1 && s.selectionAnchorRow == -1;
+    if (!noAnchor && (s.selectionAnchorColumn < 0 || s.selectionAnchorColumn >= kMaxMapWidth ||
+                      s.selectionAnchorRow < 0 || s.selectionAnchorRow >= kMaxMapHeight))
+        return "selection anchor (" + std::to_string(s.selectionAnchorColumn) + "," +
+               std::to_string(s.selectionAnchorRow) + ")";
+    const MapBlock& b = s.floatingBlock;
+    const std::size_t cells = b.empty() ? 0 : std::size_t(b.columns) * std::size_t(b.rows);
+    if (!b.empty() && (b.columns > kMaxMapWidth || b.rows > kMaxMapHeight || b.codes.size() != cells ||
+                       (!b.colours.empty() && b.colours.size() != cells)))
+        return "floating block " + std::to_string(b.columns) + "x" + std::to_string(b.rows) + " of " +
+               std::to_string(b.codes.size()) + " codes";
     return std::nullopt;
 }
 

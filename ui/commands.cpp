@@ -3,10 +3,12 @@
 #include "core/charset_compact.h"
 #include "core/charset_ops.h"
 #include "core/glyph_ops.h"
+#include "core/map_block.h"
 #include "core/map_ops.h"
 #include "core/map_typing.h"
 #include "files/file_ops.h"
 #include "files/presets.h"
+#include "ui/block_clipboard.h"
 #include "ui/command_icons.h"
 #include "ui/editor.h"
 
@@ -127,8 +129,8 @@ constexpr Command kCommands[] = {
         .checkedAtStart(),
     row(CmdDragCopy, "Drag mode:copy", [](E e, C) { setDragMode(e.state(), e, DragMode::Copy); }).mark(Mark::Radio),
     row(CmdCopyRangeToCurrent, "Copy data range to current", [](E e, C) { copyRangeToCurrent(e.state(), e); }),
-    row(CmdCopy, "Copy", [](E e, C) { copyGlyphToClipboard(e.state(), e); }),
-    row(CmdPaste, "Paste", [](E e, C) { pasteGlyphFromClipboard(e.state(), e); }).greyedAtStart(),
+    row(CmdCopy, "Copy", [](E e, C) { copyGlyphs(e.state(), e); }),
+    row(CmdPaste, "Paste", [](E e, C) { pasteGlyphs(e.state(), e); }).greyedAtStart(),
     row(CmdMapSize32x24, "ZX 32x24", [](E e, C) { mapSize(e, 32, 24); }),
     row(CmdMapSize40x24, "Atari 40x24", [](E e, C) { mapSize(e, 40, 24); }),
     row(CmdMapSize40x25, "C64 40x25", [](E e, C) { mapSize(e, 40, 25); }),
@@ -205,6 +207,32 @@ constexpr Command kCommands[] = {
     row(CmdSortGlyphsByUse, "Sort by use", [](E e, C) { compactGlyphs(e.state(), e, CompactCommand::SortByUse); }),
     // The en dash in Windows-1252.
     row(CmdKeepTextGlyphs, "Keep 0\x96" "63", [](E e, C) { e.toggleCompactKeep(); }).mark(Mark::Check).recordsNothing(),
+    // Greyed at start: nothing is selected, and Paste follows the clipboard
+    // as the "Char" menu opens.
+    row(CmdBlockCopy, "Copy block", [](E e, C) { copySelection(e.state(), e); })
+        .keys("Ctrl+C", KeyScope::MapWindow)
+        .greyedAtStart()
+        .recordsNothing(),
+    row(CmdBlockCut, "Cut block", [](E e, C) { cutSelection(e.state(), e); })
+        .keys("Ctrl+X", KeyScope::MapWindow)
+        .greyedAtStart(),
+    row(CmdBlockPaste, "Paste block", [](E e, C) { e.pasteBlock(); })
+        .keys("Ctrl+V", KeyScope::MapWindow)
+        .greyedAtStart(),
+    row(CmdBlockTransparent, "Transparent", [](E e, C) { e.toggleStampTransparent(); })
+        .mark(Mark::Check)
+        .recordsNothing(),
+    row(CmdBlockFill, "Fill with current char", [](E e, C) { fillSelection(e.state(), e); }).greyedAtStart(),
+    row(CmdBlockFlipLeftRight, "Flip left-right", [](E e, C) { mirrorSelection(e.state(), e, BlockMirror::LeftRight); })
+        .greyedAtStart(),
+    row(CmdBlockFlipUpDown, "Flip up-down", [](E e, C) { mirrorSelection(e.state(), e, BlockMirror::UpDown); })
+        .greyedAtStart(),
+    row(CmdBlockTurnClockwise, "Turn clockwise", [](E e, C) { turnSelection(e.state(), e, BlockTurn::Clockwise); })
+        .greyedAtStart(),
+    row(CmdBlockTurnAnticlockwise, "Turn anticlockwise",
+        [](E e, C) { turnSelection(e.state(), e, BlockTurn::Anticlockwise); })
+        .greyedAtStart(),
+    row(CmdSelectNone, "Select none", [](E e, C) { dropSelection(e.state(), e); }).greyedAtStart().recordsNothing(),
 };
 
 constexpr int kCount = static_cast<int>(std::size(kCommands));
@@ -298,6 +326,21 @@ constexpr MenuLine kMainMenu[] = {
             item(CmdSortGlyphsByUse),
             separator(),
             item(CmdKeepTextGlyphs),
+        end(),
+        separator(),
+        submenu("Block"),
+            item(CmdBlockCopy),
+            item(CmdBlockCut),
+            item(CmdBlockPaste),
+            item(CmdBlockTransparent),
+            separator(),
+            item(CmdBlockFill),
+            item(CmdBlockFlipLeftRight),
+            item(CmdBlockFlipUpDown),
+            item(CmdBlockTurnClockwise),
+            item(CmdBlockTurnAnticlockwise),
+            separator(),
+            item(CmdSelectNone),
         end(),
     end(),
     title("View"),

@@ -99,6 +99,18 @@ enum CommandId : int {
     CmdRemoveUnusedGlyphs = 74,
     CmdSortGlyphsByUse = 75,
     CmdKeepTextGlyphs = 76,
+    // The "Block" submenu of "Char": rectangles of map cells selected with
+    // the middle button; the clipboard's three with keys in the map window.
+    CmdBlockCopy = 77,
+    CmdBlockCut = 78,
+    CmdBlockPaste = 79,
+    CmdBlockTransparent = 80,
+    CmdBlockFill = 81,
+    CmdBlockFlipLeftRight = 82,
+    CmdBlockFlipUpDown = 83,
+    CmdBlockTurnClockwise = 84,
+    CmdBlockTurnAnticlockwise = 85,
+    CmdSelectNone = 86,
 };
 
 class Editor;
@@ -114,6 +126,8 @@ enum class Mark {
 enum class KeyScope {
     MainWindow,  // shown beside its menu item; the map window has none
     BothWindows, // no menu item; the keys act while either window is active
+    MapWindow,   // act while the map window is active; its menu item shows
+                 // them but takes them only while its own menu is open
 };
 
 // What the undo history makes of a command.

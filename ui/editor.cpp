@@ -6,9 +6,11 @@
 #include "core/char_view.h"
 #include "core/charset_ops.h"
 #include "core/glyph_ops.h"
+#include "core/map_block.h"
 #include "core/map_ops.h"
 #include "core/map_typing.h"
 #include "files/file_ops.h"
+#include "ui/block_clipboard.h"
 #include "ui/commands.h"
 #include "ui/picture_drop.h"
 #include "ui/screen_drop.h"
@@ -60,6 +62,7 @@ void Editor::startUp(const std::vector<std::string>& arguments, const std::strin
     if (!state_.mapWindowAvailable)
         platform_.messageBox("Tilvero", "Character Map not available");
     registerGlyphClipboardFormat(state_, *this);
+    registerBlockClipboardFormats(state_, *this);
     platform_.focusOverview();
 }
 
@@ -109,6 +112,10 @@ bool Editor::handleEvent(const EditorEvent& event)
         break;
     case EditorEvent::Kind::Menu:
         state_.atariScreenCodes = 0;
+        // A command of a menu ends a floating block; the keys alone (undo,
+        // redo) and its own "Transparent" leave it.
+        if (const Command* c = findCommand(event.target); c && c->inMenu && c->id != CmdBlockTransparent)
+            cancelFloatingBlock(state_, *this);
         dispatchCommand(event.target);
         break;
     case EditorEvent::Kind::Close:
@@ -162,9 +169,40 @@ void Editor::controlValueChanged(int gadget, int value)
 
 void Editor::onMenuAboutToShow()
 {
-    if (state_.glyphClipboardFormatId == 0 || !mainMenuExists_)
+    if (!mainMenuExists_)
         return;
-    platform_.setMenuItemEnabled(CmdPaste, clipboardHasGlyph(state_, *this));
+    if (state_.glyphClipboardFormatId != 0)
+        platform_.setMenuItemEnabled(CmdPaste, clipboardHasGlyph(state_, *this));
+    // From the list Paste's question just brought: no question more.
+    showBlockItems();
+}
+
+void Editor::showBlockItems()
+{
+    const bool selected = !activeSelection(state_).empty();
+    for (const int command : {CmdBlockCopy, CmdBlockCut, CmdBlockFill, CmdBlockFlipLeftRight, CmdBlockFlipUpDown,
+                              CmdBlockTurnClockwise, CmdBlockTurnAnticlockwise, CmdSelectNone})
+        platform_.setMenuItemEnabled(command, selected);
+    bool pastes = false;
+    ClipboardPort& clipboard = platform_.clipboard();
+    if (clipboard.open()) {
+        for (const std::uint32_t format :
+             {state_.blockFormats.block, state_.blockFormats.picture, state_.blockFormats.text})
+            pastes = pastes || (format != 0 && clipboard.hadData(format));
+        clipboard.close();
+    }
+    platform_.setMenuItemEnabled(CmdBlockPaste, pastes);
+}
+
+void Editor::pasteBlock() { pasteOntoMap(state_, *this, std::max(lastMapColumn_, 0), std::max(lastMapRow_, 0)); }
+
+void Editor::toggleStampTransparent()
+{
+    state_.stampTransparent = !state_.stampTransparent;
+    if (mainMenuExists_)
+        platform_.setMenuItemChecked(CmdBlockTransparent, state_.stampTransparent);
+    if (blockFloats(state_))
+        renderer_.redrawMap();
 }
 
 void Editor::chooseColour(Rgb EditorState::*colour)
@@ -378,6 +416,27 @@ void Editor::handleControlEvent(const EditorEvent& event)
     case MapCanvasGadget: {
         const int column = x / 16, row = y / renderer_.mapCellHeight();
         const bool visible = activeMapSize(state_).contains(column, row);
+        if (type == EvPointerMove && visible) {
+            lastMapColumn_ = column;
+            lastMapRow_ = row;
+        }
+        // The middle button selects a rectangle of cells, from the cell it
+        // is pressed on to the one it is released on.
+        if (type == EvMiddleDown && visible) {
+            cancelFloatingBlock(state_, *this);
+            beginSelection(state_, *this, column, row);
+        }
+        if (type == EvPointerMove && (event.buttons & MiddleButtonBit))
+            extendSelection(state_, *this, column, row);
+        if (type == EvMiddleUp)
+            endSelection(state_);
+        if (blockFloats(state_)) {
+            floatingBlockInput(event, column, row, visible);
+            break;
+        }
+        // A press of the left or right button on the map ends the selection.
+        if (type == EvLeftDown || type == EvRightDown)
+            dropSelection(state_, *this);
         if (type == EvRightClick && mapEditPopupExists_ && visible) {
             state_.mapPopupColumn = column;
             state_.mapPopupRow = row;
@@ -399,6 +458,23 @@ void Editor::handleControlEvent(const EditorEvent& event)
     case ShiftDownButtonGadget: applyGlyphOp(state_, *this, GlyphOp::ShiftDown); break;
     default: break;
     }
+}
+
+void Editor::floatingBlockInput(const EditorEvent& event, int column, int row, bool visible)
+{
+    const int type = event.type;
+    if (type == EvRightClick) {
+        cancelFloatingBlock(state_, *this);
+        return;
+    }
+    if (!visible)
+        return;
+    if (type == EvPointerMove || type == EvLeftDown)
+        moveFloatingBlock(state_, *this, column, row);
+    if (type == EvLeftDown || (type == EvPointerMove && (event.buttons & LeftButtonBit)))
+        stampFloatingBlock(state_, *this);
+    if (type == EvPointerMove)
+        renderer_.showMapHover(column, row);
 }
 
 void Editor::handleTyping(const EditorEvent& event)
@@ -490,6 +566,7 @@ void Editor::showTextMachine()
 }
 
 void Editor::refuseCharacter(char32_t) { platform_.beep(); }
+void Editor::refuseBlock() { platform_.beep(); }
 
 void Editor::messageBox(std::string_view title, std::string_view text, std::string_view path)
 {

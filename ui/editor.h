@@ -113,6 +113,11 @@ public:
     void toggleCompactKeep();
     // A key typed on the map: the text cursor's keys, or characters written at it.
     void handleTyping(const EditorEvent& event);
+    // "Paste block": at the map cell the pointer was last on (the top-left
+    // cell without one).
+    void pasteBlock();
+    // "Transparent": whether stamping skips the cells of the space code.
+    void toggleStampTransparent();
     // A watched menu ("Char") is about to open: Paste follows the clipboard.
     void onMenuAboutToShow();
     // The last change of glyphs or map cells taken back, or made again;
@@ -131,6 +136,7 @@ public:
     void showMapSize() override;
     void showTextMachine() override;
     void refuseCharacter(char32_t c) override;
+    void refuseBlock() override;
 
     // UserPort: handed on to the toolkit.
     void messageBox(std::string_view title, std::string_view text, std::string_view path = {}) override;
@@ -148,12 +154,19 @@ private:
     // The colour items' marks, greyed for a machine without cell colours.
     void showCellColours() override;
     void fitMapCanvas();
+    // The map canvas's input while a pasted block floats: it follows the
+    // pointer, a left press or stroke stamps it, a right click cancels it.
+    void floatingBlockInput(const EditorEvent& event, int column, int row, bool visible);
+    // The Block items that need a selection, greyed without one, and
+    // "Paste block" enabled while the clipboard holds what it takes.
+    void showBlockItems();
 
     Platform& platform_;
     EditorState state_;
     Renderer renderer_;
     UndoRecorder recorder_;
     LastTyped lastTyped_;  // where a combining accent typed next goes
+    int lastMapColumn_ = -1, lastMapRow_ = -1;  // the map cell the pointer was last over
     bool running_ = true;
     bool mainMenuExists_ = false;
     bool rangePopupExists_ = false;

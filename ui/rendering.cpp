@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/cpu_features.h"
+#include "core/map_block.h"
 #include "core/map_typing.h"
 
 namespace tilvero {
@@ -18,6 +19,7 @@ constexpr Rgb kPointerOutline{255, 0, 0};
 constexpr std::uint32_t kGridWhite = packRgb({255, 255, 255});
 constexpr std::uint32_t kGridBlack = packRgb({0, 0, 0});
 constexpr int kCellPixels = 16;
+constexpr int kFramePixels = 2;  // the width of a dashed frame on the map
 
 std::string decimal(int v) { return std::to_string(v); }
 
@@ -376,8 +378,10 @@ template <class Vec, int Lines, class Paint>
 
 using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
 
+// The loops that draw every map cell start on a cache line, so that where
+// the code around them moves they stay as fast.
 template <int Lines, class Paint>
-void drawCellRunBaseline(const CellRun<Paint>& run)
+[[gnu::aligned(64)]] void drawCellRunBaseline(const CellRun<Paint>& run)
 {
     drawCellRun<Pixels4, Lines>(run);
 }
@@ -387,7 +391,7 @@ void drawCellRunBaseline(const CellRun<Paint>& run)
 using Pixels8 = std::uint32_t __attribute__((vector_size(32)));
 
 template <int Lines, class Paint>
-[[gnu::target("avx2")]] void drawCellRunAvx2(const CellRun<Paint>& run)
+[[gnu::target("avx2"), gnu::aligned(64)]] void drawCellRunAvx2(const CellRun<Paint>& run)
 {
     drawCellRun<Pixels8, Lines>(run);
 }
@@ -465,6 +469,72 @@ RgbImage Renderer::overviewImage() const
     return image;
 }
 
+Renderer::MapOutlines Renderer::currentOutlines(int width, int height) const
+{
+    const MapSize drawn{width, height};
+    MapOutlines o;
+    o.rects[0] = clippedToMap(state_.mapSelection, drawn);
+    if (blockFloats(state_))
+        o.rects[1] = clippedToMap({state_.floatingColumn, state_.floatingRow, state_.floatingBlock.columns,
+                                   state_.floatingBlock.rows},
+                                  drawn);
+    return o;
+}
+
+void Renderer::markFrameCells(const CellRect& r, std::bitset<kMapCells>& cells)
+{
+    if (r.empty())
+        return;
+    for (int x = r.column; x < r.column + r.columns; ++x)
+        for (int y : {r.row, r.row + r.rows - 1})
+            cells.set(static_cast<std::size_t>(kMapRows * x + y));
+    for (int y = r.row; y < r.row + r.rows; ++y)
+        for (int x : {r.column, r.column + r.columns - 1})
+            cells.set(static_cast<std::size_t>(kMapRows * x + y));
+}
+
+// The frame's part in the cells fromColumn..toColumn - 1 of a row of cells,
+// just drawn: the rectangle's two outermost rows and columns of pixels, in
+// dashes of four along a diagonal phase ((x + y) / 4 even), each pixel's
+// colour inverted. Every pixel stays as telling as it was, set and clear
+// still apart, and two pixels show on the grid's dotted lines too.
+void Renderer::drawDashedFrame(const CellRect& r, int cellHeight, int row, int fromColumn, int toColumn)
+{
+    if (r.empty() || row < r.row || row >= r.row + r.rows)
+        return;
+    const int left = kCellPixels * r.column, right = kCellPixels * (r.column + r.columns);
+    const int top = cellHeight * r.row, bottom = cellHeight * (r.row + r.rows);
+    // The dashes of one pixel row from `from` up to `to`: four on, four off,
+    // eight pixels at a time, so that a long edge is drawn with vectors.
+    const auto invertRun = [&](int y, int from, int to) {
+        std::uint32_t* line = mapCanvas.row(y);
+        std::uint32_t mask[8];
+        for (int k = 0; k < 8; ++k)
+            mask[k] = ((from + k + y) & 4) ? 0u : 0x00FFFFFFu;
+        int x = from;
+        for (; x + 8 <= to; x += 8)
+            for (int k = 0; k < 8; ++k)
+                line[x + k] ^= mask[k];
+        for (int k = 0; x < to; ++x, ++k)
+            line[x] ^= mask[k];
+    };
+    const int x0 = kCellPixels * std::max(fromColumn, r.column);
+    const int x1 = kCellPixels * std::min(toColumn, r.column + r.columns);
+    const bool edgeRow = row == r.row || row == r.row + r.rows - 1;
+    if (x0 >= x1 || (!edgeRow && x0 != left && x1 != right))
+        return;
+    for (int y = cellHeight * row; y < cellHeight * (row + 1); ++y) {
+        if (y < top + kFramePixels || y >= bottom - kFramePixels) {
+            invertRun(y, x0, x1);
+            continue;
+        }
+        if (x0 == left)
+            invertRun(y, left, left + kFramePixels);
+        if (x1 == right)
+            invertRun(y, right - kFramePixels, right);
+    }
+}
+
 // Renders the cells whose picture changes: a new code, a changed glyph, or
 // the hover outline's cell (unless `keepOutline`: it is about to be outlined
 // again). A change of view, colours, grid or size renders the whole active area.
@@ -483,13 +553,33 @@ void Renderer::renderMapCanvas(bool keepOutline)
     const bool coloured = colouring.shown;
     if (coloured)
         useColouring(colouring);
-    const bool whole = !mapKnown_ || colours != mapColours_ || colouring != mapColouring_ || grid != mapGrid_ ||
-                       width != mapWidth_ || height != mapHeight_;
+    bool whole = !mapKnown_ || colours != mapColours_ || colouring != mapColouring_ || grid != mapGrid_ ||
+                 width != mapWidth_ || height != mapHeight_;
     const int outlineCell = mapOutlineShown_ && mapOutlineColumn_ < width && mapOutlineRow_ < height
                                 ? kMapRows * mapOutlineColumn_ + mapOutlineRow_
                                 : -1;
-    if (whole)
-        mapOutlineShown_ = false;
+    // What each cell shows: its own code and colour byte, or a floating
+    // block's where one floats over it.
+    const std::int32_t* shownCodes = state_.characterMap.data();
+    const std::uint8_t* shownColours = state_.cellColours.data();
+    if (blockFloats(state_)) {
+        if (!floatingCells_)
+            floatingCells_ = std::make_unique<FloatingCells>();
+        floatingCells_->codes = state_.characterMap;
+        floatingCells_->colours = state_.cellColours;
+        overlayFloatingBlock(state_, floatingCells_->codes, floatingCells_->colours);
+        shownCodes = floatingCells_->codes.data();
+        shownColours = floatingCells_->colours.data();
+    }
+    // The dashed outlines; where one moved, the cells of its old and its new
+    // frame render again.
+    const MapOutlines outlines = currentOutlines(width, height);
+    const bool outlinesMoved = !whole && outlines != mapOutlines_;
+    std::bitset<kMapCells> frameCells;
+    if (outlinesMoved)
+        for (const MapOutlines* o : {static_cast<const MapOutlines*>(&mapOutlines_), &outlines})
+            for (const CellRect& r : o->rects)
+                markFrameCells(r, frameCells);
     // By code: whether the glyph that code shows changed.
     std::array<std::uint8_t, kGlyphCount> glyphChanged;
     for (int g = 0; g < kGlyphCount; ++g)
@@ -505,28 +595,58 @@ void Renderer::renderMapCanvas(bool keepOutline)
                                ? kMapRows * state_.textCursorColumn + state_.textCursorRow
                                : -1;
     const int cursorShown = whole ? -1 : mapTextCursorCell_;
-    const auto dirty = [&](int cell) {
-        const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
-        return whole || code != mapCodes_[cell] || codeChanged[code] || cell == restoredOutline ||
-               (coloured && state_.cellColours[cell] != mapCellColours_[cell]) ||
-               (cursorShown != cursorCell && (cell == cursorShown || cell == cursorCell));
-    };
     bool cursorRendered = false;
     // Most refreshes change nothing here; find that out from the glyphs in
     // use and a plain comparison of the codes before visiting cells.
-    bool anyDirty = whole || restoredOutline >= 0 || cursorShown != cursorCell;
+    bool anyDirty = whole || restoredOutline >= 0 || cursorShown != cursorCell || outlinesMoved;
     for (int c = 0; !anyDirty && c < kGlyphCount; ++c)
         anyDirty = codeChanged[c] && mapGlyphUses_[c] > 0;
     for (int x = 0; !anyDirty && x < width; ++x) {
-        const std::int32_t* codes = &state_.characterMap[kMapRows * x];
+        const std::int32_t* codes = &shownCodes[kMapRows * x];
         const std::uint8_t* shown = &mapCodes_[kMapRows * x];
         unsigned found = 0;
         for (int y = 0; y < height; ++y)
             found |= static_cast<std::uint8_t>(codes[y]) ^ shown[y];
         if (coloured)
-            found |= std::memcmp(&state_.cellColours[kMapRows * x], &mapCellColours_[kMapRows * x], height);
+            found |= std::memcmp(&shownColours[kMapRows * x], &mapCellColours_[kMapRows * x], height);
         anyDirty = found != 0;
     }
+    // The cells whose picture changes, in one pass; where most of the map
+    // does (a stamp over it, a block floating in), it is drawn whole, which
+    // is faster than in runs.
+    std::array<std::uint8_t, kMapCells> dirty;
+    const auto changedColumns = [&](int first, int step) {
+        int count = 0;
+        for (int x = first; x < width; x += step)
+            for (int y = 0; y < height; ++y) {
+                const int cell = kMapRows * x + y;
+                const auto code = static_cast<std::uint8_t>(shownCodes[cell]);
+                const bool changed = code != mapCodes_[cell] || codeChanged[code] ||
+                                     (coloured && shownColours[cell] != mapCellColours_[cell]) ||
+                                     (outlinesMoved && frameCells[static_cast<std::size_t>(cell)]);
+                dirty[static_cast<std::size_t>(cell)] = changed;
+                count += changed;
+            }
+        return count;
+    };
+    // A look at every fourth column first: where nearly all of those
+    // changed, the rest is not looked at.
+    if (!whole && anyDirty && width >= 16) {
+        const int sampled = (width + 3) / 4;
+        whole = 8 * changedColumns(0, 4) >= 7 * sampled * height;
+    }
+    if (!whole && anyDirty) {
+        int count = changedColumns(0, 1);
+        for (const int cell : {restoredOutline, cursorShown != cursorCell ? cursorShown : -1,
+                               cursorShown != cursorCell ? cursorCell : -1})
+            if (cell >= 0 && !dirty[static_cast<std::size_t>(cell)]) {
+                dirty[static_cast<std::size_t>(cell)] = 1;
+                ++count;
+            }
+        whole = 4 * count >= 3 * width * height;
+    }
+    if (whole)
+        mapOutlineShown_ = false;
     // A whole redraw gathers the codes column by column, the order the map
     // keeps them in, into rows; the uses are counted on four tallies, since
     // a column often repeats one code and one tally would wait on itself.
@@ -536,7 +656,7 @@ void Renderer::renderMapCanvas(bool keepOutline)
         for (int x = 0; x < width; ++x)
             for (int y = 0; y < height; ++y) {
                 const int cell = kMapRows * x + y;
-                const auto code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+                const auto code = static_cast<std::uint8_t>(shownCodes[cell]);
                 mapCodes_[cell] = code;
                 rowCodes[kMapColumns * y + x] = code;
                 ++tally[y % 4][code];
@@ -559,32 +679,39 @@ void Renderer::renderMapCanvas(bool keepOutline)
     const auto paintOfCell = [&](int cell, std::uint8_t code) {
         if (!coloured)
             return paintOf[code];
-        const std::uint8_t colour = state_.cellColours[cell];
+        const std::uint8_t colour = shownColours[cell];
         const CellPaint* paint = colourPaints_[colour].get();
         return paint ? paint : colourPaint(colour);
     };
     ChangedCells changed(cellHeight);
     const std::uint8_t* glyphs[kMapColumns];
     const CellPaint* paints[kMapColumns];
+    // Cells from column x on in row y, then the frames' dashes over them.
+    const auto draw = [&](int x, int y, int count, const std::uint8_t* const* g, const CellPaint* const* p,
+                          GridInk ink) {
+        renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, g, p, count, grid, view.mapRowRepeat, ink);
+        for (const CellRect& r : outlines.rects)
+            drawDashedFrame(r, cellHeight, y, x, x + count);
+    };
     for (int y = 0; whole && y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::uint8_t code = rowCodes[kMapColumns * y + x];
             glyphs[x] = glyphOf[code];
             paints[x] = paintOfCell(kMapRows * x + y, code);
         }
-        renderCellRow(mapCanvas, 0, cellHeight * y, glyphs, paints, width, grid, view.mapRowRepeat);
+        draw(0, y, width, glyphs, paints, GridInk::Plain);
     }
     for (int y = 0; !whole && anyDirty && y < height; ++y)
         for (int x = 0; x < width;) {
-            if (!dirty(kMapRows * x + y)) {
+            if (!dirty[static_cast<std::size_t>(kMapRows * x + y)]) {
                 ++x;
                 continue;
             }
             int end = x;
-            for (; end < width && dirty(kMapRows * end + y); ++end) {
+            for (; end < width && dirty[static_cast<std::size_t>(kMapRows * end + y)]; ++end) {
                 const int cell = kMapRows * end + y;
                 --mapGlyphUses_[mapCodes_[cell]];
-                const std::uint8_t code = static_cast<std::uint8_t>(state_.characterMap[cell]);
+                const std::uint8_t code = static_cast<std::uint8_t>(shownCodes[cell]);
                 mapCodes_[cell] = code;
                 ++mapGlyphUses_[code];
                 glyphs[end - x] = glyphOf[code];
@@ -594,28 +721,27 @@ void Renderer::renderMapCanvas(bool keepOutline)
                 cursorRendered = cursorRendered || cell == cursorCell;
                 changed.add(end, y);
             }
-            renderCellRow(mapCanvas, kCellPixels * x, cellHeight * y, glyphs, paints, end - x, grid,
-                          view.mapRowRepeat);
+            draw(x, y, end - x, glyphs, paints, GridInk::Plain);
             x = end;
         }
     // The cursor's cell as the machines show theirs: its bytes inverted, and
     // with them the grid's two colours, so every pixel of the glyph stays seen.
     if (cursorRendered) {
-        const auto code = static_cast<std::uint8_t>(state_.characterMap[cursorCell]);
+        const auto code = static_cast<std::uint8_t>(shownCodes[cursorCell]);
         std::uint8_t inverted[8];
         for (int r = 0; r < 8; ++r)
             inverted[r] = static_cast<std::uint8_t>(~glyphOf[code][r]);
         glyphs[0] = inverted;
         paints[0] = paintOfCell(cursorCell, code);
-        renderCellRow(mapCanvas, kCellPixels * state_.textCursorColumn, cellHeight * state_.textCursorRow, glyphs,
-                      paints, 1, grid, view.mapRowRepeat, GridInk::Inverted);
+        draw(state_.textCursorColumn, state_.textCursorRow, 1, glyphs, paints, GridInk::Inverted);
     }
+    mapOutlines_ = outlines;
     mapTextCursorCell_ = cursorCell;
     mapGlyphs_ = state_.charset;
     mapColours_ = colours;
     mapColouring_ = colouring;
     if (coloured)
-        mapCellColours_ = state_.cellColours;
+        std::copy_n(shownColours, kMapCells, mapCellColours_.begin());
     mapGrid_ = grid;
     mapWidth_ = width;
     mapHeight_ = height;

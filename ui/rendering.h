@@ -142,6 +142,23 @@ private:
     void drawOverviewCanvas(const OverviewFeedback& feedback, const RgbImage* dragImage);
     CellSet cellsUnder(const OverviewFeedback& feedback) const;
     void redrawMapKeepingOutline(bool keepOutline);
+    // The dashed outlines on the map: the selection's, then the floating
+    // block's, each held to the cells drawn; empty where there is none.
+    struct MapOutlines {
+        std::array<CellRect, 2> rects{};
+        friend bool operator==(const MapOutlines&, const MapOutlines&) = default;
+    };
+    MapOutlines currentOutlines(int width, int height) const;
+    static void markFrameCells(const CellRect& r, std::bitset<kMapCells>& cells);
+    void drawDashedFrame(const CellRect& r, int cellHeight, int row, int fromColumn, int toColumn);
+    // The map's codes and colours with a floating block over them, made
+    // when a block first floats.
+    struct FloatingCells {
+        CharacterMap codes;
+        CellColourPlane colours;
+    };
+    std::unique_ptr<FloatingCells> floatingCells_;
+    MapOutlines mapOutlines_;
 
     EditorState& state_;
     Platform& platform_;

@@ -146,8 +146,9 @@ label_changes() {  # BEFORE AFTER WHAT: waits up to 5 s for the label to differ 
 from_menu() {  # COLUMN ROW: select the glyph, then Char > Set begin range
     xdotool mousemove --window "$MAIN_WIN" $(cell "$1" "$2") click 1
     sleep 0.2
-    # Up from the top wraps to the last item, the Compact submenu, then past the four shifts and two range items.
-    char_menu Up Up Up Up Up Up Up Up Return
+    # Up from the top wraps to the last item, the Block submenu, then past the
+    # Compact submenu, the four shifts and two range items.
+    char_menu Up Up Up Up Up Up Up Up Up Return
 }
 label_at
 crop "$WORK/start.ppm" "$LX" "$LY" 255 20

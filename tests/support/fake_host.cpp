@@ -1,5 +1,7 @@
 #include "tests/support/fake_host.h"
 
+#include <algorithm>
+
 namespace tilvero::testing {
 
 std::uint32_t FakeClipboard::registerFormat(std::string_view name)
@@ -40,6 +42,37 @@ std::optional<std::vector<std::uint8_t>> FakeClipboard::data(std::uint32_t forma
     return it->second;
 }
 
-void FakeClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) { blocks[format] = bytes; }
+void FakeClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes)
+{
+    ++copies;
+    blocks[format] = bytes;
+}
+
+std::string FakeClipboard::nameOf(std::uint32_t format) const
+{
+    for (const auto& [name, id] : names)
+        if (id == format)
+            return name;
+    return {};
+}
+
+// As the toolkit's: the copy's text and picture replace every other text and picture.
+void FakeClipboard::setData(std::span<const ClipboardItem> items, std::span<const std::uint32_t> withdrawn)
+{
+    ++copies;
+    const auto kind = [this](std::uint32_t format) {
+        const std::string name = nameOf(format);
+        return name.starts_with("text/") ? 1 : name.starts_with("image/") ? 2 : 0;
+    };
+    int kinds = 0;
+    for (const ClipboardItem& item : items)
+        kinds |= kind(item.format);
+    std::erase_if(blocks, [&](const auto& block) {
+        return (kind(block.first) & kinds) != 0 ||
+               std::find(withdrawn.begin(), withdrawn.end(), block.first) != withdrawn.end();
+    });
+    for (const ClipboardItem& item : items)
+        blocks[item.format] = item.bytes;
+}
 
 }  // namespace tilvero::testing

@@ -38,6 +38,9 @@ public:
     bool hasData(std::uint32_t format) override;
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) override;
     void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) override;
+    void setData(std::span<const ClipboardItem> items, std::span<const std::uint32_t> withdrawn) override;
+    // The name a format was registered under, empty for another id.
+    std::string nameOf(std::uint32_t format) const;
 
     bool registrationFails = false;
     bool openFails = false;
@@ -48,6 +51,7 @@ public:
     int dataReads = 0;      // data calls
     std::map<std::string, std::uint32_t> names;
     std::map<std::uint32_t, std::vector<std::uint8_t>> blocks;
+    int copies = 0;  // setData calls of either kind
 };
 
 // The user's side of the port, for either the editor host or the toolkit:

@@ -109,6 +109,18 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         {CmdPaintColours, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
         {CmdPaintCodesAndColours, {"", KeyScope::MainWindow, false, false, Mark::Radio}},
         {CmdKeepTextGlyphs, {"", KeyScope::MainWindow, false, false, Mark::Check}},
+        // The block commands: the clipboard's keys in the map window alone,
+        // greyed at start but for "Transparent", a check item.
+        {CmdBlockCopy, {"Ctrl+C", KeyScope::MapWindow, false, true, Mark::None}},
+        {CmdBlockCut, {"Ctrl+X", KeyScope::MapWindow, false, true, Mark::None}},
+        {CmdBlockPaste, {"Ctrl+V", KeyScope::MapWindow, false, true, Mark::None}},
+        {CmdBlockTransparent, {"", KeyScope::MainWindow, false, false, Mark::Check}},
+        {CmdBlockFill, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdBlockFlipLeftRight, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdBlockFlipUpDown, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdBlockTurnClockwise, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdBlockTurnAnticlockwise, {"", KeyScope::MainWindow, false, true, Mark::None}},
+        {CmdSelectNone, {"", KeyScope::MainWindow, false, true, Mark::None}},
     };
     const Special plain{"", KeyScope::MainWindow, false, false, Mark::None};
     for (const Command& c : commands()) {
@@ -124,10 +136,13 @@ TEST(CommandTable, TextsKeysStartStatesAndMarks)
         EXPECT_EQ(c.mark, want.mark);
         // Undo itself, the colours a user picks and the view menu (machines
         // and the cells' colour settings too) make no step; a save changes no
-        // data; the compaction commands are steps, the range they keep is not.
+        // data; the compaction commands are steps, the range they keep is not;
+        // copying a block, its transparency and "Select none" change no data.
         const bool compacts = c.id >= CmdRemoveDuplicateGlyphs && c.id <= CmdSortGlyphsByUse;
         const bool noStep = c.id == CmdUndo || c.id == CmdRedo || c.id == CmdColorBit0 || c.id == CmdColorBit1 ||
-                            (c.id >= CmdViewHiRes && c.id != CmdSaveCellColours && !compacts);
+                            (c.id >= CmdViewHiRes && c.id <= CmdKeepTextGlyphs && c.id != CmdSaveCellColours &&
+                             !compacts) ||
+                            c.id == CmdBlockCopy || c.id == CmdBlockTransparent || c.id == CmdSelectNone;
         EXPECT_EQ(c.records, noStep ? Records::Nothing : Records::Step);
     }
     // Only the rotate items carry a picture.
@@ -193,12 +208,14 @@ TEST(CommandTable, EachMenuCommandStandsInItsMenusAndTheKeyCommandsInNone)
                                 CmdMachineZx80, CmdMachineJupiterAce, CmdMachineC64, CmdMachineAtariXl,
                                 CmdMachineMicrosha, CmdCellColours, CmdCellPen, CmdPaintCodes, CmdPaintColours,
                                 CmdPaintCodesAndColours}));
-    // The compaction items end "Char", after every item it had.
+    // The compaction items follow every item "Char" had, and the block items end it.
     const auto shiftDown = std::find(main.items.begin(), main.items.end(), CmdShiftDown);
     ASSERT_NE(shiftDown, main.items.end());
-    EXPECT_EQ(std::vector<int>(shiftDown, views), (std::vector<int>{CmdShiftDown, CmdRemoveDuplicateGlyphs,
-                                                                     CmdRemoveUnusedGlyphs, CmdSortGlyphsByUse,
-                                                                     CmdKeepTextGlyphs}));
+    EXPECT_EQ(std::vector<int>(shiftDown, views),
+              (std::vector<int>{CmdShiftDown, CmdRemoveDuplicateGlyphs, CmdRemoveUnusedGlyphs, CmdSortGlyphsByUse,
+                                CmdKeepTextGlyphs, CmdBlockCopy, CmdBlockCut, CmdBlockPaste, CmdBlockTransparent,
+                                CmdBlockFill, CmdBlockFlipLeftRight, CmdBlockFlipUpDown, CmdBlockTurnClockwise,
+                                CmdBlockTurnAnticlockwise, CmdSelectNone}));
     // The cells' colours file is the last item of "Save", after the others.
     const auto image = std::find(main.items.begin(), main.items.end(), CmdSaveImage);
     ASSERT_NE(image, main.items.end());

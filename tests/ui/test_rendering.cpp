@@ -3,6 +3,7 @@
 // renderer against a literal per-pixel reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <string>
@@ -563,9 +564,21 @@ struct Reference {
                 editor.setPixel(u + 1, 16 * t, kBlack);
             }
         map.fill(0, 0, 16 * s.mapWidth, 16 * s.mapHeight, s.colorBit0);
+        // A floating block shows its cells in place of the map's, but for
+        // those of the space code while stamping is transparent.
+        const MapBlock& b = s.floatingBlock;
+        const auto shownCode = [&](int x, int y) {
+            const int bx = x - s.floatingColumn, by = y - s.floatingRow;
+            if (bx >= 0 && by >= 0 && bx < b.columns && by < b.rows) {
+                const int code = b.codes[static_cast<std::size_t>(by * b.columns + bx)];
+                if (!(s.stampTransparent && code == 32))
+                    return code;
+            }
+            return static_cast<int>(mapCell(s, x, y));
+        };
         for (int y = 0; y < s.mapHeight; ++y)
             for (int x = 0; x < s.mapWidth; ++x)
-                glyphSquares(map, s, mapCell(s, x, y), 16 * x, 16 * y);
+                glyphSquares(map, s, shownCode(x, y), 16 * x, 16 * y);
         if (s.mapGridVisible)
             for (int y = 0; y < s.mapHeight; ++y)
                 for (int x = 0; x < s.mapWidth; ++x)
@@ -582,6 +595,31 @@ struct Reference {
             for (int y = 16 * s.textCursorRow; y < 16 * s.textCursorRow + 16; ++y)
                 for (int x = 16 * s.textCursorColumn; x < 16 * s.textCursorColumn + 16; ++x)
                     map.setPixel(x, y, map.pixel(x, y) == s.colorBit1 ? s.colorBit0 : s.colorBit1);
+        // The selection's frame, then the floating block's, on the map: the
+        // two outermost rows and columns of pixels of each, those where
+        // (x + y) div 4 is even inverted, as far as the frame lies on the map.
+        const auto frame = [&](int column, int row, int columns, int rows) {
+            for (int y = 16 * row; y < 16 * (row + rows); ++y)
+                for (int x = 16 * column; x < 16 * (column + columns); ++x) {
+                    const bool edge = x - 16 * column < 2 || 16 * (column + columns) - x <= 2 || y - 16 * row < 2 ||
+                                      16 * (row + rows) - y <= 2;
+                    if (!edge || ((x + y) / 4) % 2 != 0 || x < 0 || y < 0 || x >= 16 * s.mapWidth ||
+                        y >= 16 * s.mapHeight)
+                        continue;
+                    const Rgb p = map.pixel(x, y);
+                    map.setPixel(x, y, {std::uint8_t(255 - p.r), std::uint8_t(255 - p.g), std::uint8_t(255 - p.b)});
+                }
+        };
+        const CellRect& sel = s.mapSelection;
+        frame(sel.column, sel.row, sel.columns, sel.rows);
+        if (!b.empty()) {
+            // Held to the map on its left and top as well.
+            const int left = std::max(s.floatingColumn, 0), top = std::max(s.floatingRow, 0);
+            const int right = std::min(s.floatingColumn + b.columns, s.mapWidth);
+            const int bottom = std::min(s.floatingRow + b.rows, s.mapHeight);
+            if (right > left && bottom > top)
+                frame(left, top, right - left, bottom - top);
+        }
     }
     RgbImage overview{256, 256}, canvas{256, 256}, editor{128, 128}, map{1280, 800};
 };
@@ -626,6 +664,26 @@ TEST_F(RenderingTest, FastRendererMatchesTheLiteralReference)
             state.textCursorShown = round % 4 != 3;
             state.textCursorColumn = round % 3 == 0 ? width - 1 : static_cast<int>(random() % width);
             state.textCursorRow = round % 5 == 0 ? height - 1 : static_cast<int>(random() % height);
+            // A selection in most rounds, a block floating in some, partly
+            // off the map too; transparent every other time.
+            state.mapSelection = {};
+            if (round % 4 != 1) {
+                const int c0 = random() % width, r0 = random() % height;
+                state.mapSelection = {c0, r0, 1 + int(random() % (width - c0)), 1 + int(random() % (height - r0))};
+            }
+            state.floatingBlock = {};
+            if (round % 3 != 0) {
+                MapBlock& b = state.floatingBlock;
+                b.columns = 1 + random() % 20;
+                b.rows = 1 + random() % 12;
+                for (int i = 0; i < b.columns * b.rows; ++i) {
+                    b.codes.push_back(random() % 4 == 0 ? 32 : byte());
+                    b.colours.push_back(byte());
+                }
+                state.floatingColumn = int(random() % (width + 10)) - 5;
+                state.floatingRow = int(random() % (height + 6)) - 3;
+            }
+            state.stampTransparent = round % 2 == 0;
             renderer.refreshCharset();
             reference.render(state);
             SCOPED_TRACE(::testing::Message() << "map " << width << "x" << height << " round " << round

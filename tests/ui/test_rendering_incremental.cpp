@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "core/map_block.h"
 #include "tests/support/fake_platform.h"
 #include "ui/rendering.h"
 
@@ -135,7 +136,10 @@ protected:
 // With changeViews the view and its colours change among the other steps;
 // with cellColours also the cells' colour bytes, their showing and the
 // machine that reads them.
-void runRandomSequence(unsigned seed, int steps, bool changeViews = false, bool cellColours = false)
+// With blocks, a selection and a floating block come and go, move, grow
+// and are stamped among the other steps.
+void runRandomSequence(unsigned seed, int steps, bool changeViews = false, bool cellColours = false,
+                       bool blocks = false)
 {
     EditorState state;
     state.mapWindowAvailable = true;
@@ -216,9 +220,50 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false, bool 
         const bool silent = pick(6) == 0;
         if (silent)
             silentChange();
-        const int kind = pick(cellColours ? 17 : changeViews ? 16 : 15);
+        const int kind = blocks ? pick(20) : pick(cellColours ? 17 : changeViews ? 16 : 15);
         std::string what;
         switch (kind) {
+        case 17:  // the selection: another rectangle, partly past the active map, or none
+        case 18: {
+            if (pick(5) == 0) {
+                state.mapSelection = {};
+            } else {
+                const int c0 = pick(kMapColumns), r0 = pick(kMapRows);
+                state.mapSelection = {c0, r0, 1 + pick(pick(3) ? 6 : 60), 1 + pick(pick(3) ? 4 : 40)};
+            }
+            if (kind == 18 && pick(2)) {
+                // A block floats, moves a cell or far, is stamped, made
+                // transparent or cancelled; often while the map is hovered.
+                switch (pick(5)) {
+                case 0: {
+                    MapBlock b;
+                    b.columns = 1 + pick(pick(4) ? 8 : 80);
+                    b.rows = 1 + pick(pick(4) ? 5 : 50);
+                    for (int i = 0; i < b.columns * b.rows; ++i) {
+                        b.codes.push_back(static_cast<std::uint8_t>(pick(3) ? 32 : pick(256)));
+                        b.colours.push_back(static_cast<std::uint8_t>(random()));
+                    }
+                    if (pick(4) == 0)
+                        b.colours.clear();
+                    state.floatingBlock = std::move(b);
+                    break;
+                }
+                case 1: state.stampTransparent = !state.stampTransparent; break;
+                case 2: stampBlock(state, state.floatingBlock, state.floatingColumn, state.floatingRow,
+                                   state.stampTransparent); break;
+                case 3: state.floatingBlock = {}; break;
+                default: break;
+                }
+                state.floatingColumn = pick(3) ? state.floatingColumn + pick(3) - 1 : pick(90) - 5;
+                state.floatingRow = pick(3) ? state.floatingRow + pick(3) - 1 : pick(60) - 5;
+            }
+            what = "block";
+            if (pick(2))
+                both([&](Renderer& r) { r.showMapHover(mapHoverColumn, mapHoverRow); });
+            else
+                redrawMap();
+            break;
+        }
         case 0:
         case 1: {  // a pixel of the current glyph, as painting does
             glyphRow(state, state.currentChar, pick(8)) ^= static_cast<std::uint8_t>(0x80 >> pick(8));
@@ -321,6 +366,10 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false, bool 
                     state.textCursorColumn < 0 ? -1 : pick(5) ? pick(std::max(1, state.mapHeight)) : 49;
             }
             state.textCursorShown = pick(3) != 0;
+            if (blocks && !state.mapSelection.empty() && pick(2)) {  // on the selection's frame
+                state.textCursorColumn = state.mapSelection.column + (pick(2) ? 0 : state.mapSelection.columns - 1);
+                state.textCursorRow = state.mapSelection.row + pick(state.mapSelection.rows);
+            }
             what = "text cursor";
             redrawMap();
             break;
@@ -381,7 +430,7 @@ void runRandomSequence(unsigned seed, int steps, bool changeViews = false, bool 
         // alone: the same as a brand-new renderer draws (the map within its
         // active area; beyond it a map keeps what earlier sizes left).
         if (refused.empty() && kind != 8 && kind != 9 && kind != 10 && kind != 4 && kind != 5 && kind != 7 &&
-            kind != 13 && !(cellColours && kind == 15)) {
+            kind != 13 && !(cellColours && kind == 15) && !(blocks && kind >= 17)) {
             FakePlatform freshPlatform;
             Renderer fresh(state, freshPlatform);
             fresh.prepareMapCanvas();
@@ -412,6 +461,12 @@ TEST(IncrementalRendering, RandomChangesOfCellColoursGiveTheFullRedrawsPictures)
 {
     for (unsigned seed : {28u, 9u})
         runRandomSequence(seed, 300, true, true);
+}
+
+TEST(IncrementalRendering, RandomSelectionsAndFloatingBlocksGiveTheFullRedrawsPictures)
+{
+    for (unsigned seed : {31u, 5u, 2024u})
+        runRandomSequence(seed, 300, true, true, true);
 }
 
 TEST_F(IncrementalRenderingTest, OnePixelEditReportsOnlyTheCellsShowingTheGlyph)

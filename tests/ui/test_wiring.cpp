@@ -606,6 +606,19 @@ TEST_F(WiringTest, EveryCommandAndShiftButtonHasExactlyItsOwnEffect)
          compacted({false, true, CompactOrder::Code, false, {}, 256})},
         {"Sort by use", EditorEvent::menu(CmdSortGlyphsByUse), compacted({false, false, CompactOrder::Code, true, {}, 256})},
         {"Keep 0\x96" "63", EditorEvent::menu(CmdKeepTextGlyphs), [](Seen& s) { s.menuChecked = {{CmdKeepTextGlyphs, true}}; }},
+        // The block commands with nothing selected change nothing; a paste
+        // finds no block, picture or text on the clipboard.
+        {"Copy block", EditorEvent::menu(CmdBlockCopy), [](Seen&) {}},
+        {"Cut block", EditorEvent::menu(CmdBlockCut), [](Seen&) {}},
+        {"Paste block", EditorEvent::menu(CmdBlockPaste), [](Seen&) {}},
+        {"Transparent", EditorEvent::menu(CmdBlockTransparent),
+         [](Seen& s) { s.menuChecked = {{CmdBlockTransparent, true}}; }},
+        {"Fill with current char", EditorEvent::menu(CmdBlockFill), [](Seen&) {}},
+        {"Flip left-right", EditorEvent::menu(CmdBlockFlipLeftRight), [](Seen&) {}},
+        {"Flip up-down", EditorEvent::menu(CmdBlockFlipUpDown), [](Seen&) {}},
+        {"Turn clockwise", EditorEvent::menu(CmdBlockTurnClockwise), [](Seen&) {}},
+        {"Turn anticlockwise", EditorEvent::menu(CmdBlockTurnAnticlockwise), [](Seen&) {}},
+        {"Select none", EditorEvent::menu(CmdSelectNone), [](Seen&) {}},
     };
     // The shift buttons are control events: they leave atariScreenCodes alone.
     auto button = [&](Rows rows) {

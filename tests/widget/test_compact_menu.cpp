@@ -14,7 +14,10 @@ TEST_F(WidgetTest, TheCompactSubmenuKeepsTheMapsPictureAndIsUndoneByItsKey)
     start();
     QMenu* charMenu = submenuOf(platform->mainWindow()->menuBar()->actions(), "Char");
     ASSERT_NE(charMenu, nullptr);
-    ASSERT_EQ(charMenu->actions().last()->menu(), submenuOf(charMenu->actions(), "Compact")) << "the last item of Char";
+    // After every item Char had; only the Block submenu comes later.
+    const QList<QAction*> items = charMenu->actions();
+    ASSERT_EQ(items.last()->menu(), submenuOf(items, "Block")) << "the last item of Char";
+    ASSERT_EQ(items[items.size() - 3]->menu(), submenuOf(items, "Compact")) << "the item before the Block submenu";
     QMenu* compact = submenuOf(charMenu->actions(), "Compact");
     ASSERT_NE(compact, nullptr);
     QStringList texts;

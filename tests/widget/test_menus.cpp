@@ -118,6 +118,21 @@ TEST_F(WidgetTest, MenuBarHasEveryItemInOrderWithItsStartState)
         "Char/Compact/Sort by use",
         "Char/Compact/---",
         "Char/Compact/Keep 0\u201363 [ ]",
+        // The block commands, a submenu after the items above; their keys
+        // are the map window's.
+        "Char/---",
+        "Char/Block/Copy block\tCtrl+C (grey)",
+        "Char/Block/Cut block\tCtrl+X (grey)",
+        "Char/Block/Paste block\tCtrl+V (grey)",
+        "Char/Block/Transparent [ ]",
+        "Char/Block/---",
+        "Char/Block/Fill with current char (grey)",
+        "Char/Block/Flip left-right (grey)",
+        "Char/Block/Flip up-down (grey)",
+        "Char/Block/Turn clockwise (grey)",
+        "Char/Block/Turn anticlockwise (grey)",
+        "Char/Block/---",
+        "Char/Block/Select none (grey)",
         // The view menu, a title of its own after the two above.
         "[View]",
         "View/Hi-res [x]",

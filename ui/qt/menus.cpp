@@ -79,6 +79,12 @@ BuiltMenu build(QMenuBar* bar, QMenu* root, std::span<const MenuLine> lines, con
             if (!command->keys.empty() && command->keyScope == KeyScope::MainWindow) {
                 action->setShortcuts(keySequences(command->keys));
                 action->setShortcutContext(Qt::WindowShortcut);
+            } else if (!command->keys.empty() && command->keyScope == KeyScope::MapWindow) {
+                // Shown beside the item; the main window's keys (the data
+                // field's Ctrl+C) stay its own: the item takes them only
+                // while its menu is open.
+                action->setShortcuts(keySequences(command->keys));
+                action->setShortcutContext(Qt::WidgetShortcut);
             }
             QObject::connect(action, &QAction::triggered, action, [onCommand, id] {
                 if (onCommand)
@@ -126,11 +132,13 @@ private:
 
 }  // namespace
 
-void addKeyCommands(QWidget* window, const CommandSink& onCommand)
+void addKeyCommands(QWidget* window, KeyWindow which, const CommandSink& onCommand)
 {
     QList<QKeySequence> bound;
     for (const Command& command : commands()) {
-        if (command.keys.empty() || command.keyScope != KeyScope::BothWindows)
+        const bool here = command.keyScope == KeyScope::BothWindows ||
+                          (command.keyScope == KeyScope::MapWindow && which == KeyWindow::Map);
+        if (command.keys.empty() || !here)
             continue;
         auto* shortcut = new QShortcut(window);
         shortcut->setKeys(keySequences(command.keys));

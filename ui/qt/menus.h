@@ -28,7 +28,9 @@ BuiltMenu buildMenuBar(QMenuBar* bar, std::span<const MenuLine> lines, const Com
 BuiltMenu buildPopup(QMenu* menu, std::span<const MenuLine> lines, const CommandSink& onCommand);
 
 // The keys of the commands that have no menu item, acting while window is
-// active; they belong to the window and leave its actions alone.
-void addKeyCommands(QWidget* window, const CommandSink& onCommand);
+// active, and in the map window those of its own; they belong to the window
+// and leave its actions alone.
+enum class KeyWindow { Main, Map };
+void addKeyCommands(QWidget* window, KeyWindow which, const CommandSink& onCommand);
 
 }  // namespace tilvero

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <set>
 
 #include "ui/qt/termination.h"
 #include "ui/qt/wayland_selection.h"
@@ -40,7 +42,7 @@ std::vector<SharedTarget> qtOwnedTargets(const QMimeData* current)
 
 // Another program's targets, each as delivered, within the carry-over's
 // bytes and time: an owner may list many targets, large ones, or answer slowly.
-std::vector<SharedTarget> carriedTargets(X11Selection& x, const std::string& own)
+std::vector<SharedTarget> carriedTargets(X11Selection& x, const std::function<bool(const std::string&)>& replaced)
 {
     using Clock = std::chrono::steady_clock;
     std::vector<SharedTarget> out;
@@ -50,7 +52,7 @@ std::vector<SharedTarget> carriedTargets(X11Selection& x, const std::string& own
         return out;
     std::size_t room = QtClipboard::kCarryLimit;
     for (const std::string& name : *names) {
-        if (name == own || X11Selection::isProtocolTarget(name))
+        if (replaced(name) || X11Selection::isProtocolTarget(name))
             continue;
         if (Clock::now() > deadline || x.cancelled())
             break;
@@ -65,7 +67,7 @@ std::vector<SharedTarget> carriedTargets(X11Selection& x, const std::string& own
 // Another program's types on Wayland, each read whole within the
 // carry-over's bytes and time; false when a termination signal cut the
 // reading short.
-bool carryOver(const WaylandSelection& w, const QString& own, QMimeData& into)
+bool carryOver(const WaylandSelection& w, const std::function<bool(const std::string&)>& replaced, QMimeData& into)
 {
     const auto deadline = std::chrono::steady_clock::now() + QtClipboard::kCarryTime;
     const auto types = w.types();
@@ -74,7 +76,7 @@ bool carryOver(const WaylandSelection& w, const QString& own, QMimeData& into)
     std::size_t room = QtClipboard::kCarryLimit;
     for (const std::string& type : *types) {
         const QString name = QString::fromStdString(type);
-        if (name == own || X11Selection::isProtocolTarget(type))
+        if (replaced(type) || X11Selection::isProtocolTarget(type))
             continue;
         if (room == 0 || std::chrono::steady_clock::now() > deadline)
             break;
@@ -131,24 +133,44 @@ QString QtClipboard::mimeType(std::uint32_t format) const
     return format >= 1 && format <= names_.size() ? names_[format - 1] : QString();
 }
 
-bool QtClipboard::hasData(std::uint32_t format)
+bool QtClipboard::isTextName(const std::string& name)
+{
+    return name.starts_with("text/") || name == "UTF8_STRING" || name == "STRING" || name == "TEXT" ||
+           name == "COMPOUND_TEXT";
+}
+
+bool QtClipboard::isPictureName(const std::string& name) { return name.starts_with("image/"); }
+
+namespace {
+// The targets a text is read as, in order of preference.
+const std::vector<std::string> kTextTargets = {"UTF8_STRING", "STRING", "TEXT"};
+}  // namespace
+
+bool QtClipboard::hasData(std::uint32_t format) { return listed(format, true); }
+bool QtClipboard::hadData(std::uint32_t format) { return listed(format, false); }
+
+bool QtClipboard::listed(std::uint32_t format, bool askAgain)
 {
     const QString mime = mimeType(format);
     if (mime.isEmpty())
         return false;
+    const bool text = mime == QLatin1String(kTextFormatName.data(), qsizetype(kTextFormatName.size()));
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (X11Selection* x = x11(); x && !clipboard->ownsClipboard()) {
         // The owner's last list of targets: the data may be large, and the
         // owner slow or silent.
-        return x->lastListed({mime.toStdString()});
+        const std::vector<std::string> names = text ? kTextTargets : std::vector<std::string>{mime.toStdString()};
+        return askAgain ? x->lastListed(names) : x->listedBefore(names);
     }
     if (WaylandSelection* w = wayland(); w && !clipboard->ownsClipboard()) {
         // The types as the compositor relayed them: nothing to wait for.
         const auto types = w->types();
+        if (text)
+            return types && wayland::textType(*types);
         return types && std::find(types->begin(), types->end(), mime.toStdString()) != types->end();
     }
     const QMimeData* current = clipboard->mimeData();
-    return current && current->hasFormat(mime);
+    return current && (text ? current->hasText() : current->hasFormat(mime));
 }
 
 std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
@@ -156,14 +178,25 @@ std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
     const QString mime = mimeType(format);
     if (mime.isEmpty())
         return std::nullopt;
+    const std::string own = mime.toStdString();
+    const bool picture = isPictureName(own);
+    const std::size_t limit = picture ? kPictureReadLimit : kReadLimit;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          (picture ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(kPictureTime)
+                                   : std::chrono::duration_cast<std::chrono::steady_clock::duration>(kPasteTime));
+    if (own == kTextFormatName) {
+        // Read as the data field reads a paste, whatever the owner names it.
+        const std::optional<QString> read = text(QClipboard::Clipboard, deadline);
+        if (!read)
+            return std::nullopt;
+        return bytesOf(read->toUtf8());
+    }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (X11Selection* x = x11(); x && !clipboard->ownsClipboard()) {
-        const std::string own = mime.toStdString();
-        const auto deadline = std::chrono::steady_clock::now() + kPasteTime;
         const auto listed = x->lists(own, deadline);
         if (!listed || !*listed)
             return std::nullopt;
-        auto target = x->read(own, kReadLimit, deadline);
+        auto target = x->read(own, limit, deadline);
         // Listed but not delivered, or not as Copy offers it (the format's
         // own type, in 8-bit items): a block that cannot be accessed.
         if (!target || target->type != own || target->format != 8)
@@ -171,11 +204,10 @@ std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
         return std::move(target->bytes);
     }
     if (WaylandSelection* w = wayland(); w && !clipboard->ownsClipboard()) {
-        const std::string own = mime.toStdString();
         const auto types = w->types();
         if (!types || std::find(types->begin(), types->end(), own) == types->end())
             return std::nullopt;
-        const WaylandSelection::Read read = w->read(own, kReadLimit, std::chrono::steady_clock::now() + kPasteTime);
+        const WaylandSelection::Read read = w->read(own, limit, deadline);
         if (read.end != wayland::ReadEnd::Whole)
             return std::vector<std::uint8_t>();
         return bytesOf(read.bytes);
@@ -185,11 +217,6 @@ std::optional<std::vector<std::uint8_t>> QtClipboard::data(std::uint32_t format)
         return std::nullopt;
     return bytesOf(current->data(mime));
 }
-
-namespace {
-// The targets a text is read as, in order of preference.
-const std::vector<std::string> kTextTargets = {"UTF8_STRING", "STRING", "TEXT"};
-}  // namespace
 
 bool QtClipboard::offersText()
 {
@@ -236,22 +263,51 @@ std::optional<QString> QtClipboard::text(QClipboard::Mode mode, std::chrono::ste
 
 void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes)
 {
-    const QString mime = mimeType(format);
-    if (mime.isEmpty())
+    const ClipboardItem item{format, bytes};
+    setData(std::span(&item, 1), {});
+}
+
+void QtClipboard::setData(std::span<const ClipboardItem> items, std::span<const std::uint32_t> withdrawn)
+{
+    // What the copy offers, by name, and what it takes away.
+    std::vector<std::pair<std::string, const std::vector<std::uint8_t>*>> offers;
+    std::set<std::string> replacedNames;
+    bool text = false, picture = false;
+    for (const ClipboardItem& item : items) {
+        const std::string name = mimeType(item.format).toStdString();
+        if (name.empty())
+            continue;
+        offers.emplace_back(name, &item.bytes);
+        replacedNames.insert(name);
+        text = text || isTextName(name);
+        picture = picture || isPictureName(name);
+    }
+    if (offers.empty())
         return;
+    for (const std::uint32_t format : withdrawn)
+        if (const QString name = mimeType(format); !name.isEmpty())
+            replacedNames.insert(name.toStdString());
+    const std::function<bool(const std::string&)> replaced = [&](const std::string& name) {
+        return replacedNames.count(name) || (text && isTextName(name)) || (picture && isPictureName(name));
+    };
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (X11Selection* x = x11()) {
-        // Every other target exactly as its owner gives it, then the glyph.
-        const std::string own = mime.toStdString();
+        // Every other target exactly as its owner gives it, then the copy's.
         std::vector<SharedTarget> next = clipboard->ownsClipboard() ? qtOwnedTargets(clipboard->mimeData())
                                          : x->ownsClipboard()       ? x->offered()
-                                                                    : carriedTargets(*x, own);
+                                                                    : carriedTargets(*x, replaced);
         // The editor is ending: the clipboard stays with its owner rather
         // than go with the editor.
         if (x->cancelled())
             return;
-        std::erase_if(next, [&](const SharedTarget& t) { return t->name == own; });
-        next.push_back(std::make_shared<const SelectionTarget>(SelectionTarget{own, own, 8, bytes}));
+        std::erase_if(next, [&](const SharedTarget& t) { return replaced(t->name); });
+        for (const auto& [name, bytes] : offers) {
+            next.push_back(std::make_shared<const SelectionTarget>(SelectionTarget{name, name, 8, *bytes}));
+            // X11 programs ask for text as UTF8_STRING.
+            if (name == kTextFormatName)
+                next.push_back(std::make_shared<const SelectionTarget>(
+                    SelectionTarget{"UTF8_STRING", "UTF8_STRING", 8, *bytes}));
+        }
         x->offer(std::move(next));
         return;
     }
@@ -262,7 +318,7 @@ void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>&
     const bool ours = clipboard->ownsClipboard();
     if (WaylandSelection* w = wayland(); w && !ours) {
         // The editor is ending: the clipboard stays with its owner.
-        if (!carryOver(*w, mime, *next))
+        if (!carryOver(*w, replaced, *next))
             return;
     } else if (current) {
         // Elsewhere another program's format is read through a pipe that Qt
@@ -272,7 +328,7 @@ void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>&
         std::size_t room = kCarryLimit;
         const QStringList formats = current->formats();
         for (const QString& f : formats) {
-            if (f == mime || X11Selection::isProtocolTarget(f.toStdString()))
+            if (replaced(f.toStdString()) || X11Selection::isProtocolTarget(f.toStdString()))
                 continue;
             if (!ours && std::chrono::steady_clock::now() > deadline)
                 break;
@@ -285,7 +341,13 @@ void QtClipboard::setData(std::uint32_t format, const std::vector<std::uint8_t>&
             }
         }
     }
-    next->setData(mime, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    for (const auto& [name, bytes] : offers) {
+        const QByteArray data(reinterpret_cast<const char*>(bytes->data()), qsizetype(bytes->size()));
+        // Qt offers a text under the names each platform's programs ask for.
+        if (name == kTextFormatName)
+            next->setText(QString::fromUtf8(data));
+        next->setData(QString::fromStdString(name), data);
+    }
     clipboard->setMimeData(next.release());
 }
 

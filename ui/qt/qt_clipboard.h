@@ -33,11 +33,14 @@ public:
     bool open() override { return true; }
     void close() override {}
     bool hasData(std::uint32_t format) override;
+    bool hadData(std::uint32_t format) override;
     // A block larger than kReadLimit comes back as kReadLimit + 1 bytes; on
     // X11 one not of the format's own type in 8-bit items as an empty one,
     // on Wayland one not read whole (too large, late) as an empty one.
     std::optional<std::vector<std::uint8_t>> data(std::uint32_t format) override;
     void setData(std::uint32_t format, const std::vector<std::uint8_t>& bytes) override;
+    // On X11 the text goes out as UTF8_STRING beside its own name.
+    void setData(std::span<const ClipboardItem> items, std::span<const std::uint32_t> withdrawn) override;
 
     // The MIME type of a registered format, empty for an unknown id.
     QString mimeType(std::uint32_t format) const;
@@ -49,6 +52,10 @@ public:
     std::optional<QString> text(QClipboard::Mode mode, std::chrono::steady_clock::time_point deadline) override;
 
     static constexpr std::size_t kReadLimit = 1 << 20;
+    // A picture is read up to the size of a picture file the editor opens,
+    // within 5 s: its owner may encode it only when asked.
+    static constexpr std::size_t kPictureReadLimit = 32u << 20;
+    static constexpr std::chrono::seconds kPictureTime{5};
     // What Copy carries over of another program's targets at most: their
     // bytes together, and the time taken to fetch them; the rest stays behind.
     static constexpr std::size_t kCarryLimit = 64u << 20;
@@ -58,12 +65,18 @@ public:
     static constexpr std::chrono::seconds kPasteTime{1};
     static constexpr std::chrono::seconds kListTime{1};
 
+    // Whether a format (or another program's target) carries text, or a
+    // picture: a copy of either replaces the other program's of its kind.
+    static bool isTextName(const std::string& name);
+    static bool isPictureName(const std::string& name);
+
     // Another program's offer on Wayland, read by the editor itself: null
     // off Wayland, and where Qt reads it.
     WaylandSelection* wayland();
 
 private:
     X11Selection* x11();  // null when not on X11
+    bool listed(std::uint32_t format, bool askAgain);
 
     std::vector<QString> names_;  // id = index + 1
     std::unique_ptr<X11Selection> x11_;

@@ -133,7 +133,7 @@ bool QtPlatform::openMainWindow()
             mapWindow_->setWindowIcon(icon);
     });
     mainWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MainWindowNumber)); });
-    addKeyCommands(mainWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
+    addKeyCommands(mainWindow_.get(), KeyWindow::Main, [this](int command) { send(EditorEvent::menu(command)); });
     mainWindow_->centreOnScreen();
     // Shown as the event loop starts, with its controls and menu bar in
     // place: shown at once, it would be drawn only then all the same, after
@@ -171,7 +171,7 @@ bool QtPlatform::openMapWindow()
     mapWindow_->setWindowTitle(QStringLiteral("Character map"));
     mapWindow_->setCloseRequestSink([this] { send(EditorEvent::close(MapWindowNumber)); });
     mapWindow_->setTypingSink([this](int key, const std::string& text) { send(EditorEvent::typing(key, text)); });
-    addKeyCommands(mapWindow_.get(), [this](int command) { send(EditorEvent::menu(command)); });
+    addKeyCommands(mapWindow_.get(), KeyWindow::Map, [this](int command) { send(EditorEvent::menu(command)); });
     // Placed here and once more as the main window is first shown: 40 pixels
     // right of and below the main window's frame as start-up placed it (even
     // before the window manager has reported that frame); move() places the
@@ -398,7 +398,8 @@ bool QtPlatform::createMenu(int menu)
         mainActions_ = built.actions;
         // The shortcuts act while the main window is active, never in the map window.
         for (const auto& [command, a] : mainActions_)
-            if (!a->shortcut().isEmpty())
+            if (const Command* c = findCommand(command);
+                c && c->keyScope == KeyScope::MainWindow && !a->shortcut().isEmpty())
                 mainWindow_->addAction(a);
         for (QMenu* watched : built.watched)
             QObject::connect(watched, &QMenu::aboutToShow, watched, [this] {

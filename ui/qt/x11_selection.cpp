@@ -369,9 +369,13 @@ public:
         refreshWanted_ = true;
         poke();
         answered_.wait_for(lock, kFrame, [&] { return answers_ != before; });
-        return std::any_of(atoms.begin(), atoms.end(), [&](xcb_atom_t a) {
-            return a != XCB_ATOM_NONE && std::find(listed_.begin(), listed_.end(), a) != listed_.end();
-        });
+        return listedIn(atoms);
+    }
+    // The same from the answer at hand: no question, no wait.
+    bool listedBefore(const std::vector<xcb_atom_t>& atoms)
+    {
+        std::unique_lock lock(mutex_);
+        return listedIn(atoms);
     }
 
     // At the end, while we own the clipboard: a clipboard manager takes a
@@ -400,6 +404,12 @@ public:
     }
 
 private:
+    bool listedIn(const std::vector<xcb_atom_t>& atoms) const
+    {
+        return std::any_of(atoms.begin(), atoms.end(), [&](xcb_atom_t a) {
+            return a != XCB_ATOM_NONE && std::find(listed_.begin(), listed_.end(), a) != listed_.end();
+        });
+    }
     void poke()
     {
         const char byte = 1;
@@ -771,7 +781,10 @@ bool X11Selection::ownsClipboard() { return server_->owning(); }
 
 bool X11Selection::cancelled() const { return reader_->cancelled(); }
 
-bool X11Selection::lastListed(const std::vector<std::string>& names)
+bool X11Selection::lastListed(const std::vector<std::string>& names) { return listed(names, true); }
+bool X11Selection::listedBefore(const std::vector<std::string>& names) { return listed(names, false); }
+
+bool X11Selection::listed(const std::vector<std::string>& names, bool askAgain)
 {
     if (ownsClipboard()) {
         const auto offer = offered();
@@ -782,7 +795,7 @@ bool X11Selection::lastListed(const std::vector<std::string>& names)
     std::vector<xcb_atom_t> atoms;
     for (const std::string& name : names)
         atoms.push_back(reader_->atom(name));
-    return server_->lastListed(atoms);
+    return askAgain ? server_->lastListed(atoms) : server_->listedBefore(atoms);
 }
 
 std::optional<std::vector<std::string>> X11Selection::targets(Clock::time_point deadline)

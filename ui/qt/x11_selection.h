@@ -48,6 +48,9 @@ public:
     // answer. Asks it again on the selection thread, waiting at most a frame
     // for the answer.
     bool lastListed(const std::vector<std::string>& names);
+    // The same from that answer as it is: asks nothing, waits for nothing
+    // (right after lastListed, for more names of the same list).
+    bool listedBefore(const std::vector<std::string>& names);
     // The target names the current owner lists now (from TARGETS alone, no
     // data, at most x11::kTargetListLimit); nothing when no program owns the
     // clipboard or it does not answer by the deadline.
@@ -72,6 +75,7 @@ public:
 
 private:
     X11Selection(std::unique_ptr<Reader> reader, std::unique_ptr<Server> server);
+    bool listed(const std::vector<std::string>& names, bool askAgain);
     std::unique_ptr<Reader> reader_;
     std::unique_ptr<Server> server_;
 };
