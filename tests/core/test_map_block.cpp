@@ -371,9 +371,11 @@ TEST_F(MapBlocks, APicturesCellsReuseEqualGlyphsAndTakeCodesTheMapDoesNotShow)
     // The new cell took the empty glyph no cell shows (200), before any other.
     EXPECT_EQ(b.codes, (std::vector<std::uint8_t>{2, 200, 250, 200}));
     EXPECT_EQ(cellOfGlyph(&state.charset[8 * 200]), fresh);
-    for (int c = 0; c < 256; ++c)
-        if (c != 200)
-            EXPECT_TRUE(std::equal(&state.charset[8 * c], &state.charset[8 * c + 8], &before[8 * c])) << c;
+    for (int c = 0; c < 256; ++c) {
+        if (c == 200)
+            continue;
+        EXPECT_TRUE(std::equal(&state.charset[8 * c], &state.charset[8 * c + 8], &before[8 * c])) << c;
+    }
 
     // Without an empty glyph the new ones go from the top of the charset down,
     // past the codes the map shows.
