@@ -61,6 +61,10 @@ int main(int argc, char** argv)
     QApplication app(toolkitArgc, toolkitArgv);
     display.release();  // Qt holds its own connection now
     fonts.join();
+    // The reading's heap is left with the pages of what fontconfig freed:
+    // given back now, before the windows are built, they add nothing to the
+    // editor's footprint.
+    malloc_trim(0);
     // Every pointer position reaches the canvases: Qt's X11 plugin would
     // otherwise merge the movements queued behind one another, and a fast
     // stroke would paint a few of the cells it crossed. Set once the
