@@ -34,7 +34,7 @@ fail() {
         for w in $(xdotool search --all --onlyvisible --pid "$EDITOR_PID" --classname tilvero 2>/dev/null || true); do
             echo "    $w '$(xdotool getwindowname "$w" 2>/dev/null)'" >&2
         done
-        timeout 30 gdb -batch -p "$EDITOR_PID" -ex 'thread 1' -ex 'bt 25' 2>/dev/null | grep -E '^#' >&2 || true
+        timeout 30 gdb -batch -p "$EDITOR_PID" -ex 'thread apply all bt 25' 2>/dev/null | grep -E '^(#|Thread )' >&2 || true
 
     fi
     exit 1

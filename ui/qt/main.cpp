@@ -82,19 +82,30 @@ int main(int argc, char** argv)
         std::free(cwd);
     }
 
-    tilvero::QtPlatform platform;
-    tilvero::Editor editor(platform);
-    tilvero::connectPlatformToEditor(platform, editor);
-    const tilvero::TerminationSignals termination([&platform] {
-        if (platform.eventSink)
-            platform.eventSink(tilvero::EditorEvent::menu(tilvero::CmdQuit));
-    });
-    editor.startUp(arguments, currentDirectory);
-    // Housekeeping that nothing on the screen waits for.
-    if (tilvero::MainWindow* window = platform.mainWindow())
-        window->afterFirstFrame(tilvero::removeStaleDialogFolders);
-    if (editor.running())
-        QApplication::exec();
+    {
+        tilvero::QtPlatform platform;
+        tilvero::Editor editor(platform);
+        tilvero::connectPlatformToEditor(platform, editor);
+        const tilvero::TerminationSignals termination([&platform] {
+            if (platform.eventSink)
+                platform.eventSink(tilvero::EditorEvent::menu(tilvero::CmdQuit));
+        });
+        editor.startUp(arguments, currentDirectory);
+        // Housekeeping that nothing on the screen waits for.
+        if (tilvero::MainWindow* window = platform.mainWindow())
+            window->afterFirstFrame(tilvero::removeStaleDialogFolders);
+        if (editor.running())
+            QApplication::exec();
+    }
     mainReturned = true;
+    // Qt's Wayland plugin can hang for good as it is torn down: its event
+    // thread, told to stop, may end without cancelling the read the main
+    // thread had just prepared for it, and the frame queue's thread then
+    // waits in wl_display_read_events for a reader that never comes while
+    // the teardown waits for that thread. The editor's windows are closed
+    // and its objects gone by now: the run ends without that teardown (the
+    // exit handlers still run).
+    if (tilvero::onWayland())
+        std::exit(0);
     return 0;
 }
