@@ -43,6 +43,9 @@ offer() {
     OWNER_PID=$!
     for _ in $(seq 100); do grep -q offered "$WORK/owner.out" && break; sleep 0.1; done
     grep -q offered "$WORK/owner.out" || fail "the owner did not take the clipboard"
+    # Qt's owner says so once it has asked: the compositor may take the
+    # selection a moment later, so another client can see none for now.
+    for _ in $(seq 50); do [ "$(paste -t text/plain 2>/dev/null)" = "owner text" ] && break; sleep 0.1; done
     [ "$(paste -t text/plain)" = "owner text" ] || fail "the owner's text is not on the clipboard"
     start_wl_editor
 }
