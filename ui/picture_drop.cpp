@@ -130,6 +130,21 @@ void importSheet(EditorState& state, EditorHost& host, convert::ByteSpan bytes, 
 
 }  // namespace
 
+std::optional<std::vector<std::uint8_t>> readDroppedFile(EditorHost& host, const std::string& path, std::int64_t size,
+                                                         std::size_t limit, const char* title)
+{
+    std::vector<std::uint8_t> bytes(
+        static_cast<std::size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(limit))) + 1);
+    host.betweenSizeAndRead();
+    ReadableFile file = ReadableFile::open(path);
+    if (!file.isOpen()) {
+        host.messageBox(title, "cannot be opened: ", path);
+        return std::nullopt;
+    }
+    bytes.resize(file.read(bytes));
+    return bytes;
+}
+
 bool dropPicture(EditorState& state, EditorHost& host, DropCanvas canvas, const std::string& path)
 {
     if (path.find('\n') != std::string::npos)
@@ -138,18 +153,10 @@ bool dropPicture(EditorState& state, EditorHost& host, DropCanvas canvas, const 
     const FileProbe probe = type ? probeFile(path) : FileProbe{};
     if (!type || probe.kind != FileProbe::Kind::Regular)
         return false;  // loaded as today: a missing file or a FIFO says so there
-    // Sized by the file, one byte more to tell one that grew past the limit.
-    convert::Bytes bytes(static_cast<std::size_t>(
-        std::min<std::int64_t>(probe.size, static_cast<std::int64_t>(convert::kMaxImageFileBytes))) + 1);
-    {
-        host.betweenSizeAndRead();
-        ReadableFile file = ReadableFile::open(path);
-        if (!file.isOpen()) {
-            host.messageBox(kTitle, "cannot be opened: ", path);
-            return true;
-        }
-        bytes.resize(file.read(bytes));
-    }
+    const std::optional<convert::Bytes> read = readDroppedFile(host, path, probe.size, convert::kMaxImageFileBytes, kTitle);
+    if (!read)
+        return true;
+    const convert::Bytes& bytes = *read;
     try {
         if (bytes.size() > convert::kMaxImageFileBytes)
             throw convert::ConvertError("picture file is larger than 32 MiB");

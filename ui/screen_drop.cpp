@@ -9,6 +9,7 @@
 #include "core/picture_import.h"
 #include "core/text_codes.h"
 #include "files/file_io.h"
+#include "ui/picture_drop.h"
 #endif
 
 namespace tilvero {
@@ -102,19 +103,10 @@ bool dropScreen(EditorState& state, EditorHost& host, const std::string& path)
     const FileProbe probe = format ? probeFile(path) : FileProbe{};
     if (!format || probe.kind != FileProbe::Kind::Regular)
         return false;  // loaded as today: a missing file or a FIFO says so there
-    // Sized by the file, one byte more to tell one that grew past the format's bound.
-    std::vector<std::uint8_t> bytes(
-        static_cast<std::size_t>(std::min<std::int64_t>(probe.size, static_cast<std::int64_t>(format->maxInputBytes))) +
-        1);
-    {
-        host.betweenSizeAndRead();
-        ReadableFile file = ReadableFile::open(path);
-        if (!file.isOpen()) {
-            host.messageBox(kTitle, "cannot be opened: ", path);
-            return true;
-        }
-        bytes.resize(file.read(bytes));
-    }
+    const std::optional<std::vector<std::uint8_t>> read = readDroppedFile(host, path, probe.size, format->maxInputBytes, kTitle);
+    if (!read)
+        return true;
+    const std::vector<std::uint8_t>& bytes = *read;
     try {
         if (bytes.size() > format->maxInputBytes)
             throw convert::ConvertError("larger than a " + std::string(format->name) + " file can be");
